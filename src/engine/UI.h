@@ -1,0 +1,282 @@
+#pragma once
+// Screen-space UI: canvases, anchored rectangles, labels, images with a fill, buttons with
+// removable click handlers, drag events on an element, a grid layout, and the immediate-mode
+// debug pass.
+//
+// Units. Layout is written in reference units of a 1920×1080 screen. A canvas is scaled to the
+// screen's height: scale = screenHeight / 1080 pixels per unit, so the canvas is always 1080
+// units high and screenWidth / scale units wide (2400×1080 → 2400 wide, 1440×1080 → 1440 wide).
+// Screen pixels have their origin at the bottom left, y up, like the rest of the engine.
+//
+// Layout (the usual anchored-rectangle rules). Each UIRect sits in its parent's rectangle
+// (the nearest ancestor with a UIRect, else the whole canvas):
+//   anchor box = parent.min + anchorMin × parent.size  …  parent.min + anchorMax × parent.size
+//   size       = anchor box size + sizeDelta
+//   pivot point (where `pivot` of the rect lies) = anchor box min + pivot × anchor box size
+//                                                   + anchoredPosition
+// With anchorMin == anchorMax the rect has size sizeDelta and anchoredPosition is the offset of
+// its pivot from the anchor point; with anchors (0,0)…(1,1) and sizeDelta (0,0) it fills the
+// parent. The local scale of an object's transform scales its rect (and everything under it)
+// about its pivot; the transform's position and rotation play no part in UI layout. The
+// transform hierarchy gives parenting, drawing order and the active state.
+//
+// Drawing order: canvases by sortingOrder (then creation order); inside a canvas, parents
+// before children and siblings in child order, so later elements lie on top. Pointer hits go
+// to the topmost element under the pointer.
+//
+// Pointer targets: objects with an active, enabled Button; UIImages with raycastTarget (the
+// default, so a panel blocks what lies under it); UIRects with raycastTarget set (an invisible
+// hit area). A click is a press and a release of pointer button 0 on the same button: the
+// topmost target under the press is found and its nearest Button (itself or an ancestor) is
+// pressed; releasing inside that button's rect runs its handlers once. Drag events go to the
+// components of the pressed target's own object once the pointer has moved more than
+// UISystem::dragThreshold pixels from the press point: onBeginDrag then onDrag on that frame,
+// onDrag on each later frame the pointer moves, onEndDrag on release (wherever it happens).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+
+namespace eng {
+
+struct Sprite;
+
+/// Height and width of the reference screen that UI layout is written for.
+constexpr float kUIReferenceWidth = 1920.0f;
+constexpr float kUIReferenceHeight = 1080.0f;
+
+/// An axis-aligned rectangle: bottom-left corner (x, y) and size (w, h).
+struct Rect {
+    float x = 0, y = 0, w = 0, h = 0;
+    constexpr Vec2 min() const { return {x, y}; }
+    constexpr Vec2 max() const { return {x + w, y + h}; }
+    constexpr Vec2 size() const { return {w, h}; }
+    constexpr Vec2 center() const { return {x + w * 0.5f, y + h * 0.5f}; }
+    /// Inside or on the edge; an empty rect contains nothing.
+    constexpr bool contains(Vec2 p) const {
+        return w > 0 && h > 0 && p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h;
+    }
+    constexpr bool operator==(const Rect&) const = default;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+/// Marks the root of a UI tree drawn in screen space over the world.
+class Canvas : public Component {
+public:
+    /// Canvases with a higher order are drawn later and take pointer hits first.
+    int sortingOrder = 0;
+
+    /// Screen pixels per reference unit (screen height / 1080).
+    static float scaleFactor();
+    /// The canvas size in reference units: (screen width / scale, 1080).
+    static Vec2 referenceSize();
+};
+
+/// The anchored rectangle of a UI element (see the layout rules at the top of this file).
+class UIRect : public Component {
+public:
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    /// The point of the rect that anchoredPosition places and that local scale keeps fixed.
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchoredPosition{};
+    Vec2 sizeDelta{100, 100};
+    /// Takes pointer hits even without a button or an image (an invisible drag or block area).
+    bool raycastTarget = false;
+
+    /// Anchors at one point `anchor` (pivot too), pivot placed `offset` from it, size `size`.
+    void place(Vec2 anchor, Vec2 offset, Vec2 size);
+    /// Stretches over the parent with margins (left, bottom, right, top) in reference units.
+    void stretch(float left = 0, float bottom = 0, float right = 0, float top = 0);
+
+    /// The rect in canvas reference units (origin bottom left), local scales applied.
+    Rect canvasRect() const;
+    /// The rect in screen pixels (origin bottom left, y up).
+    Rect screenRect() const;
+    /// The nearest ancestor UIRect (not this one), or nullptr at the top of a canvas.
+    UIRect* parentRect() const;
+    /// The canvas this element belongs to (on this object or an ancestor), or nullptr.
+    Canvas* canvas() const;
+};
+
+enum class HAlign { Left, Center, Right };
+enum class VAlign { Top, Middle, Bottom };
+
+/// A text label drawn inside its object's UIRect. Text is UTF-8; line feeds break lines.
+/// Rendered text is cached and re-rendered only when what it shows changes.
+class Label : public Component {
+public:
+    std::string text;
+    /// Font size in reference units (pixels at 1080 screen height).
+    float fontSize = 36;
+    Color color{255, 255, 255, 255};
+    HAlign hAlign = HAlign::Center;
+    VAlign vAlign = VAlign::Middle;
+    bool bold = false;
+    /// Outline width in reference units; 0 draws none.
+    float outlineWidth = 0;
+    Color outlineColor{0, 0, 0, 200};
+    /// Drop shadow offset in reference units (x right, y up); (0, 0) draws none.
+    Vec2 shadowOffset{};
+    Color shadowColor{0, 0, 0, 140};
+    /// Line height as a multiple of the font's own line height.
+    float lineSpacing = 1.0f;
+    bool raycastTarget = false;
+
+    Label() = default;
+    explicit Label(std::string t, float size = 36) : text(std::move(t)), fontSize(size) {}
+
+    /// Size in reference units that the text needs at the current screen (0,0 without a font).
+    Vec2 preferredSize() const;
+};
+
+enum class FillMethod { Horizontal, Vertical, Radial };
+
+/// A sprite drawn in its object's UIRect, tinted by `color`. Without a sprite it draws a
+/// plain rectangle of `color`.
+class UIImage : public Component {
+public:
+    const Sprite* sprite = nullptr;
+    Color color{255, 255, 255, 255};
+    /// Fraction shown, 0..1 (values outside are clamped): Horizontal fills from the left,
+    /// Vertical from the bottom, Radial clockwise from the top.
+    float fillAmount = 1.0f;
+    FillMethod fillMethod = FillMethod::Horizontal;
+    /// Keeps the sprite's aspect ratio, fitted and centred inside the rect.
+    bool preserveAspect = false;
+    /// Takes pointer hits (blocks elements under it).
+    bool raycastTarget = true;
+
+    UIImage() = default;
+    explicit UIImage(const Sprite* s, Color c = {255, 255, 255, 255}) : sprite(s), color(c) {}
+
+    /// Where the sprite is drawn, in pixels (the rect, or the fitted part of it).
+    Rect drawRect() const;
+};
+
+/// A pressable element. A click runs every handler once, in the order they were added.
+class Button : public Component {
+public:
+    /// A button that is not interactable takes hits (blocks) but never clicks.
+    bool interactable = true;
+    /// While pressed the element is drawn scaled about its pivot and tinted.
+    float pressedScale = 0.95f;
+    Color pressedTint{200, 200, 200, 255};
+    /// Tint while not interactable.
+    Color disabledTint{150, 150, 150, 255};
+
+    /// Adds a click handler; returns its id (never 0).
+    int addListener(std::function<void()> handler);
+    /// Removes the handler with this id; false when there is none.
+    bool removeListener(int id);
+    void removeAllListeners();
+    std::size_t listenerCount() const { return handlers_.size(); }
+
+    /// Runs the handlers as a click does (a snapshot: handlers added or removed by a handler
+    /// take effect on the next click). Does nothing when not interactable or inactive.
+    void click();
+    /// Held down by the pointer right now.
+    bool isPressed() const { return pressed_; }
+
+private:
+    friend class UISystem;
+    struct Handler { int id; std::function<void()> fn; };
+    std::vector<Handler> handlers_;
+    int nextId_ = 1;
+    bool pressed_ = false;
+};
+
+/// Arranges the active children that have a UIRect in a grid of fixed columns, filled row by
+/// row from the top-left cell, the whole grid centred in this object's rect. Each child gets
+/// centre anchors, sizeDelta = cellSize and the anchoredPosition of its cell; its own content
+/// (pivot, children, components) is left alone. Applied by the UI system every frame.
+class GridLayout : public Component {
+public:
+    Vec2 cellSize{100, 100};
+    Vec2 spacing{0, 0};
+    int columns = 1;
+
+    /// Lays the children out now.
+    void apply();
+};
+
+// ---------------------------------------------------------------------------------------------
+
+/// The immediate-mode debug pass handed to every active component's onGUI. Coordinates here
+/// are pixels from the top-left corner of the screen, y down.
+class DebugGUI {
+public:
+    /// Opens a layout area; labels stack downward from its top-left corner.
+    void beginArea(float x, float y, float w, float h);
+    /// Adds one line of text below the previous one (inside the open area, else at the top
+    /// left of the screen).
+    void label(std::string_view text);
+    void endArea();
+    /// The pointer of the current interface event, y counted down from the top of the screen.
+    Vec2 eventMousePosition() const { return mouse_; }
+
+    struct Item {
+        Rect rect;  // pixels, top-left origin, y down: x, y = top-left corner
+        std::string text;
+    };
+    /// What the last pass drew (tests read it).
+    const std::vector<Item>& items() const { return items_; }
+    /// Pixel height of one label line.
+    static constexpr float kLineHeight = 22.0f;
+    static constexpr float kFontPixels = 15.0f;
+
+private:
+    friend class UISystem;
+    void beginPass(Vec2 mouseTopDown);
+    struct Area { float x, y, w, h, cursor; };
+    std::vector<Area> areas_;
+    std::vector<Item> items_;
+    Vec2 mouse_;
+};
+
+/// The UI's frame hooks: pointer hits and drags in the input pass, drawing in the render pass.
+class UISystem : public System {
+public:
+    UISystem();
+    ~UISystem() override;
+
+    /// A press becomes a drag once the pointer moves more than this many pixels from it.
+    float dragThreshold = 10.0f;
+
+    /// True while the pointer is over (or a press is held on) a pointer target.
+    bool pointerOverUI() const;
+    /// The topmost pointer target at `screen` (pixels), or nullptr.
+    UIRect* hitTest(Vec2 screen) const;
+    /// The button a press at `screen` would press, or nullptr.
+    Button* buttonAt(Vec2 screen) const;
+
+    /// Every active element of every active canvas, in drawing order (bottom first).
+    std::vector<UIRect*> drawOrder() const;
+
+    /// Runs one debug pass over every active component now (the render pass does this too).
+    void runDebugPass();
+    DebugGUI& debugGUI() { return gui_; }
+
+    void input() override;
+    void lateUpdate() override;
+    void render() override;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+    DebugGUI gui_;
+};
+
+/// The current engine's UI system, created and registered on first use.
+UISystem& ui();
+
+}  // namespace eng
