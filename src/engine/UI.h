@@ -43,6 +43,7 @@
 #include "engine/Engine.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
+#include "engine/Text.h"
 
 namespace eng {
 
@@ -78,6 +79,9 @@ public:
     static float scaleFactor();
     /// The canvas size in reference units: (screen width / scale, 1080).
     static Vec2 referenceSize();
+
+    /// Registers the UI system with the engine (a canvas is all a scene needs for UI).
+    void awake() override;
 };
 
 /// The anchored rectangle of a UI element (see the layout rules at the top of this file).
@@ -107,9 +111,6 @@ public:
     Canvas* canvas() const;
 };
 
-enum class HAlign { Left, Center, Right };
-enum class VAlign { Top, Middle, Bottom };
-
 /// A text label drawn inside its object's UIRect. Text is UTF-8; line feeds break lines.
 /// Rendered text is cached and re-rendered only when what it shows changes.
 class Label : public Component {
@@ -136,6 +137,22 @@ public:
 
     /// Size in reference units that the text needs at the current screen (0,0 without a font).
     Vec2 preferredSize() const;
+    /// The text style in pixels at the current screen.
+    TextStyle pixelStyle() const;
+    /// The rendered text (cached; re-rendered only when text or style changed), or nullptr.
+    std::shared_ptr<const Image> renderedText() const;
+    /// How many times this label's text was rasterised (tests watch the cache with it).
+    int renderCount() const { return renderCount_; }
+
+private:
+    friend class UISystem;
+    mutable std::string cachedText_;
+    mutable TextStyle cachedStyle_{};
+    mutable std::shared_ptr<const Image> cachedImage_;
+    mutable bool cacheValid_ = false;
+    mutable int renderCount_ = 0;
+    mutable std::shared_ptr<void> texture_;  // the renderer's copy of cachedImage_
+    mutable const Image* textureOf_ = nullptr;
 };
 
 enum class FillMethod { Horizontal, Vertical, Radial };
@@ -242,6 +259,19 @@ private:
     Vec2 mouse_;
 };
 
+/// One thing the UI draws, in screen pixels (origin bottom left).
+struct UIDrawCommand {
+    enum class Kind { Sprite, Text };
+    Kind kind = Kind::Sprite;
+    Rect rect;
+    Color color{255, 255, 255, 255};
+    const Sprite* sprite = nullptr;  // Sprite: nullptr draws a plain rectangle
+    float fill = 1.0f;
+    FillMethod fillMethod = FillMethod::Horizontal;
+    const Label* label = nullptr;    // Text: the label whose cached text is drawn
+    const Component* source = nullptr;
+};
+
 /// The UI's frame hooks: pointer hits and drags in the input pass, drawing in the render pass.
 class UISystem : public System {
 public:
@@ -260,6 +290,10 @@ public:
 
     /// Every active element of every active canvas, in drawing order (bottom first).
     std::vector<UIRect*> drawOrder() const;
+    /// What the render pass draws this frame, bottom first (layout and grids applied).
+    std::vector<UIDrawCommand> buildDrawList();
+    /// Lays out every active grid now (input and render do this too).
+    void applyLayouts();
 
     /// Runs one debug pass over every active component now (the render pass does this too).
     void runDebugPass();

@@ -1,0 +1,273 @@
+#include "engine/Text.h"
+
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "engine/Log.h"
+
+namespace eng {
+namespace {
+
+constexpr const char* kFallbackRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kFallbackBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+struct FontState {
+    bool looked[2] = {false, false};
+    std::string files[2];
+    std::string override_;
+    bool overridden = false;
+    std::map<std::tuple<bool, int, int>, TTF_Font*> open;  // (bold, size, outline)
+    bool failureLogged[2] = {false, false};
+};
+
+FontState& state() {
+    static FontState s;
+    return s;
+}
+
+bool fileExists(const std::string& p) {
+    std::error_code ec;
+    return !p.empty() && std::filesystem::is_regular_file(p, ec);
+}
+
+// Asks fontconfig for a sans font; only scalable TrueType/OpenType files are taken.
+std::string lookUp(bool bold) {
+    std::string found;
+    if (FcInit()) {
+        FcPattern* pat = FcPatternCreate();
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans"));
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+        FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ROMAN);
+        FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult res = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(nullptr, pat, &res)) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+                found = reinterpret_cast<const char*>(file);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pat);
+    }
+    if (!fileExists(found)) found.clear();
+    if (found.empty()) {
+        const char* fb = bold ? kFallbackBold : kFallbackRegular;
+        if (fileExists(fb)) found = fb;
+        else if (bold && fileExists(kFallbackRegular)) found = kFallbackRegular;
+    }
+    return found;
+}
+
+bool ttfReady() {
+    if (TTF_WasInit()) return true;
+    if (TTF_Init() != 0) {
+        static bool logged = false;
+        if (!logged) log(std::string("UI: the font library could not start: ") + TTF_GetError());
+        logged = true;
+        return false;
+    }
+    return true;
+}
+
+TTF_Font* openFont(bool bold, int size, int outline) {
+    FontState& s = state();
+    auto key = std::make_tuple(bold, size, outline);
+    if (auto it = s.open.find(key); it != s.open.end()) return it->second;
+    TTF_Font* f = nullptr;
+    const std::string& path = fontFile(bold);
+    if (ttfReady() && !path.empty()) {
+        f = TTF_OpenFont(path.c_str(), size);
+        if (f) {
+            TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+            if (outline > 0) TTF_SetFontOutline(f, outline);
+        }
+    }
+    if (!f && !s.failureLogged[bold]) {
+        s.failureLogged[bold] = true;
+        log("UI: no font could be opened for " + std::string(bold ? "bold" : "regular") +
+            " text (tried \"" + path + "\"" + (path.empty() ? "" : std::string(": ") + TTF_GetError()) +
+            "); labels draw nothing");
+    }
+    s.open[key] = f;  // a failure is remembered too, so it is not retried every frame
+    return f;
+}
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t nl = text.find('\n', start);
+        std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+struct Layout {
+    int width = 0, height = 0;     // the text block, outline included, shadow excluded
+    int lineSkip = 0, fontHeight = 0;
+    std::vector<int> lineWidths;
+    std::vector<std::string_view> lines;
+};
+
+bool layOut(std::string_view text, const TextStyle& st, TTF_Font* f, Layout& out) {
+    out.lines = splitLines(text);
+    out.fontHeight = TTF_FontHeight(f);
+    out.lineSkip = std::max(1, int(std::lround(TTF_FontLineSkip(f) * std::max(0.1f, st.lineSpacing))));
+    int maxW = 0;
+    for (std::string_view l : out.lines) {
+        int w = 0, h = 0;
+        if (!l.empty()) {
+            std::string s(l);
+            if (TTF_SizeUTF8(f, s.c_str(), &w, &h) != 0) w = 0;
+        }
+        out.lineWidths.push_back(w);
+        maxW = std::max(maxW, w);
+    }
+    int ol = std::max(0, st.outline);
+    out.width = maxW + 2 * ol;
+    out.height = int(out.lines.size() - 1) * out.lineSkip + out.fontHeight + 2 * ol;
+    return maxW > 0;
+}
+
+// Coverage (alpha 0..255) of white text drawn by TTF, blitted into `cov` at (x, y).
+void blitCoverage(TTF_Font* f, std::string_view line, std::vector<std::uint8_t>& cov, int covW,
+                  int covH, int x, int y) {
+    std::string s(line);
+    SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255});
+    if (!surf) return;
+    SDL_Surface* conv = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(surf);
+    if (!conv) return;
+    SDL_LockSurface(conv);
+    for (int row = 0; row < conv->h; ++row) {
+        int ty = y + row;
+        if (ty < 0 || ty >= covH) continue;
+        const auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(conv->pixels) + row * conv->pitch);
+        for (int col = 0; col < conv->w; ++col) {
+            int tx = x + col;
+            if (tx < 0 || tx >= covW) continue;
+            std::uint8_t a = std::uint8_t(src[col] >> 24);
+            std::uint8_t& d = cov[std::size_t(ty) * std::size_t(covW) + std::size_t(tx)];
+            d = std::max(d, a);
+        }
+    }
+    SDL_UnlockSurface(conv);
+    SDL_FreeSurface(conv);
+}
+
+// Source-over of `color` with coverage `cov` onto straight-alpha RGBA `dst`.
+void composite(Image& dst, const std::vector<std::uint8_t>& cov, int covW, int covH, int ox, int oy, Color c) {
+    for (int y = 0; y < covH; ++y) {
+        int dy = y + oy;
+        if (dy < 0 || dy >= dst.height) continue;
+        for (int x = 0; x < covW; ++x) {
+            int dx = x + ox;
+            if (dx < 0 || dx >= dst.width) continue;
+            std::uint32_t k = cov[std::size_t(y) * std::size_t(covW) + std::size_t(x)];
+            if (!k) continue;
+            float sa = float(k) * float(c.a) / (255.0f * 255.0f);
+            std::uint32_t& p = dst.pixels[std::size_t(dy) * std::size_t(dst.width) + std::size_t(dx)];
+            float da = float(p >> 24) / 255.0f;
+            float oa = sa + da * (1 - sa);
+            if (oa <= 0) continue;
+            auto ch = [&](int shift, std::uint8_t sc) {
+                float d = float((p >> shift) & 0xFF);
+                return std::uint32_t(std::lround((sc * sa + d * da * (1 - sa)) / oa)) & 0xFF;
+            };
+            std::uint32_t r = ch(0, c.r), g = ch(8, c.g), b = ch(16, c.b);
+            std::uint32_t a = std::uint32_t(std::lround(oa * 255.0f)) & 0xFF;
+            p = r | (g << 8) | (b << 16) | (a << 24);
+        }
+    }
+}
+
+}  // namespace
+
+const std::string& fontFile(bool bold) {
+    FontState& s = state();
+    if (s.overridden) return s.override_;
+    if (!s.looked[bold]) {
+        s.files[bold] = lookUp(bold);
+        s.looked[bold] = true;
+    }
+    return s.files[bold];
+}
+
+void setFontFileOverride(std::string path) {
+    closeFonts();
+    FontState& s = state();
+    s.overridden = !path.empty();
+    s.override_ = std::move(path);
+    s.failureLogged[0] = s.failureLogged[1] = false;
+}
+
+bool fontAvailable(bool bold) { return openFont(bold, 16, 0) != nullptr; }
+
+void closeFonts() {
+    FontState& s = state();
+    for (auto& [k, f] : s.open)
+        if (f) TTF_CloseFont(f);
+    s.open.clear();
+}
+
+Vec2 measureText(std::string_view text, const TextStyle& st) {
+    if (text.empty()) return {};
+    TTF_Font* f = openFont(st.bold, std::max(1, st.pixelSize), 0);
+    if (!f) return {};
+    Layout lay;
+    if (!layOut(text, st, f, lay)) return {};
+    return {float(lay.width + std::abs(st.shadowX)), float(lay.height + std::abs(st.shadowY))};
+}
+
+std::shared_ptr<const Image> renderText(std::string_view text, const TextStyle& st) {
+    if (text.empty()) return nullptr;
+    int size = std::max(1, st.pixelSize);
+    int ol = std::max(0, st.outline);
+    TTF_Font* f = openFont(st.bold, size, 0);
+    if (!f) return nullptr;
+    TTF_Font* fo = ol > 0 ? openFont(st.bold, size, ol) : nullptr;
+    Layout lay;
+    if (!layOut(text, st, f, lay)) return nullptr;
+
+    const int W = lay.width, H = lay.height;
+    std::vector<std::uint8_t> fill(std::size_t(W) * std::size_t(H), 0);
+    std::vector<std::uint8_t> edge;
+    if (fo) edge.assign(fill.size(), 0);
+    for (std::size_t i = 0; i < lay.lines.size(); ++i) {
+        if (lay.lines[i].empty()) continue;
+        int w = lay.lineWidths[i];
+        int x = st.align == HAlign::Left ? ol : st.align == HAlign::Right ? W - ol - w : (W - w) / 2;
+        int y = ol + int(i) * lay.lineSkip;
+        blitCoverage(f, lay.lines[i], fill, W, H, x, y);
+        if (fo) blitCoverage(fo, lay.lines[i], edge, W, H, x - ol, y - ol);
+    }
+
+    const int sx = st.shadowX, sy = -st.shadowY;  // image rows run downward
+    auto img = std::make_shared<Image>(W + std::abs(sx), H + std::abs(sy));
+    const int cx = sx < 0 ? -sx : 0, cy = sy < 0 ? -sy : 0;
+    if (sx != 0 || sy != 0) {
+        const std::vector<std::uint8_t>& shape = fo ? edge : fill;
+        std::vector<std::uint8_t> both = shape;
+        if (fo)
+            for (std::size_t i = 0; i < both.size(); ++i) both[i] = std::max(both[i], fill[i]);
+        composite(*img, both, W, H, cx + sx, cy + sy, st.shadowColor);
+    }
+    if (fo) composite(*img, edge, W, H, cx, cy, st.outlineColor);
+    composite(*img, fill, W, H, cx, cy, st.color);
+    return img;
+}
+
+}  // namespace eng

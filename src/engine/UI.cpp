@@ -1,0 +1,522 @@
+#include "engine/UI.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Camera.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Sprite.h"
+
+namespace eng {
+namespace {
+
+Vec2 mul(Vec2 a, Vec2 b) { return {a.x * b.x, a.y * b.y}; }
+Vec2 absScale(Vec3 s) { return {std::fabs(s.x), std::fabs(s.y)}; }
+
+Color tint(Color c, Color t) {
+    auto m = [](std::uint8_t a, std::uint8_t b) { return std::uint8_t((unsigned(a) * unsigned(b) + 127) / 255); };
+    return {m(c.r, t.r), m(c.g, t.g), m(c.b, t.b), m(c.a, t.a)};
+}
+
+// The rect of an element in canvas units and the product of the scales above and on it.
+struct Frame {
+    Rect r;
+    Vec2 s{1, 1};
+};
+
+Frame canvasFrame() {
+    Vec2 ref = Canvas::referenceSize();
+    return {{0, 0, ref.x, ref.y}, {1, 1}};
+}
+
+Frame childFrame(const Frame& parent, const UIRect& u, Vec2 scale) {
+    Vec2 pmin = parent.r.min(), psz = parent.r.size();
+    Vec2 a0 = pmin + mul(u.anchorMin, psz);
+    Vec2 box = mul(u.anchorMax - u.anchorMin, psz);
+    Vec2 size = box + mul(u.sizeDelta, parent.s);
+    Vec2 piv = a0 + mul(u.pivot, box) + mul(u.anchoredPosition, parent.s);
+    Vec2 sz = mul(size, scale);
+    sz = {std::max(0.0f, sz.x), std::max(0.0f, sz.y)};
+    return {{piv.x - u.pivot.x * sz.x, piv.y - u.pivot.y * sz.y, sz.x, sz.y}, mul(parent.s, scale)};
+}
+
+Rect toPixels(Rect r) {
+    float k = Canvas::scaleFactor();
+    return {r.x * k, r.y * k, r.w * k, r.h * k};
+}
+
+// The frame of `u`, computed upward through its ancestors.
+Frame frameOf(const UIRect& u) {
+    if (u.gameObject().getComponent<Canvas>()) return canvasFrame();
+    Vec2 scale = absScale(u.transform().localScale());
+    Frame parent = canvasFrame();
+    for (Transform* t = u.transform().parent(); t; t = t->parent()) {
+        GameObject& o = t->gameObject();
+        if (o.getComponent<Canvas>()) break;
+        if (UIRect* p = o.getComponent<UIRect>()) {
+            parent = frameOf(*p);
+            break;
+        }
+        scale = mul(scale, absScale(t->localScale()));
+    }
+    return childFrame(parent, u, scale);
+}
+
+bool isTarget(GameObject& o) {
+    if (Button* b = o.getComponent<Button>(); b && b->enabled()) return true;
+    if (UIImage* i = o.getComponent<UIImage>(); i && i->enabled() && i->raycastTarget) return true;
+    if (Label* l = o.getComponent<Label>(); l && l->enabled() && l->raycastTarget) return true;
+    if (UIRect* r = o.getComponent<UIRect>(); r && r->enabled() && r->raycastTarget) return true;
+    return false;
+}
+
+int toPx(float refUnits, float scale) {
+    if (refUnits == 0) return 0;
+    int v = int(std::lround(std::fabs(refUnits) * scale));
+    v = std::max(1, v);
+    return refUnits < 0 ? -v : v;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+float Canvas::scaleFactor() {
+    int h = Engine::exists() ? mainCamera().pixelHeight() : int(kUIReferenceHeight);
+    return h > 0 ? float(h) / kUIReferenceHeight : 1.0f;
+}
+
+Vec2 Canvas::referenceSize() {
+    int w = Engine::exists() ? mainCamera().pixelWidth() : int(kUIReferenceWidth);
+    return {float(w) / scaleFactor(), kUIReferenceHeight};
+}
+
+void Canvas::awake() { ui(); }
+
+void UIRect::place(Vec2 anchor, Vec2 offset, Vec2 size) {
+    anchorMin = anchorMax = pivot = anchor;
+    anchoredPosition = offset;
+    sizeDelta = size;
+}
+
+void UIRect::stretch(float left, float bottom, float right, float top) {
+    anchorMin = {0, 0};
+    anchorMax = {1, 1};
+    sizeDelta = {-(left + right), -(bottom + top)};
+    // The rect starts at box.min + left, so its pivot lies at left − pivot × (left + right).
+    anchoredPosition = {left - pivot.x * (left + right), bottom - pivot.y * (bottom + top)};
+}
+
+Rect UIRect::canvasRect() const { return frameOf(*this).r; }
+Rect UIRect::screenRect() const { return toPixels(canvasRect()); }
+
+UIRect* UIRect::parentRect() const {
+    if (gameObject().getComponent<Canvas>()) return nullptr;
+    for (Transform* t = transform().parent(); t; t = t->parent()) {
+        if (UIRect* p = t->gameObject().getComponent<UIRect>()) return p;
+        if (t->gameObject().getComponent<Canvas>()) return nullptr;
+    }
+    return nullptr;
+}
+
+Canvas* UIRect::canvas() const { return gameObject().getComponentInParent<Canvas>(); }
+
+// ---------------------------------------------------------------------------------------------
+
+TextStyle Label::pixelStyle() const {
+    float k = Canvas::scaleFactor();
+    TextStyle st;
+    st.pixelSize = std::max(1, int(std::lround(fontSize * k)));
+    st.bold = bold;
+    st.color = color;
+    st.align = hAlign;
+    st.lineSpacing = lineSpacing;
+    st.outline = outlineWidth > 0 ? toPx(outlineWidth, k) : 0;
+    st.outlineColor = outlineColor;
+    st.shadowX = toPx(shadowOffset.x, k);
+    st.shadowY = toPx(shadowOffset.y, k);
+    st.shadowColor = shadowColor;
+    return st;
+}
+
+Vec2 Label::preferredSize() const { return measureText(text, pixelStyle()) / Canvas::scaleFactor(); }
+
+std::shared_ptr<const Image> Label::renderedText() const {
+    TextStyle st = pixelStyle();
+    if (cacheValid_ && cachedText_ == text && cachedStyle_ == st) return cachedImage_;
+    cachedText_ = text;
+    cachedStyle_ = st;
+    cachedImage_ = renderText(text, st);
+    cacheValid_ = true;
+    ++renderCount_;
+    return cachedImage_;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Rect UIImage::drawRect() const {
+    Rect r = gameObject().getComponent<UIRect>() ? gameObject().getComponent<UIRect>()->screenRect() : Rect{};
+    if (!preserveAspect || !sprite || sprite->width <= 0 || sprite->height <= 0 || r.w <= 0 || r.h <= 0) return r;
+    float aspect = float(sprite->width) / float(sprite->height);
+    float w = r.w, h = r.w / aspect;
+    if (h > r.h) {
+        h = r.h;
+        w = r.h * aspect;
+    }
+    return {r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h};
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int Button::addListener(std::function<void()> handler) {
+    int id = nextId_++;
+    handlers_.push_back({id, std::move(handler)});
+    return id;
+}
+
+bool Button::removeListener(int id) {
+    auto it = std::find_if(handlers_.begin(), handlers_.end(), [id](const Handler& h) { return h.id == id; });
+    if (it == handlers_.end()) return false;
+    handlers_.erase(it);
+    return true;
+}
+
+void Button::removeAllListeners() { handlers_.clear(); }
+
+void Button::click() {
+    if (!interactable || !isActiveAndEnabled() || destroyRequested()) return;
+    std::vector<std::function<void()>> snapshot;
+    snapshot.reserve(handlers_.size());
+    for (auto& h : handlers_) snapshot.push_back(h.fn);
+    for (auto& fn : snapshot)
+        if (fn) fn();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void GridLayout::apply() {
+    std::vector<UIRect*> kids;
+    for (Transform* t : transform().children()) {
+        GameObject& o = t->gameObject();
+        if (!o.activeSelf() || o.destroyRequested()) continue;
+        if (UIRect* r = o.getComponent<UIRect>()) kids.push_back(r);
+    }
+    if (kids.empty()) return;
+    int cols = std::max(1, columns);
+    int n = int(kids.size());
+    int usedCols = std::min(n, cols);
+    int rows = (n + cols - 1) / cols;
+    float gridW = usedCols * cellSize.x + (usedCols - 1) * spacing.x;
+    float gridH = rows * cellSize.y + (rows - 1) * spacing.y;
+    for (int i = 0; i < n; ++i) {
+        int r = i / cols, c = i % cols;
+        Vec2 centre{-gridW * 0.5f + c * (cellSize.x + spacing.x) + cellSize.x * 0.5f,
+                    gridH * 0.5f - r * (cellSize.y + spacing.y) - cellSize.y * 0.5f};
+        UIRect& k = *kids[std::size_t(i)];
+        k.anchorMin = k.anchorMax = {0.5f, 0.5f};
+        k.sizeDelta = cellSize;
+        k.anchoredPosition = centre + mul(k.pivot - Vec2{0.5f, 0.5f}, cellSize);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void DebugGUI::beginPass(Vec2 mouseTopDown) {
+    areas_.clear();
+    items_.clear();
+    mouse_ = mouseTopDown;
+}
+
+void DebugGUI::beginArea(float x, float y, float w, float h) { areas_.push_back({x, y, w, h, 0}); }
+
+void DebugGUI::label(std::string_view text) {
+    if (areas_.empty()) areas_.push_back({0, 0, 1e9f, 1e9f, 0});  // the whole screen
+    Area& a = areas_.back();
+    items_.push_back({{a.x, a.y + a.cursor, a.w, kLineHeight}, std::string(text)});
+    a.cursor += kLineHeight;
+}
+
+void DebugGUI::endArea() {
+    if (areas_.empty()) {
+        log("DebugGUI: endArea without beginArea");
+        return;
+    }
+    areas_.pop_back();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct UISystem::Impl {
+    Ref<UIRect> pressTarget;
+    Ref<Button> pressButton;
+    Vec2 pressPos;
+    Vec2 lastDragPos;
+    bool pressing = false;
+    bool dragging = false;
+
+    // One element in drawing order with its frame (canvas units) and the look it inherits.
+    struct Entry {
+        UIRect* rect;
+        Frame frame;
+        Color tint;
+    };
+    std::vector<Entry> entries;
+
+    std::vector<Canvas*> canvases() const {
+        std::vector<Canvas*> cs;
+        for (Canvas* c : findAll<Canvas>())
+            if (c->isActiveAndEnabled() && !c->destroyRequested()) {
+                // A canvas nested in another is its own root; it is still listed here.
+                cs.push_back(c);
+            }
+        std::stable_sort(cs.begin(), cs.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+        return cs;
+    }
+
+    void walk(GameObject& o, const Frame& parent, Vec2 pendingScale, Color inherited, bool visual, bool root) {
+        if (!o.activeSelf() || o.destroyRequested()) return;
+        if (!root && o.getComponent<Canvas>()) return;  // drawn as its own root
+        Frame frame = parent;
+        Color look = inherited;
+        Vec2 scale = mul(pendingScale, absScale(o.transform().localScale()));
+        UIRect* r = o.getComponent<UIRect>();
+        if (root) {
+            frame = canvasFrame();
+            scale = {1, 1};
+        } else if (r) {
+            if (visual)
+                if (Button* b = o.getComponent<Button>(); b && b->enabled()) {
+                    if (b->pressed_ && b->interactable) {
+                        scale = scale * b->pressedScale;
+                        look = tint(look, b->pressedTint);
+                    } else if (!b->interactable) {
+                        look = tint(look, b->disabledTint);
+                    }
+                }
+            frame = childFrame(parent, *r, scale);
+            scale = {1, 1};
+        }
+        if (r) entries.push_back({r, frame, look});
+        for (Transform* c : o.transform().children()) walk(c->gameObject(), frame, r ? Vec2{1, 1} : scale, look, visual, false);
+    }
+
+    void collect(bool visual) {
+        entries.clear();
+        for (Canvas* c : canvases()) {
+            if (!c->gameObject().activeInHierarchy()) continue;
+            walk(c->gameObject(), canvasFrame(), {1, 1}, Color{255, 255, 255, 255}, visual, true);
+        }
+    }
+
+    UIRect* hit(Vec2 screen) {
+        collect(false);
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            if (!toPixels(it->frame.r).contains(screen)) continue;
+            if (isTarget(it->rect->gameObject())) return it->rect;
+        }
+        return nullptr;
+    }
+
+    static Button* buttonOf(UIRect* target) {
+        for (Transform* t = target ? &target->transform() : nullptr; t; t = t->parent()) {
+            GameObject& o = t->gameObject();
+            if (Button* b = o.getComponent<Button>(); b && b->enabled()) return b;
+            if (o.getComponent<Canvas>()) break;
+        }
+        return nullptr;
+    }
+
+    template <class F>
+    void sendDrag(F&& fn) {
+        UIRect* t = pressTarget.get();
+        if (!t) return;
+        std::vector<Ref<Component>> comps;
+        for (auto& c : t->gameObject().components()) comps.emplace_back(c.get());
+        for (auto& c : comps)
+            if (c && c->enabled() && !c->destroyRequested()) fn(*c);
+    }
+};
+
+UISystem::UISystem() : impl_(std::make_unique<Impl>()) {}
+
+UISystem::~UISystem() {
+    if (Engine::exists()) {
+        auto& sys = Engine::get().systems();
+        if (std::find(sys.begin(), sys.end(), this) != sys.end()) Engine::get().removeSystem(this);
+    }
+}
+
+void UISystem::applyLayouts() {
+    for (GridLayout* g : findAll<GridLayout>())
+        if (g->enabled() && !g->destroyRequested()) g->apply();
+}
+
+UIRect* UISystem::hitTest(Vec2 screen) const { return impl_->hit(screen); }
+
+Button* UISystem::buttonAt(Vec2 screen) const { return Impl::buttonOf(impl_->hit(screen)); }
+
+bool UISystem::pointerOverUI() const {
+    if (impl_->pressing && impl_->pressTarget) return true;
+    return Engine::exists() && impl_->hit(eng::input().mousePosition()) != nullptr;
+}
+
+std::vector<UIRect*> UISystem::drawOrder() const {
+    impl_->collect(false);
+    std::vector<UIRect*> out;
+    out.reserve(impl_->entries.size());
+    for (auto& e : impl_->entries) out.push_back(e.rect);
+    return out;
+}
+
+void UISystem::input() {
+    applyLayouts();
+    Impl& I = *impl_;
+    Input& in = eng::input();
+    Vec2 pos = in.mousePosition();
+    bool event = false;
+
+    if (in.getMouseButtonDown(0)) {
+        event = true;
+        if (Button* old = I.pressButton.get()) old->pressed_ = false;
+        UIRect* target = I.hit(pos);
+        I.pressTarget = target;
+        Button* b = Impl::buttonOf(target);
+        I.pressButton = (b && b->interactable) ? b : nullptr;
+        if (Button* pb = I.pressButton.get()) pb->pressed_ = true;
+        I.pressPos = pos;
+        I.lastDragPos = pos;
+        I.pressing = true;
+        I.dragging = false;
+    }
+
+    if (I.pressing && in.getMouseButton(0)) {
+        if (Button* b = I.pressButton.get()) b->pressed_ = Impl::buttonOf(I.hit(pos)) == b;
+        if (UIRect* t = I.pressTarget.get(); t && t->gameObject().activeInHierarchy()) {
+            if (!I.dragging && distance(pos, I.pressPos) > dragThreshold) {
+                I.dragging = true;
+                I.lastDragPos = pos;
+                I.sendDrag([&](Component& c) { c.onBeginDrag(pos); });
+                I.sendDrag([&](Component& c) { c.onDrag(pos); });
+            } else if (I.dragging && !(pos == I.lastDragPos)) {
+                I.lastDragPos = pos;
+                I.sendDrag([&](Component& c) { c.onDrag(pos); });
+            }
+        }
+    }
+
+    if (I.pressing && (in.getMouseButtonUp(0) || !in.getMouseButton(0))) {
+        event = event || in.getMouseButtonUp(0);
+        if (I.dragging) I.sendDrag([&](Component& c) { c.onEndDrag(pos); });
+        Button* b = I.pressButton.get();
+        if (b) b->pressed_ = false;
+        bool clicked = b && in.getMouseButtonUp(0) && Impl::buttonOf(I.hit(pos)) == b;
+        I.pressing = false;
+        I.dragging = false;
+        I.pressTarget.reset();
+        I.pressButton.reset();
+        if (clicked) b->click();
+    }
+
+    if (event) runDebugPass();
+}
+
+void UISystem::lateUpdate() { applyLayouts(); }
+
+void UISystem::runDebugPass() {
+    Vec2 m = eng::input().mousePosition();
+    gui_.beginPass({m.x, float(mainCamera().pixelHeight()) - m.y});
+    std::vector<Ref<Component>> comps;
+    for (GameObject* o : allObjects(false)) {
+        if (!o->activeInHierarchy() || o->destroyRequested()) continue;
+        for (auto& c : o->components())
+            if (c->enabled() && !c->destroyRequested()) comps.emplace_back(c.get());
+    }
+    for (auto& c : comps)
+        if (c && c->isActiveAndEnabled()) c->onGUI(gui_);
+}
+
+std::vector<UIDrawCommand> UISystem::buildDrawList() {
+    applyLayouts();
+    impl_->collect(true);
+    std::vector<UIDrawCommand> out;
+    for (auto& e : impl_->entries) {
+        GameObject& o = e.rect->gameObject();
+        Rect px = toPixels(e.frame.r);
+        for (auto& c : o.components()) {
+            if (!c->enabled() || c->destroyRequested()) continue;
+            if (auto* img = dynamic_cast<UIImage*>(c.get())) {
+                UIDrawCommand d;
+                d.kind = UIDrawCommand::Kind::Sprite;
+                d.rect = px;
+                if (img->preserveAspect && img->sprite && img->sprite->width > 0 && img->sprite->height > 0) {
+                    float aspect = float(img->sprite->width) / float(img->sprite->height);
+                    float w = px.w, h = px.w / aspect;
+                    if (h > px.h) { h = px.h; w = px.h * aspect; }
+                    d.rect = {px.x + (px.w - w) * 0.5f, px.y + (px.h - h) * 0.5f, w, h};
+                }
+                d.color = tint(img->color, e.tint);
+                d.sprite = img->sprite;
+                d.fill = clampf(img->fillAmount, 0, 1);
+                if (!(d.fill == d.fill)) d.fill = 0;  // NaN
+                d.fillMethod = img->fillMethod;
+                d.source = img;
+                if (d.fill > 0 && d.color.a > 0 && d.rect.w > 0 && d.rect.h > 0) out.push_back(d);
+            } else if (auto* lab = dynamic_cast<Label*>(c.get())) {
+                auto image = lab->renderedText();
+                if (!image || px.w < 0) continue;
+                float sx = e.frame.s.x, sy = e.frame.s.y;
+                float w = image->width * sx, h = image->height * sy;
+                if (w <= 0 || h <= 0) continue;
+                float x = lab->hAlign == HAlign::Left ? px.x : lab->hAlign == HAlign::Right ? px.x + px.w - w : px.x + (px.w - w) * 0.5f;
+                float y = lab->vAlign == VAlign::Bottom ? px.y : lab->vAlign == VAlign::Top ? px.y + px.h - h : px.y + (px.h - h) * 0.5f;
+                if (sx == 1 && sy == 1) { x = std::round(x); y = std::round(y); }
+                UIDrawCommand d;
+                d.kind = UIDrawCommand::Kind::Text;
+                d.rect = {x, y, w, h};
+                d.color = e.tint;
+                d.label = lab;
+                d.source = lab;
+                out.push_back(d);
+            }
+        }
+    }
+    return out;
+}
+
+void UISystem::render() {
+    runDebugPass();
+    // Drawing goes through the renderer's overlay pass (see UIRender.cpp).
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+struct UIOwner {
+    Engine* engine = nullptr;
+    std::unique_ptr<UISystem> sys;
+};
+UIOwner& owner() {
+    static UIOwner o;
+    return o;
+}
+}  // namespace
+
+UISystem& ui() {
+    UIOwner& o = owner();
+    Engine& e = Engine::get();
+    bool registered = false;
+    if (o.sys && o.engine == &e) {
+        auto& sys = e.systems();
+        registered = std::find(sys.begin(), sys.end(), o.sys.get()) != sys.end();
+    }
+    if (!registered) {
+        o.sys.reset();  // belonged to an engine that is gone
+        o.sys = std::make_unique<UISystem>();
+        o.engine = &e;
+        e.addSystem(o.sys.get());
+    }
+    return *o.sys;
+}
+
+}  // namespace eng
