@@ -1,0 +1,35 @@
+#pragma once
+// The desktop runner's platform layer: one resizable, high-DPI aware SDL window titled "Topple"
+// with a vsynced renderer that eng::renderer() draws into.
+//
+// The loop: poll events (fed to eng::Input through SdlInput) → engine.tick(real frame time)
+// → the renderer's render pass draws and presents. F11 toggles desktop fullscreen; a resize sets
+// the main camera to the drawable size (pixels, not window points); while the window is
+// minimised nothing is drawn and the loop sleeps in SDL_WaitEvent. When vsync is unavailable the
+// loop is capped at the display's refresh rate.
+
+#include <functional>
+#include <string>
+
+#include "engine/Engine.h"
+
+namespace eng {
+
+struct WindowOptions {
+    std::string title = "Topple";
+    /// Initial window size in window points (the drawable may be larger on high-DPI screens).
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+    /// Stop after this many frames (0 = until the window is closed); for smoke tests.
+    int maxFrames = 0;
+    /// Called once per frame before the engine ticks (the runner's own per-frame work).
+    std::function<void()> onFrame;
+};
+
+/// Opens the window, runs the loop until the window is closed (or `maxFrames`), and closes it.
+/// Returns 0, or 1 when no window or renderer could be created (logged).
+int runDesktop(Engine& engine, const WindowOptions& options = {});
+
+}  // namespace eng
