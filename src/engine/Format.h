@@ -7,7 +7,7 @@
 
 namespace eng {
 
-/// `v` with exactly `decimals` digits after the dot (rounded half away from zero).
+/// `v` with exactly `decimals` digits after the dot (correctly rounded).
 std::string formatFixed(double v, int decimals);
 /// Shortest text that reads back as the same float.
 std::string formatFloat(float v);

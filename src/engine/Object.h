@@ -124,7 +124,6 @@ public:
 
 private:
     friend class GameObject;
-    friend void destroyNow(GameObject&);
     void touch() { ++version_; }
     float worldZ() const;
 
