@@ -25,6 +25,7 @@ struct FontState {
     bool overridden = false;
     std::map<std::tuple<bool, int, int>, TTF_Font*> open;  // (bold, size, outline)
     bool failureLogged[2] = {false, false};
+    int generation = 0;
 };
 
 FontState& state() {
@@ -212,7 +213,10 @@ void setFontFileOverride(std::string path) {
     s.overridden = !path.empty();
     s.override_ = std::move(path);
     s.failureLogged[0] = s.failureLogged[1] = false;
+    ++s.generation;
 }
+
+int fontGeneration() { return state().generation; }
 
 bool fontAvailable(bool bold) { return openFont(bold, 16, 0) != nullptr; }
 

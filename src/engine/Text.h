@@ -45,6 +45,8 @@ Vec2 measureText(std::string_view text, const TextStyle& style);
 /// a font.
 std::shared_ptr<const Image> renderText(std::string_view text, const TextStyle& style);
 
+/// Changes whenever the font files change (cached text made before is stale).
+int fontGeneration();
 /// Closes every open font (tests; the next use opens them again).
 void closeFonts();
 

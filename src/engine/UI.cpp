@@ -144,7 +144,9 @@ Vec2 Label::preferredSize() const { return measureText(text, pixelStyle()) / Can
 
 std::shared_ptr<const Image> Label::renderedText() const {
     TextStyle st = pixelStyle();
-    if (cacheValid_ && cachedText_ == text && cachedStyle_ == st) return cachedImage_;
+    if (cacheValid_ && cachedText_ == text && cachedStyle_ == st && cachedFonts_ == fontGeneration())
+        return cachedImage_;
+    cachedFonts_ = fontGeneration();
     cachedText_ = text;
     cachedStyle_ = st;
     cachedImage_ = renderText(text, st);

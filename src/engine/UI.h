@@ -48,6 +48,8 @@
 namespace eng {
 
 struct Sprite;
+class Texture;
+class Renderer;
 
 /// Height and width of the reference screen that UI layout is written for.
 constexpr float kUIReferenceWidth = 1920.0f;
@@ -150,8 +152,9 @@ private:
     mutable TextStyle cachedStyle_{};
     mutable std::shared_ptr<const Image> cachedImage_;
     mutable bool cacheValid_ = false;
+    mutable int cachedFonts_ = -1;
     mutable int renderCount_ = 0;
-    mutable std::shared_ptr<void> texture_;  // the renderer's copy of cachedImage_
+    mutable std::shared_ptr<Texture> texture_;  // the renderer's copy of cachedImage_
     mutable const Image* textureOf_ = nullptr;
 };
 
