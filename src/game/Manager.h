@@ -1,0 +1,247 @@
+#pragma once
+// The game manager: one behaviour of the main scene, reachable as Manager::instance. It owns the
+// level flow (start, next, restart, home, back key), the level select, the menus, the ball
+// icons and the extra ball, the stars of the next-level panel, the background themes, the
+// walls, the sling facing, and plays every sound and music track of the game.
+//
+// Public fields are scene references set by the scene builder; a missing reference is logged
+// once and the step that needs it is skipped. The methods listed in methods() are addresses:
+// delayed calls, routines and scene controls reach them by name.
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Routine.h"
+#include "engine/Sprite.h"
+
+namespace eng {
+class AudioClip;
+class AudioSource;
+class Label;
+class UIImage;
+class PhysicsMaterial2D;
+}  // namespace eng
+
+class Manager : public eng::Behaviour {
+public:
+    // ---- Scene references and settings, in declaration order ---------------------------------
+    /// The slingshot; its first child is the sling graphic.
+    eng::Ref<eng::GameObject> SlingShot;
+    /// Level templates, indexed by level number.
+    std::vector<eng::Template> PlatformsGO;
+    /// The background (carries a SpriteRenderer).
+    eng::Ref<eng::GameObject> BG;
+    /// The four background themes.
+    std::vector<const eng::Sprite*> BGs;
+    /// The stand graphic (carries a SpriteRenderer).
+    eng::Ref<eng::GameObject> Stand;
+    /// The four stand themes.
+    std::vector<const eng::Sprite*> Stands;
+    /// The four walls around the play area.
+    eng::Ref<eng::Transform> topWall, botWall, leftWall, rightWall;
+    /// The next-level panel.
+    eng::Ref<eng::GameObject> NextPlatformsGO;
+    /// The restart panel, titled "FAILED" or "PAUSE" (title: label on its first child's first child).
+    eng::Ref<eng::GameObject> RestartGO;
+    /// The reward button on the restart panel.
+    eng::Ref<eng::GameObject> RewardBtn;
+    /// One ball icon.
+    eng::Template BallsToDisplay;
+    /// Container of the ball icons.
+    eng::Ref<eng::Transform> BallsTrans;
+    /// Decal templates, indexed by DecalsssssEff.
+    std::vector<eng::Template> DecalEff;
+    /// Glow-ray decorations of the background themes (4).
+    std::vector<eng::Ref<eng::GameObject>> GlowRays;
+    /// Physics material given to every ball.
+    std::shared_ptr<eng::PhysicsMaterial2D> BallPhysicsMat;
+    /// Container of the star effects, emptied at every level start.
+    eng::Ref<eng::Transform> StarsTrans;
+    /// One level button (child 0 unlocked look with stars 0..2, label 3, marker 4; child 1 locked).
+    eng::Template LevelsToDisplay;
+    /// Container of the level buttons.
+    eng::Ref<eng::Transform> LevelsTrans;
+    /// The level-select panel.
+    eng::Ref<eng::GameObject> LevelsPanel;
+    /// Star images of the next-level panel (at least 3).
+    std::vector<eng::Ref<eng::GameObject>> StarsLevel;
+    /// Level number label of the next-level panel.
+    eng::Ref<eng::Label> levelNo;
+    /// The start screen.
+    eng::Ref<eng::GameObject> playScreen;
+    /// Menus.
+    eng::Ref<eng::GameObject> SettingsPanel, SoundOnBtn, SoundOffBtn, RatePanel, InfoPanel;
+    /// The pause button.
+    eng::Ref<eng::GameObject> PauseBtn;
+    /// The flying extra ball.
+    eng::Template ExtraBall;
+    /// The plus-one badge.
+    eng::Ref<eng::GameObject> PlusOne;
+    /// Effect table, indexed by SoundsEff (16 entries).
+    std::vector<const eng::AudioClip*> Sounds;
+    /// The music player.
+    eng::Ref<eng::AudioSource> BGMusicSrc;
+    /// Music tracks: 0 the menu track, 1 and up the level tracks.
+    std::vector<const eng::AudioClip*> BgMusics;
+    /// Pauses of the victory sequence, seconds.
+    float wait1 = 0, wait2 = 0, wait3 = 0;
+    /// Leaderboard controls: login / logged-in button groups, default picture, picture, name.
+    std::vector<eng::Ref<eng::GameObject>> ButtonsLeader;
+    const eng::Sprite* SpriteDefLeader = nullptr;
+    eng::Ref<eng::UIImage> ImageForLeaderboard;
+    eng::Ref<eng::Label> PlayerName;
+
+    // ---- State (written only by the manager; public for tests and dumps) ---------------------
+    /// The current level instance; a destroyed instance counts as none.
+    eng::Ref<eng::GameObject> Platform;
+    /// The sling graphic's authored local scale.
+    eng::Vec2 startScale{1, 1};
+    int FirstRun = 0;
+    /// Level-select panel shown, 1 to 4.
+    int PanelNo = 1;
+    int ShowRate = 0;
+    int Rated = 0;
+    /// Interstitial pacing counter.
+    int AdCounter = 0;
+    /// A banner was requested since the last level start.
+    bool bannerCalled = false;
+    /// The effects player (the audio source on the manager's own object).
+    eng::Ref<eng::AudioSource> AudSrc;
+    /// Last decal; the flying extra ball of the latest grant.
+    eng::Ref<eng::GameObject> Decal, EBall;
+
+    // ---- Statics -------------------------------------------------------------------------------
+    /// The singleton.
+    static inline eng::Ref<Manager> instance;
+    /// World position of the screen's top-left corner, computed by the start routine.
+    static inline eng::Vec3 p{};
+    /// Shots left in the level.
+    static inline int TotalBalls = 0;
+    /// Balls not yet drawn into the sling (the icons shown).
+    static inline int TotalBallsCurrent = 0;
+    /// The current level, 0-based.
+    static inline int PlatformNo = 0;
+
+    // ---- Engine hooks --------------------------------------------------------------------------
+    /// Claims the singleton, reads the saved level, shows the start screen, asks for a banner.
+    void awake() override;
+    /// Starts the start routine.
+    void start() override;
+    /// Sling facing, then the back key.
+    void update() override;
+    void onDestroy() override;
+
+    // ---- Level flow ----------------------------------------------------------------------------
+    /// Starts level `platNo` after 0.2 s (level buttons).
+    void InstPlatform(int platNo);
+    /// Starts the next level (a random one once all are finished) after 0.2 s.
+    void InstPlatformNext();
+    /// Creates and prepares the level instance (delayed call only).
+    void InstPlatformDelayed();
+    /// Restarts the current level with a fresh instance after 0.1 s.
+    void RestartAll();
+    /// Back to the start screen; removes the level now and once more after 0.5 s.
+    void Home();
+    /// Destroys the level instance that was current when Home ran (delayed call only).
+    void DestroyPlatform();
+    /// Destroys the current level instance, if any.
+    void DestroyPlatformDelayed();
+    /// Background theme, stand and glow rays for PlatformNo.
+    void SetBGandStand();
+    /// Theme 0..3 of internal level `n`.
+    static int ThemeOf(int n);
+
+    // ---- Ammunition ----------------------------------------------------------------------------
+    /// Redraws the ball icons from TotalBallsCurrent.
+    void DisplayBalls();
+    /// Destroys every ball icon.
+    void DestroyBallsImgs();
+    /// Destroys every scene object named "Ball".
+    void DestroyBalls();
+    /// Asks for the rewarded video when one is ready (the reward button).
+    void ShowVideoRew();
+    /// Grants one extra ball: badge, fly-in, counters set to 1 (the host's video callbacks).
+    void AddExtraBall();
+    /// The extra-ball animation of one grant.
+    eng::Routine EXballEff();
+    /// Flies `ball` to `targetPos` at `speed` units per second, then destroys it.
+    eng::Routine MoveTo(eng::Ref<eng::GameObject> ball, eng::Vec3 targetPos, float speed);
+
+    // ---- Stars ---------------------------------------------------------------------------------
+    /// Shows `NoOfStars` stars (clamped to 0..3) and the level number on the next-level panel.
+    void DisplayStarsLevel(int NoOfStars);
+    /// Destroys every child of StarsTrans.
+    void DestroyStarsImgs();
+
+    // ---- Level select --------------------------------------------------------------------------
+    /// Opens the level select.
+    void Levels();
+    /// Rebuilds the buttons of panel PanelNo.
+    void DisplayLevels();
+    /// Next panel (wraps 4 -> 1), saved at once.
+    void NextPanel();
+    /// Previous panel (wraps 1 -> 4), saved at once.
+    void PrevPanel();
+    /// Destroys every level button.
+    void DestroyLevelsImgs();
+
+    // ---- Menus ---------------------------------------------------------------------------------
+    /// Restart panel titled "PAUSE"; hides the reward button.
+    void PauseMenu();
+    /// Toggles the settings panel.
+    void SettingsOnOff();
+    /// Toggles the info panel.
+    void ShowInfo();
+    /// Switches sounds and music on or off.
+    void ToggleSound();
+    void Rate();
+    void RateNo();
+    void RateLater();
+    /// Asks the system to open `url` (only http and https addresses).
+    void OpenUrl(const std::string& url);
+    void Share();
+    /// Banner at the bottom of the screen.
+    void ShowBanner();
+    void HideBanner();
+    /// Counts an interstitial opportunity; every seventh asks for one.
+    void ShowInterstitial();
+    void GoToLeaderBoard(int i);
+    void LogIn();
+    void LogOut();
+    /// true: hides ButtonsLeader[0], shows [1]; false: the reverse.
+    void SetLeaderButton(bool i);
+
+    // ---- Sound ---------------------------------------------------------------------------------
+    /// Plays effect slot `No` once (nothing when sound is off or No is outside the table).
+    void PlaySound(int No);
+    /// Starts music track `No` (nothing when sound is off or No is outside the table).
+    void PlayMusic(int No);
+    /// Starts the victory sequence.
+    void LevelSounds();
+    /// The victory sequence: WinSound, then one StarsSound per star.
+    eng::Routine LvlSounds();
+
+    // ---- Decals (implemented with the projectile) ----------------------------------------------
+    /// Creates a decal of kind `Dec` attached to `transf` at world position `posit`.
+    void CreateDecal(int Dec, eng::Transform& transf, eng::Vec3 posit);
+    /// Destroys every scene object named "DecalEff".
+    void DestroyEff();
+
+    std::span<const eng::Method> methods() const override;
+
+private:
+    eng::Routine StartSequence();
+    void LanguageLL();
+    /// Hides `o` if it exists; logs a missing reference once.
+    void setActive(const eng::Ref<eng::GameObject>& o, bool on, const char* what);
+    bool isActive(const eng::Ref<eng::GameObject>& o) const;
+    void setRestartTitle(const std::string& text);
+
+    bool claimed_ = false;
+    /// Level instance that Home asked DestroyPlatform to remove.
+    eng::Ref<eng::GameObject> homeLevel_;
+};
