@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -31,6 +32,7 @@ class HostBridge {
 public:
     /// Without a transport the game runs "without a host": calls are skipped.
     bool hasHost() const { return transport_ != nullptr; }
+    /// Installs the transport (nullptr: back to running without a host).
     void setTransport(std::unique_ptr<HostTransport> t) { transport_ = std::move(t); }
 
     /// Calls `method` (no argument / one text). Returns false when the host call failed
@@ -51,7 +53,7 @@ public:
 private:
     bool doCall(const std::string& method, const std::optional<std::string>& arg);
     std::unique_ptr<HostTransport> transport_;
-    std::set<std::string> allowed_;
+    std::set<std::pair<std::string, std::string>> allowed_;
     std::vector<HostCallRecord> calls_;
 };
 

@@ -8,19 +8,25 @@
 
 namespace eng {
 
-/// Where content/ lives (found next to the executable or from the source tree; overridable).
+/// Where content/ lives: $TOPPLE_CONTENT, else the first of <exe dir>/content, <exe dir>/../content,
+/// <exe dir>/../../content that exists, else the source tree's content/. Found on first use.
 const std::filesystem::path& contentRoot();
+/// Overrides the content folder; an empty path finds it again on next use.
 void setContentRoot(std::filesystem::path p);
 
-/// The text of content/<path> (path with '/' separators, no "..", no absolute paths);
-/// nullopt when missing or refused.
+/// The text of content/<path> (path with '/' separators, no "..", no absolute paths); a path
+/// without an extension also finds <path>.txt. nullopt when missing or refused (refusals are logged).
 std::optional<std::string> loadTextResource(std::string_view path);
 
-/// The app's persistent data folder (the preference folder, or --data-dir).
+/// The app's persistent data folder: the one set by the runner (--data-dir), else
+/// $XDG_DATA_HOME/topple or ~/.local/share/topple. Not created here (see createFolder).
 const std::filesystem::path& persistentDataPath();
+/// Overrides the persistent data folder; an empty path goes back to the default.
 void setPersistentDataPath(std::filesystem::path p);
 
+/// Whether `p` is an existing folder.
 bool folderExists(const std::filesystem::path& p);
+/// Creates `p` and its missing parents; true when it exists as a folder afterwards (failures logged).
 bool createFolder(const std::filesystem::path& p);
 
 }  // namespace eng
