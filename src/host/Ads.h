@@ -47,6 +47,6 @@ public:
     void start() override;
     std::span<const eng::Method> methods() const override;
 
-private:
+    /// The availability check: HaveWW at once and then every checkInterval of real time.
     eng::Routine CheckVideo();
 };

@@ -1,0 +1,7 @@
+#include "host/NotificationManager.h"
+
+#include "host/HostCall.h"
+
+void NotificationManager::SendNotif() { HostCall("SetNotification", std::nullopt); }
+
+void NotificationManager::Check() {}
