@@ -23,7 +23,7 @@ class AudioClip;
 class AudioSource;
 class Label;
 class UIImage;
-class PhysicsMaterial2D;
+struct PhysicsMaterial;
 }  // namespace eng
 
 class Manager : public eng::Behaviour {
@@ -58,7 +58,7 @@ public:
     /// Glow-ray decorations of the background themes (4).
     std::vector<eng::Ref<eng::GameObject>> GlowRays;
     /// Physics material given to every ball.
-    std::shared_ptr<eng::PhysicsMaterial2D> BallPhysicsMat;
+    std::shared_ptr<eng::PhysicsMaterial> BallPhysicsMat;
     /// Container of the star effects, emptied at every level start.
     eng::Ref<eng::Transform> StarsTrans;
     /// One level button (child 0 unlocked look with stars 0..2, label 3, marker 4; child 1 locked).
