@@ -169,28 +169,32 @@ void blitCoverage(TTF_Font* f, std::string_view line, std::vector<std::uint8_t>&
     SDL_FreeSurface(conv);
 }
 
-// Source-over of `color` with coverage `cov` onto straight-alpha RGBA `dst`.
+// Source-over of `color` with coverage `cov` onto straight-alpha RGBA `dst` (integer maths).
 void composite(Image& dst, const std::vector<std::uint8_t>& cov, int covW, int covH, int ox, int oy, Color c) {
+    const std::uint32_t rgb = std::uint32_t(c.r) | (std::uint32_t(c.g) << 8) | (std::uint32_t(c.b) << 16);
     for (int y = 0; y < covH; ++y) {
         int dy = y + oy;
         if (dy < 0 || dy >= dst.height) continue;
+        const std::uint8_t* row = cov.data() + std::size_t(y) * std::size_t(covW);
+        std::uint32_t* out = dst.pixels.data() + std::size_t(dy) * std::size_t(dst.width);
         for (int x = 0; x < covW; ++x) {
             int dx = x + ox;
-            if (dx < 0 || dx >= dst.width) continue;
-            std::uint32_t k = cov[std::size_t(y) * std::size_t(covW) + std::size_t(x)];
-            if (!k) continue;
-            float sa = float(k) * float(c.a) / (255.0f * 255.0f);
-            std::uint32_t& p = dst.pixels[std::size_t(dy) * std::size_t(dst.width) + std::size_t(dx)];
-            float da = float(p >> 24) / 255.0f;
-            float oa = sa + da * (1 - sa);
-            if (oa <= 0) continue;
-            auto ch = [&](int shift, std::uint8_t sc) {
-                float d = float((p >> shift) & 0xFF);
-                return std::uint32_t(std::lround((sc * sa + d * da * (1 - sa)) / oa)) & 0xFF;
+            if (dx < 0 || dx >= dst.width || !row[x]) continue;
+            std::uint32_t sa = (std::uint32_t(row[x]) * c.a + 127) / 255;
+            if (!sa) continue;
+            std::uint32_t& p = out[dx];
+            std::uint32_t da = p >> 24;
+            if (da == 0 || sa == 255) {
+                p = rgb | (sa << 24);
+                continue;
+            }
+            std::uint32_t keep = da * (255 - sa) / 255;  // what shows through, times 255
+            std::uint32_t oa = sa + keep;
+            auto ch = [&](int shift, std::uint32_t sc) {
+                std::uint32_t d = (p >> shift) & 0xFF;
+                return ((sc * sa + d * keep + oa / 2) / oa) & 0xFF;
             };
-            std::uint32_t r = ch(0, c.r), g = ch(8, c.g), b = ch(16, c.b);
-            std::uint32_t a = std::uint32_t(std::lround(oa * 255.0f)) & 0xFF;
-            p = r | (g << 8) | (b << 16) | (a << 24);
+            p = ch(0, c.r) | (ch(8, c.g) << 8) | (ch(16, c.b) << 16) | (oa << 24);
         }
     }
 }
