@@ -20,8 +20,6 @@ public:
     static inline int bottlesFall = 0;
     /// Stars of the last completed level, 0 to 3.
     static inline int StarsToDisplay = 0;
-    /// Level instance (its life id) that was completed last; a completion runs once per instance.
-    static inline eng::LifeId completedLevel{};
 
     /// Clears LevelCompleted and bottlesFall.
     void onEnable() override;
@@ -36,7 +34,7 @@ public:
     void DestroyBalls();
 
     /// Rates the level, saves stars and unlock, removes the level and shows the next-level panel.
-    /// Runs at most once per level instance.
+    /// Does nothing while LevelCompleted is set: a level instance is won once.
     void LevelCompletion();
 
     /// Stars for `left` shots left when the level grants `balls` for `platforms` platforms.
