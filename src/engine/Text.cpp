@@ -15,6 +15,8 @@
 namespace eng {
 namespace {
 
+constexpr int kMaxPixelSize = 1024;  // a bad size must not ask for a giant surface
+
 constexpr const char* kFallbackRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kFallbackBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
@@ -126,7 +128,7 @@ struct Layout {
 bool layOut(std::string_view text, const TextStyle& st, TTF_Font* f, Layout& out) {
     out.lines = splitLines(text);
     out.fontHeight = TTF_FontHeight(f);
-    out.lineSkip = std::max(1, int(std::lround(TTF_FontLineSkip(f) * std::max(0.1f, st.lineSpacing))));
+    out.lineSkip = std::max(1, int(std::lround(TTF_FontLineSkip(f) * st.lineSpacing)));
     int maxW = 0;
     for (std::string_view l : out.lines) {
         int w = 0, h = 0;
@@ -137,7 +139,7 @@ bool layOut(std::string_view text, const TextStyle& st, TTF_Font* f, Layout& out
         out.lineWidths.push_back(w);
         maxW = std::max(maxW, w);
     }
-    int ol = std::max(0, st.outline);
+    int ol = st.outline;
     out.width = maxW + 2 * ol;
     out.height = int(out.lines.size() - 1) * out.lineSkip + out.fontHeight + 2 * ol;
     return maxW > 0;
@@ -199,6 +201,16 @@ void composite(Image& dst, const std::vector<std::uint8_t>& cov, int covW, int c
     }
 }
 
+TextStyle sanitized(TextStyle st) {
+    st.pixelSize = std::clamp(st.pixelSize, 1, kMaxPixelSize);
+    st.outline = std::clamp(st.outline, 0, st.pixelSize);
+    st.shadowX = std::clamp(st.shadowX, -st.pixelSize, st.pixelSize);
+    st.shadowY = std::clamp(st.shadowY, -st.pixelSize, st.pixelSize);
+    if (!(st.lineSpacing > 0.1f)) st.lineSpacing = 0.1f;
+    if (!(st.lineSpacing < 10.0f)) st.lineSpacing = 10.0f;
+    return st;
+}
+
 }  // namespace
 
 const std::string& fontFile(bool bold) {
@@ -231,19 +243,20 @@ void closeFonts() {
     s.open.clear();
 }
 
-Vec2 measureText(std::string_view text, const TextStyle& st) {
+Vec2 measureText(std::string_view text, const TextStyle& style) {
     if (text.empty()) return {};
-    TTF_Font* f = openFont(st.bold, std::max(1, st.pixelSize), 0);
+    const TextStyle st = sanitized(style);
+    TTF_Font* f = openFont(st.bold, st.pixelSize, 0);
     if (!f) return {};
     Layout lay;
     if (!layOut(text, st, f, lay)) return {};
     return {float(lay.width + std::abs(st.shadowX)), float(lay.height + std::abs(st.shadowY))};
 }
 
-std::shared_ptr<const Image> renderText(std::string_view text, const TextStyle& st) {
+std::shared_ptr<const Image> renderText(std::string_view text, const TextStyle& style) {
     if (text.empty()) return nullptr;
-    int size = std::max(1, st.pixelSize);
-    int ol = std::max(0, st.outline);
+    const TextStyle st = sanitized(style);
+    const int size = st.pixelSize, ol = st.outline;
     TTF_Font* f = openFont(st.bold, size, 0);
     if (!f) return nullptr;
     TTF_Font* fo = ol > 0 ? openFont(st.bold, size, ol) : nullptr;

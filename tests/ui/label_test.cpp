@@ -3,6 +3,7 @@
 #include "UiFixture.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Sprite.h"
 #include "engine/Text.h"
@@ -95,6 +96,22 @@ TEST(UILabel, ScalesTheFontWithTheScreen) {
     int full = heightAt(1920, 1080), half = heightAt(960, 540);
     EXPECT_GT(full, 0);
     EXPECT_NEAR(half, full / 2, 2);
+}
+
+TEST(UILabel, OddSizesStayBounded) {
+    UiScene s;
+    UIRect& r = s.element("T", {0.5f, 0.5f}, {0, 0}, {600, 100});
+    Label& l = r.gameObject().addComponent<Label>("W", 36);
+    for (float size : {0.0f, -20.0f, std::nanf(""), 1e9f}) {
+        SCOPED_TRACE(size);
+        l.fontSize = size;
+        l.outlineWidth = size;
+        l.shadowOffset = {size, size};
+        auto img = l.renderedText();
+        ASSERT_TRUE(img);
+        EXPECT_LE(img->width, 4 * 1024);
+        EXPECT_LE(img->height, 4 * 1024);
+    }
 }
 
 TEST(UILabel, MissingFontLogsOnceAndDrawsNothing) {
