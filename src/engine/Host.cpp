@@ -14,7 +14,8 @@ bool HostBridge::doCall(const std::string& method, const std::optional<std::stri
     std::string error;
     bool ok = transport_->call(method, arg, error);
     calls_.push_back({method, arg, ok});
-    if (!ok) log("Host call " + method + " failed: " + (error.empty() ? std::string("unknown error") : error));
+    if (!ok)
+        log("Host call " + method + " failed: " + (error.empty() ? std::string("unknown error") : error));
     return ok;
 }
 

@@ -56,10 +56,14 @@ std::string hostEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
     }
     return out;
 }
@@ -74,9 +78,12 @@ std::string hostUnescape(std::string_view text) {
             continue;
         }
         char n = text[i + 1];
-        if (n == '\\') out += '\\';
-        else if (n == 'n') out += '\n';
-        else if (n == 'r') out += '\r';
+        if (n == '\\')
+            out += '\\';
+        else if (n == 'n')
+            out += '\n';
+        else if (n == 'r')
+            out += '\r';
         else {
             out += c;
             out += n;
@@ -223,7 +230,8 @@ bool HostPipe::drainOutbox(std::string& error) {
         ok = false;
         if (n < 0 && errno == EPIPE) {
             reap(false);
-            error = exited_ ? "the host has exited (" + statusText(status_) + ")" : "the host closed its input";
+            error =
+                exited_ ? "the host has exited (" + statusText(status_) + ")" : "the host closed its input";
         } else {
             error = std::string("write: ") + std::strerror(errno);
         }
@@ -290,7 +298,8 @@ void HostPipe::readInput() {
 std::vector<HostTransport::Callback> HostPipe::poll() {
     std::string error;
     std::size_t pending = outbox_.size();
-    if (!drainOutbox(error)) log("Host calls not delivered (" + formatInt(long(pending)) + " bytes): " + error);
+    if (!drainOutbox(error))
+        log("Host calls not delivered (" + formatInt(long(pending)) + " bytes): " + error);
 
     readInput();
     std::vector<Callback> out;
@@ -306,8 +315,10 @@ std::vector<HostTransport::Callback> HostPipe::poll() {
         }
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) continue;
-        if (auto cb = parseHostLine(line)) out.push_back(std::move(*cb));
-        else log("Host sent a line that is not a callback: " + shortened(line));
+        if (auto cb = parseHostLine(line))
+            out.push_back(std::move(*cb));
+        else
+            log("Host sent a line that is not a callback: " + shortened(line));
     }
     inbox_.erase(0, start);
     if (inbox_.size() > kMaxLine) {
@@ -319,8 +330,10 @@ std::vector<HostTransport::Callback> HostPipe::poll() {
         // The host ended without a final line feed: its last line still counts.
         std::string_view line(inbox_);
         if (!skippingLongLine_) {
-            if (auto cb = parseHostLine(line)) out.push_back(std::move(*cb));
-            else log("Host sent a line that is not a callback: " + shortened(line));
+            if (auto cb = parseHostLine(line))
+                out.push_back(std::move(*cb));
+            else
+                log("Host sent a line that is not a callback: " + shortened(line));
         }
         inbox_.clear();
     }

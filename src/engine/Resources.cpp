@@ -50,7 +50,8 @@ fs::path findContentRoot() {
 
 fs::path homeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home);
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return fs::path(pw->pw_dir);
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir)
+        return fs::path(pw->pw_dir);
     return {};
 }
 
@@ -136,7 +137,8 @@ bool createFolder(const fs::path& p) {
     fs::create_directories(p, ec);
     std::error_code ec2;
     if (fs::is_directory(p, ec2)) return true;
-    log("Cannot create folder " + p.string() + ": " + (ec ? ec.message() : std::string("a file is in the way")));
+    log("Cannot create folder " + p.string() + ": " +
+        (ec ? ec.message() : std::string("a file is in the way")));
     return false;
 }
 

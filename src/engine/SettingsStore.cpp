@@ -77,8 +77,9 @@ bool parseValues(const std::string& text, std::map<std::string, int>& values, st
             reason = "value of key \"" + it.key() + "\" is not an integer";
             return false;
         }
-        bool fits = v.is_number_unsigned() ? v.get<unsigned long long>() <= static_cast<unsigned long long>(INT_MAX)
-                                           : v.get<long long>() >= INT_MIN && v.get<long long>() <= INT_MAX;
+        bool fits = v.is_number_unsigned()
+                        ? v.get<unsigned long long>() <= static_cast<unsigned long long>(INT_MAX)
+                        : v.get<long long>() >= INT_MIN && v.get<long long>() <= INT_MAX;
         if (!fits) {
             reason = "value of key \"" + it.key() + "\" is out of range";
             return false;
@@ -163,8 +164,8 @@ void SettingsStore::load() {
         log("Settings file " + file_.string() + " is damaged (" + reason + "); could not keep it aside (" +
             moveError + "); starting from defaults");
     else
-        log("Settings file " + file_.string() + " is damaged (" + reason + "); kept aside as " + aside.string() +
-            "; starting from defaults");
+        log("Settings file " + file_.string() + " is damaged (" + reason + "); kept aside as " +
+            aside.string() + "; starting from defaults");
 }
 
 bool SettingsStore::flush() {
@@ -211,7 +212,8 @@ bool SettingsStore::flush() {
     if (dfd < 0 || ::fsync(dfd) != 0) {
         int e = errno;
         if (dfd >= 0) ::close(dfd);
-        log("Settings file " + file_.string() + " replaced, but its folder could not be synced: " + errnoText(e));
+        log("Settings file " + file_.string() +
+            " replaced, but its folder could not be synced: " + errnoText(e));
         return false;
     }
     ::close(dfd);

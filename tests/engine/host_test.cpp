@@ -101,7 +101,8 @@ TEST_F(HostTest, CallsAreRecordedAndFailuresLogged) {
     EXPECT_EQ(last.arg, std::optional<std::string>("ExtraBall"));
     EXPECT_FALSE(last.ok);
     EXPECT_TRUE(bridge.calls()[2].ok);
-    EXPECT_EQ(logFrom(logStart), std::vector<std::string>{"Host call ShowVideo failed: no method with that name"});
+    EXPECT_EQ(logFrom(logStart),
+              std::vector<std::string>{"Host call ShowVideo failed: no method with that name"});
 }
 
 TEST_F(HostTest, OnlyListedCallbacksReachTheirObject) {
@@ -125,8 +126,8 @@ TEST_F(HostTest, OnlyListedCallbacksReachTheirObject) {
     };
     const Case cases[] = {
         {"Ads", "SetVideoTrue", true},
-        {"Ads", "Secret", false},         // the object has it, but it is not a listed callback
-        {"ads", "SetVideoTrue", false},   // names are case-sensitive
+        {"Ads", "Secret", false},        // the object has it, but it is not a listed callback
+        {"ads", "SetVideoTrue", false},  // names are case-sensitive
         {"Ads", "setVideoTrue", false},
         {"Ads.SetVideoTrue", "", false},  // no way around the object/method split
     };
@@ -142,7 +143,8 @@ TEST_F(HostTest, OnlyListedCallbacksReachTheirObject) {
 
     // Callbacks that arrive through the transport are delivered in the frame, in order.
     rx.got.clear();
-    fake->queued = {{"Ads", "VideoEndedGood", "ExtraBall"}, {"Ads", "Secret", "no"}, {"Ads", "SetVideoTrue", ""}};
+    fake->queued = {
+        {"Ads", "VideoEndedGood", "ExtraBall"}, {"Ads", "Secret", "no"}, {"Ads", "SetVideoTrue", ""}};
     engine.tick(1.0f / 60);
     EXPECT_EQ(rx.got, (std::vector<std::string>{"VideoEndedGood:ExtraBall", "SetVideoTrue:"}));
 }
@@ -257,7 +259,8 @@ TEST_F(HostTest, PipeHostGetsCallLinesAndAnswers) {
 TEST_F(HostTest, PipeHostOutputIsReadLineByLine) {
     // Pieces of lines, CRLF endings, a blank line, a stray line, and a last line without a line feed.
     auto pipe = HostPipe::start(
-        "printf 'callback Ads Set'; sleep 0.05; printf 'VideoTrue x\\r\\n\\nhello\\ncallback Selling IsBuyed 2';"
+        "printf 'callback Ads Set'; sleep 0.05; printf 'VideoTrue x\\r\\n\\nhello\\ncallback Selling IsBuyed "
+        "2';"
         " exec 1>&-; sleep 0.2");
     ASSERT_TRUE(pipe);
     auto got = collect(*pipe, 2);
@@ -292,7 +295,8 @@ TEST_F(HostTest, HostThatEndedMakesCallsFail) {
         EXPECT_FALSE(bridge.call("ShowBanner", "DOWN"));
         ASSERT_EQ(bridge.calls().size(), 1u);
         EXPECT_FALSE(bridge.calls()[0].ok);
-        EXPECT_EQ(logFrom(logStart), std::vector<std::string>{std::string("Host call ShowBanner failed: ") + c.reason});
+        EXPECT_EQ(logFrom(logStart),
+                  std::vector<std::string>{std::string("Host call ShowBanner failed: ") + c.reason});
     }
 }
 

@@ -23,12 +23,16 @@ class EnvVar {
 public:
     EnvVar(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
     ~EnvVar() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
     }
 
 private:
@@ -72,8 +76,8 @@ TEST_F(ResourcesTest, LoadsTextUnderContent) {
     std::size_t before = eng::logLines().size();
     EXPECT_EQ(eng::loadTextResource("Languages/local_fr"), std::nullopt);
     EXPECT_EQ(eng::loadTextResource("levels/01"), std::nullopt);  // only .txt is implied
-    EXPECT_EQ(eng::loadTextResource("levels"), std::nullopt);      // a folder is no resource
-    EXPECT_EQ(eng::logLines().size(), before);  // missing is the caller's to report
+    EXPECT_EQ(eng::loadTextResource("levels"), std::nullopt);     // a folder is no resource
+    EXPECT_EQ(eng::logLines().size(), before);                    // missing is the caller's to report
 }
 
 TEST_F(ResourcesTest, RefusesPathsThatLeaveContent) {

@@ -109,13 +109,13 @@ TEST_F(SettingsStoreTest, FlushedValuesReloadExactly) {
     }
     SettingsStore again(file);
     EXPECT_EQ(again.values(), (std::map<std::string, int>{{"PlatformNo", 59},
-                                                           {"ShowRate", -4},
-                                                           {"min", INT_MIN},
-                                                           {"max", INT_MAX},
-                                                           {"", 3},
-                                                           {"quote\" and \\ and \xc3\xa9", 9},
-                                                           {"NoOfStars10", 1},
-                                                           {"NoOfStars1", 3}}));
+                                                          {"ShowRate", -4},
+                                                          {"min", INT_MIN},
+                                                          {"max", INT_MAX},
+                                                          {"", 3},
+                                                          {"quote\" and \\ and \xc3\xa9", 9},
+                                                          {"NoOfStars10", 1},
+                                                          {"NoOfStars1", 3}}));
     EXPECT_TRUE(keptAside().empty());
     EXPECT_FALSE(fs::exists(dir / "settings.json.tmp"));
     // The file is plain JSON a person can read.
@@ -153,7 +153,11 @@ TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndReported) {
     const std::vector<Case> cases = {
         {"truncated", "{\n\t\"PanelNo\": 2,\n\t\"PlatformNo\": 1", "not valid JSON"},
         {"cut inside a number", "{\"PanelNo\": 2, \"PlatformNo\": 1", "not valid JSON"},
-        {"garbage", std::string("\x7f" "ELF\x00\x01\xff\xfe", 8), "not valid JSON"},
+        {"garbage",
+         std::string("\x7f"
+                     "ELF\x00\x01\xff\xfe",
+                     8),
+         "not valid JSON"},
         {"empty", "", "empty"},
         {"only blanks", " \n\t ", "empty"},
         {"zero bytes of a lost write", std::string(64, '\0'), "not valid JSON"},
@@ -203,7 +207,7 @@ TEST_F(SettingsStoreTest, EarlierKeptAsideFilesAreNeverReplaced) {
     write(file, "{broken again");
     { SettingsStore s(file); }
     EXPECT_EQ(keptAside(), (std::vector<std::string>{"settings.json.damaged-1", "settings.json.damaged-2",
-                                                      "settings.json.damaged-3"}));
+                                                     "settings.json.damaged-3"}));
     EXPECT_EQ(read(dir / "settings.json.damaged-1"), "kept from an earlier start");
     EXPECT_EQ(read(dir / "settings.json.damaged-2"), "{broken");
     EXPECT_EQ(read(dir / "settings.json.damaged-3"), "{broken again");
@@ -231,8 +235,7 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsOldFileAndMemory) {
     };
     const fs::path tmp = dir / "settings.json.tmp";
     const std::vector<Case> cases = {
-        {"temporary name taken by a folder",
-         [&] { return fs::create_directory(tmp); },
+        {"temporary name taken by a folder", [&] { return fs::create_directory(tmp); },
          [&] { fs::remove(tmp); }},
         {"read-only folder",
          [&] {
@@ -274,11 +277,12 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsOldFileAndMemory) {
 TEST_F(SettingsStoreTest, KilledWhileFlushingLeavesOneCompleteFlush) {
     // Every key as written by the flush of `n`; "LevelK" keys of earlier flushes stay behind.
     auto consistent = [](const SettingsStore& s, int n) {
-        if (s.getInt("triple", 0) != 3 * n || s.getInt("negative", 0) != -n || s.getInt("mod7", -1) != n % 7 ||
-            s.getInt("Level" + std::to_string(n % 10), -1) != n)
+        if (s.getInt("triple", 0) != 3 * n || s.getInt("negative", 0) != -n ||
+            s.getInt("mod7", -1) != n % 7 || s.getInt("Level" + std::to_string(n % 10), -1) != n)
             return false;
         for (auto& [key, v] : s.values())
-            if (key.rfind("Level", 0) == 0 && (v > n || "Level" + std::to_string(v % 10) != key)) return false;
+            if (key.rfind("Level", 0) == 0 && (v > n || "Level" + std::to_string(v % 10) != key))
+                return false;
         return s.values().size() <= 14;
     };
 
