@@ -1,0 +1,26 @@
+#include "audio/AudioManager.h"
+
+#include "audio/GameSound.h"
+#include "engine/Engine.h"
+#include "engine/Format.h"
+#include "engine/Log.h"
+#include "engine/SettingsStore.h"
+
+#if __has_include("engine/Audio.h")
+#include "engine/Audio.h"
+#endif
+
+void AudioManager::awake() { AudSrc = GameSound::sourceOn(gameObject()); }
+
+void AudioManager::PlaySound(int No) {
+    if (eng::settings().getInt("SoundOn", 1) < 1) return;
+    if (No < 0 || No >= int(Sounds.size())) {
+        eng::log("AudioManager: no sound in slot " + eng::formatInt(No));
+        return;
+    }
+    if (!AudSrc) {
+        eng::log("AudioManager: no audio source on " + gameObject().name());
+        return;
+    }
+    GameSound::playOneShot(AudSrc.get(), Sounds[std::size_t(No)]);
+}

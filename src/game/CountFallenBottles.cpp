@@ -1,0 +1,3 @@
+#include "game/CountFallenBottles.h"
+
+void CountFallenBottles::onTriggerEnter(eng::Collider2D&) {}

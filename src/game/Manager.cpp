@@ -1,0 +1,369 @@
+#include "game/Manager.h"
+
+#include <set>
+
+#include "audio/GameSound.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/Format.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/Render.h"
+#include "engine/SettingsStore.h"
+#include "engine/UI.h"
+#include "game/BottleScript.h"
+#include "game/ManagerInternal.h"
+#include "game/SoundsEff.h"
+#include "host/Ads.h"
+#include "layout/ReposPlatformAspect.h"
+#include "shooting/BowControl.h"
+#include "shooting/TrajectoryScript.h"
+#include "text/TextManager.h"
+
+void logMissingReference(const char* what) {
+    static std::set<std::string> logged;
+    if (logged.insert(what).second) eng::log(std::string("Manager: scene reference missing: ") + what);
+}
+
+namespace {
+void missing(const char* what) { logMissingReference(what); }
+}  // namespace
+
+// ---- helpers --------------------------------------------------------------------------------
+
+void Manager::setActive(const eng::Ref<eng::GameObject>& o, bool on, const char* what) {
+    if (!o) {
+        missing(what);
+        return;
+    }
+    o->setActive(on);
+}
+
+bool Manager::isActive(const eng::Ref<eng::GameObject>& o) const {
+    return o && o->activeInHierarchy();
+}
+
+void Manager::setRestartTitle(const std::string& text) {
+    if (!RestartGO) {
+        missing("RestartGO");
+        return;
+    }
+    eng::Transform* first = RestartGO->transform().child(0);
+    eng::Transform* title = first ? first->child(0) : nullptr;
+    eng::Label* label = title ? title->gameObject().getComponent<eng::Label>() : nullptr;
+    if (!label) {
+        missing("RestartGO title label");
+        return;
+    }
+    label->text = text;
+}
+
+static int storedLevel(std::size_t templates) {
+    int n = eng::settings().getInt("PlatformNo", 0);
+    if (n < 0 || static_cast<std::size_t>(n) >= templates) {
+        if (n != 0) eng::log("Manager: stored PlatformNo " + eng::formatInt(n) + " is not a level; using 0");
+        return 0;
+    }
+    return n;
+}
+
+// ---- creation, start, frame ------------------------------------------------------------------
+
+void Manager::awake() {
+    if (!instance) {
+        instance = this;
+        claimed_ = true;
+    } else {
+        eng::destroy(*this);
+    }
+    bannerCalled = false;
+    if (PlayerName) PlayerName->text = TextManager::GetText("Log In");
+    FirstRun = eng::settings().getInt("FirstRun", 0);
+    AudSrc = GameSound::sourceOn(gameObject());
+    PanelNo = eng::settings().getInt("PanelNo", 1);
+    Rated = eng::settings().getInt("Rated", 0);
+    setActive(PauseBtn, false, "PauseBtn");
+    setActive(playScreen, true, "playScreen");
+    setActive(RewardBtn, false, "RewardBtn");
+    AdCounter = 0;
+    PlatformNo = storedLevel(PlatformsGO.size());
+    ShowBanner();
+}
+
+void Manager::start() { StartRoutine(StartSequence(), "StartSequence"); }
+
+void Manager::onDestroy() {
+    if (claimed_ && instance.get() == this) instance.reset();
+}
+
+eng::Routine Manager::StartSequence() {
+    BottleScript::LevelCompleted = false;
+    eng::Camera& cam = eng::mainCamera();
+    p = cam.screenToWorldPoint({0, float(cam.pixelHeight()), 0});
+    co_await eng::wait(0.25f);
+
+    TotalBalls = TotalBallsCurrent = ReposPlatformAspect::NoOfBalls;
+    DisplayBalls();
+    eng::Transform* sling = SlingShot ? SlingShot->transform().child(0) : nullptr;
+    if (sling) {
+        eng::Vec3 s = sling->localScale();
+        startScale = {s.x, s.y};
+    } else {
+        missing("SlingShot sling graphic");
+    }
+    float left = cam.screenToWorldPoint({0, 0, 0}).x;
+    float top = cam.screenToWorldPoint({float(cam.pixelWidth()), float(cam.pixelHeight()), 0}).y;
+    if (topWall) topWall->setPosition({0, top + 21, 0}); else missing("topWall");
+    if (botWall) botWall->setPosition({0, -0.5f - top, 0}); else missing("botWall");
+    if (leftWall) leftWall->setPosition({left - 0.5f, 0, 0}); else missing("leftWall");
+    if (rightWall) rightWall->setPosition({0.5f - left, 0, 0}); else missing("rightWall");
+    if (SlingShot) SlingShot->transform().setPosition({p.x * 0.7f, eng::rng().range(p.y * -0.5f, 0), 0});
+    ShowRate = eng::settings().getInt("ShowRate", -2) + 1;
+    eng::settings().setInt("ShowRate", ShowRate);
+    co_await eng::wait(0.25f);
+
+    if (ShowRate >= 1 && Rated <= 0) setActive(RatePanel, true, "RatePanel");
+    bool soundOff = eng::settings().getInt("SoundOn", 1) < 1;
+    setActive(SoundOnBtn, !soundOff, "SoundOnBtn");
+    setActive(SoundOffBtn, soundOff, "SoundOffBtn");
+    PlayMusic(0);
+}
+
+void Manager::update() {
+    if (BowControl::isAiming && SlingShot) {
+        if (eng::Transform* sling = SlingShot->transform().child(0)) {
+            float m = TrajectoryScript::magnitude;
+            bool left = ReposPlatformAspect::invertPosPlatform ? m < 0.02f : m <= -0.02f;
+            sling->setLocalScale({left ? -startScale.x : startScale.x, startScale.y, 0});
+        }
+    }
+
+    if (!eng::input().getKeyDown(eng::Key::Back)) return;
+    bool closed = false;
+    if (isActive(NextPlatformsGO)) {
+        NextPlatformsGO->setActive(false);
+        closed = true;
+    }
+    if (isActive(RestartGO)) {
+        RestartGO->setActive(false);
+        closed = true;
+    }
+    if (isActive(LevelsPanel)) {
+        Home();
+        closed = true;
+    }
+    if (isActive(SettingsPanel)) {
+        SettingsOnOff();
+        closed = true;
+    }
+    if (isActive(InfoPanel)) {
+        ShowInfo();
+        closed = true;
+    }
+    if (isActive(RatePanel)) {
+        RatePanel->setActive(false);
+        RateLater();
+        return;
+    }
+    if (closed) return;
+    if (!isActive(playScreen)) {
+        PauseMenu();
+    } else {
+        eng::log("Banner Exit");
+        PlaySound(SoundsEff::ClickSound);
+        Ads::ShowExitPanel();
+    }
+}
+
+// ---- level flow -------------------------------------------------------------------------------
+
+void Manager::InstPlatform(int platNo) {
+    setActive(LevelsPanel, false, "LevelsPanel");
+    PlatformNo = platNo;
+    eng::settings().setInt("PlatformNo", platNo);
+    Invoke("InstPlatformDelayed", 0.2f);
+    if (isActive(NextPlatformsGO)) NextPlatformsGO->setActive(false);
+    setActive(PauseBtn, true, "PauseBtn");
+    PlaySound(SoundsEff::ClickSound);
+    PlayMusic(eng::rng().rangeInt(1, int(BgMusics.size()) - 1, true));
+}
+
+void Manager::InstPlatformNext() {
+    setActive(LevelsPanel, false, "LevelsPanel");
+    FirstRun = eng::settings().getInt("FirstRun", 0);
+    int count = int(PlatformsGO.size());
+    if (FirstRun < 1) {
+        PlatformNo = eng::settings().getInt("PlatformNo", 0) + 1;
+        if (PlatformNo > count - 1) {
+            PlatformNo = 0;
+            eng::settings().setInt("FirstRun", 1);
+            Ads::FlurryCall("Finished All Levels");
+        }
+    } else {
+        PlatformNo = eng::rng().rangeInt(5, count - 2, true);
+    }
+    eng::settings().setInt("PlatformNo", PlatformNo);
+    eng::settings().flush();
+    PlatformNo = storedLevel(PlatformsGO.size());
+    Invoke("InstPlatformDelayed", 0.2f);
+    if (isActive(NextPlatformsGO)) NextPlatformsGO->setActive(false);
+    PlaySound(SoundsEff::ClickSound);
+    PlayMusic(eng::rng().rangeInt(1, int(BgMusics.size()) - 1, true));
+}
+
+void Manager::InstPlatformDelayed() {
+    AdCounter += 1;
+    if (AdCounter >= 7) {
+        AdCounter = 0;
+        Ads::ShowInterstitial();
+    }
+    Ads::HideBanner();
+    bannerCalled = false;
+    SetBGandStand();
+    DestroyStarsImgs();
+    BottleScript::LevelCompleted = false;
+    if (!Platform) {
+        if (PlatformNo < 0 || static_cast<std::size_t>(PlatformNo) >= PlatformsGO.size() ||
+            !PlatformsGO[std::size_t(PlatformNo)]) {
+            eng::log("Manager: no level template for level " + eng::formatInt(PlatformNo));
+        } else {
+            Platform = &eng::instantiate(PlatformsGO[std::size_t(PlatformNo)], {0, 1, 0},
+                                         transform().rotationZ());
+            // Slingshot placement and mirroring for the settings the layout just published.
+            ReposPlatformAspect* layout = eng::findFirst<ReposPlatformAspect>();
+            eng::Transform* sling = SlingShot ? SlingShot->transform().child(0) : nullptr;
+            bool inverted = ReposPlatformAspect::invertPosPlatform;
+            if (SlingShot) {
+                eng::Vec3 pos;
+                if (ReposPlatformAspect::Bounce && layout) {
+                    pos = layout->BounceSlingPosition;
+                } else {
+                    pos.x = p.x * (inverted ? -0.7f : 0.7f);
+                    pos.y = ReposPlatformAspect::SlingShotFixedPosY ? ReposPlatformAspect::SlingPosYfixed
+                                                                    : eng::rng().range(p.y * -0.5f, 0);
+                }
+                SlingShot->transform().setPosition(pos);
+            } else {
+                missing("SlingShot");
+            }
+            if (sling) sling->setLocalScale({inverted ? -startScale.x : startScale.x, startScale.y, 0});
+            if (inverted) {
+                eng::Vec3 own = transform().localScale();
+                Platform->transform().setLocalScale({-own.x, own.y, 0});
+            }
+            if (ReposPlatformAspect::SlingInvertScale && sling)
+                sling->setLocalScale({-startScale.x, startScale.y, 0});
+        }
+    }
+    Ads::FlurryCall2("PlatformNo: ", eng::formatInt(PlatformNo));
+}
+
+void Manager::RestartAll() {
+    BottleScript::LevelCompleted = false;
+    DestroyPlatformDelayed();
+    ReposPlatformAspect::NoOfBottles = 0;
+    DestroyBalls();
+    setActive(NextPlatformsGO, false, "NextPlatformsGO");
+    setActive(RestartGO, false, "RestartGO");
+    Invoke("InstPlatformDelayed", 0.1f);
+    PlaySound(SoundsEff::ClickSound);
+    Ads::FlurryCall2("Restart Level : ", eng::formatInt(PlatformNo));
+}
+
+void Manager::Home() {
+    DestroyBallsImgs();
+    homeLevel_ = Platform;
+    DestroyPlatformDelayed();
+    setActive(LevelsPanel, false, "LevelsPanel");
+    setActive(playScreen, true, "playScreen");
+    PlaySound(SoundsEff::ClickSound);
+    Invoke("DestroyPlatform", 0.5f);
+}
+
+void Manager::DestroyPlatform() {
+    // Only the instance that was current when Home ran: a level started within the half second
+    // must survive this second removal.
+    if (homeLevel_) eng::destroy(*homeLevel_);
+    homeLevel_.reset();
+}
+
+void Manager::DestroyPlatformDelayed() {
+    if (Platform) eng::destroy(*Platform);
+}
+
+int Manager::ThemeOf(int n) {
+    if (n <= 14) return 0;
+    if (n <= 29) return 1;
+    if (n <= 44) return 2;
+    return 3;
+}
+
+void Manager::SetBGandStand() {
+    for (auto& g : GlowRays)
+        if (g) g->setActive(false);
+    static const eng::Vec3 standPos[4] = {{0, 0.41f, 0}, {-0.023f, 0.333f, 0}, {-0.01f, 0.418f, 0}, {0, 0.322f, 0}};
+    int theme = ThemeOf(PlatformNo);
+    auto setSprite = [](const eng::Ref<eng::GameObject>& o, const std::vector<const eng::Sprite*>& list, int i,
+                        const char* what) {
+        eng::SpriteRenderer* r = o ? o->getComponent<eng::SpriteRenderer>() : nullptr;
+        if (!r || i >= int(list.size())) {
+            missing(what);
+            return;
+        }
+        r->sprite = list[std::size_t(i)];
+    };
+    setSprite(BG, BGs, theme, "BG / BGs");
+    setSprite(Stand, Stands, theme, "Stand / Stands");
+    if (Stand) Stand->transform().setLocalPosition(standPos[theme]);
+    auto glow = [&](std::size_t i) {
+        if (i < GlowRays.size() && GlowRays[i]) GlowRays[i]->setActive(true);
+        else missing("GlowRays");
+    };
+    if (theme == 0) glow(0);
+    if (theme == 1) { glow(1); glow(2); }
+    if (theme == 2) glow(3);
+}
+
+// ---- the names other code calls -------------------------------------------------------------
+
+std::span<const eng::Method> Manager::methods() const {
+    static const eng::Method table[] = {
+        eng::method("InstPlatformNext", &Manager::InstPlatformNext),
+        eng::method("InstPlatformDelayed", &Manager::InstPlatformDelayed),
+        eng::method("RestartAll", &Manager::RestartAll),
+        eng::method("Home", &Manager::Home),
+        eng::method("DestroyPlatform", &Manager::DestroyPlatform),
+        eng::method("DestroyPlatformDelayed", &Manager::DestroyPlatformDelayed),
+        eng::method("DestroyEff", &Manager::DestroyEff),
+        eng::method("ShowBanner", &Manager::ShowBanner),
+        eng::method("HideBanner", &Manager::HideBanner),
+        eng::method("ShowInterstitial", &Manager::ShowInterstitial),
+        eng::method("DisplayBalls", &Manager::DisplayBalls),
+        eng::method("DestroyBallsImgs", &Manager::DestroyBallsImgs),
+        eng::method("DestroyBalls", &Manager::DestroyBalls),
+        eng::method("ShowVideoRew", &Manager::ShowVideoRew),
+        eng::method("AddExtraBall", &Manager::AddExtraBall),
+        eng::method("DestroyStarsImgs", &Manager::DestroyStarsImgs),
+        eng::method("Levels", &Manager::Levels),
+        eng::method("DisplayLevels", &Manager::DisplayLevels),
+        eng::method("NextPanel", &Manager::NextPanel),
+        eng::method("PrevPanel", &Manager::PrevPanel),
+        eng::method("DestroyLevelsImgs", &Manager::DestroyLevelsImgs),
+        eng::method("PauseMenu", &Manager::PauseMenu),
+        eng::method("SettingsOnOff", &Manager::SettingsOnOff),
+        eng::method("ShowInfo", &Manager::ShowInfo),
+        eng::method("ToggleSound", &Manager::ToggleSound),
+        eng::method("Rate", &Manager::Rate),
+        eng::method("RateNo", &Manager::RateNo),
+        eng::method("RateLater", &Manager::RateLater),
+        eng::method("OpenUrl", &Manager::OpenUrl),
+        eng::method("Share", &Manager::Share),
+        eng::method("LogIn", &Manager::LogIn),
+        eng::method("LogOut", &Manager::LogOut),
+        eng::method("LevelSounds", &Manager::LevelSounds),
+        eng::routine("EXballEff", &Manager::EXballEff),
+        eng::routine("LvlSounds", &Manager::LvlSounds),
+    };
+    return table;
+}

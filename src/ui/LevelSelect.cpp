@@ -1,0 +1,100 @@
+// The level-select screen: four panels of 15 level buttons, next and previous wrap around.
+// A level button template: child 0 is the unlocked look (children 0..2 star images, 3 the
+// number label, 4 a marker), child 1 the locked look.
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/Format.h"
+#include "engine/Log.h"
+#include "engine/SettingsStore.h"
+#include "engine/UI.h"
+#include "game/Manager.h"
+#include "game/SoundsEff.h"
+
+void Manager::Levels() {
+    if (isActive(NextPlatformsGO)) NextPlatformsGO->setActive(false);
+    setActive(LevelsPanel, true, "LevelsPanel");
+    DisplayLevels();
+    ShowBanner();
+}
+
+void Manager::NextPanel() {
+    PanelNo = PanelNo + 1 > 4 ? 1 : PanelNo + 1;
+    eng::settings().setInt("PanelNo", PanelNo);
+    eng::settings().flush();
+    DisplayLevels();
+}
+
+void Manager::PrevPanel() {
+    PanelNo = PanelNo - 1 < 1 ? 4 : PanelNo - 1;
+    eng::settings().setInt("PanelNo", PanelNo);
+    eng::settings().flush();
+    DisplayLevels();
+}
+
+void Manager::DestroyLevelsImgs() {
+    if (!LevelsTrans) return;
+    std::vector<eng::Transform*> buttons = LevelsTrans->children();
+    for (eng::Transform* t : buttons) {
+        // Hidden at once so that the grid and a click by name only see the new buttons.
+        t->gameObject().setActive(false);
+        eng::destroy(t->gameObject());
+    }
+}
+
+void Manager::DisplayLevels() {
+    PlaySound(SoundsEff::ClickSound);
+    DestroyBallsImgs();
+    DestroyPlatformDelayed();
+    setActive(playScreen, false, "playScreen");
+    setActive(LevelsPanel, true, "LevelsPanel");
+    setActive(PauseBtn, false, "PauseBtn");
+    DestroyLevelsImgs();
+    setActive(SettingsPanel, false, "SettingsPanel");
+    PanelNo = eng::settings().getInt("PanelNo", 1);
+    if (PanelNo >= 1 && PanelNo <= 4) {
+        if (!LevelsTrans || !LevelsToDisplay) {
+            eng::log("Manager: the level select needs LevelsTrans and LevelsToDisplay");
+        } else {
+            eng::SettingsStore& store = eng::settings();
+            const int first = (PanelNo - 1) * 15;
+            for (int n = first; n < first + 15; ++n) {
+                eng::GameObject& btn = eng::instantiateUnder(LevelsToDisplay, *LevelsTrans);
+                btn.setName("Level" + eng::formatInt(n + 1));
+                btn.setActive(true);
+                eng::Transform* open = btn.transform().child(0);
+                eng::Transform* locked = btn.transform().child(1);
+                if (!open || !locked) {
+                    eng::log("Manager: a level button needs an unlocked and a locked look");
+                    continue;
+                }
+                const bool unlocked = n == 0 || store.getInt("LevelUnlocked" + eng::formatInt(n), 0) >= 1;
+                open->gameObject().setActive(unlocked);
+                locked->gameObject().setActive(!unlocked);
+                if (!unlocked) continue;
+                if (eng::Transform* num = open->child(3))
+                    if (auto* label = num->gameObject().getComponent<eng::Label>()) label->text = eng::formatInt(n + 1);
+                if (auto* button = open->gameObject().getComponent<eng::Button>()) {
+                    button->removeAllListeners();
+                    eng::Ref<Manager> self(this);
+                    button->addListener([self, n] {
+                        if (self) self->InstPlatform(n);
+                    });
+                }
+                const std::string starsKey = "NoOfStars" + eng::formatInt(n);
+                if ((PanelNo == 2 || PanelNo == 3) && open->child(4))
+                    open->child(4)->gameObject().setActive(store.hasKey(starsKey));
+                // A damaged store could hold any number: show what the row has room for.
+                const int stars = std::clamp(store.getInt(starsKey, 0), 0, 3);
+                for (int s = 0; s < stars; ++s)
+                    if (eng::Transform* star = open->child(std::size_t(s))) star->gameObject().setActive(true);
+            }
+        }
+    }
+    if (!bannerCalled) {
+        bannerCalled = true;
+        ShowBanner();
+    }
+}
