@@ -1,0 +1,43 @@
+# make play   build a release and play it in a window
+# make test   build with warnings as errors and run every test (headless)
+# make bench  build a release and print the headline figures
+# make asan   build with AddressSanitizer and UndefinedBehaviorSanitizer and run the tests
+# make clean  remove the preset build folders (build/debug, release, asan, ci)
+
+SHELL := /bin/bash
+NPROC := $(shell nproc 2>/dev/null || echo 4)
+
+.PHONY: play test bench asan clean bootstrap
+
+bootstrap:
+	@scripts/bootstrap
+
+play: bootstrap
+	cmake --preset release
+	cmake --build --preset release --target topple --parallel $(NPROC)
+	@if [[ -z "$$DISPLAY" && -z "$$WAYLAND_DISPLAY" ]]; then \
+	    echo "play: no DISPLAY or WAYLAND_DISPLAY; the window may not open (try: xvfb-run -a build/release/topple)"; \
+	fi
+	build/release/topple
+
+test: export SDL_VIDEODRIVER := dummy
+test: export SDL_AUDIODRIVER := dummy
+test: bootstrap
+	cmake --preset ci
+	cmake --build --preset ci --parallel $(NPROC)
+	ctest --preset ci --output-on-failure -j$(NPROC)
+
+bench: bootstrap
+	cmake --preset release
+	cmake --build --preset release --target topple topple_bench --parallel $(NPROC)
+	scripts/bench build/release
+
+asan: export SDL_VIDEODRIVER := dummy
+asan: export SDL_AUDIODRIVER := dummy
+asan: bootstrap
+	cmake --preset asan
+	cmake --build --preset asan --parallel $(NPROC)
+	ctest --preset asan --output-on-failure -j$(NPROC)
+
+clean:
+	rm -rf build/debug build/release build/asan build/ci
