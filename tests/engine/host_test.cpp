@@ -60,7 +60,7 @@ std::vector<std::string> logFrom(std::size_t start) {
     return {all.begin() + static_cast<std::ptrdiff_t>(std::min(start, all.size())), all.end()};
 }
 
-class HostTest : public ::testing::Test {
+class HostBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setLogEcho(false);
@@ -69,7 +69,7 @@ protected:
     std::size_t logStart = 0;
 };
 
-TEST_F(HostTest, WithoutHostCallsAreSkippedAndSucceed) {
+TEST_F(HostBridgeTest, WithoutHostCallsAreSkippedAndSucceed) {
     HostBridge bridge;
     EXPECT_FALSE(bridge.hasHost());
     EXPECT_TRUE(bridge.call("ShowInterstitial"));
@@ -78,7 +78,7 @@ TEST_F(HostTest, WithoutHostCallsAreSkippedAndSucceed) {
     EXPECT_TRUE(logFrom(logStart).empty());
 }
 
-TEST_F(HostTest, CallsAreRecordedAndFailuresLogged) {
+TEST_F(HostBridgeTest, CallsAreRecordedAndFailuresLogged) {
     std::vector<FakeTransport::Sent> sent;
     auto t = std::make_unique<FakeTransport>(&sent);
     FakeTransport* fake = t.get();
@@ -105,7 +105,7 @@ TEST_F(HostTest, CallsAreRecordedAndFailuresLogged) {
               std::vector<std::string>{"Host call ShowVideo failed: no method with that name"});
 }
 
-TEST_F(HostTest, OnlyListedCallbacksReachTheirObject) {
+TEST_F(HostBridgeTest, OnlyListedCallbacksReachTheirObject) {
     Engine engine({1920, 1080, 1});
     auto& ads = createObject("Ads");
     auto& rx = ads.addComponent<Receiver>();
@@ -149,7 +149,7 @@ TEST_F(HostTest, OnlyListedCallbacksReachTheirObject) {
     EXPECT_EQ(rx.got, (std::vector<std::string>{"VideoEndedGood:ExtraBall", "SetVideoTrue:"}));
 }
 
-TEST(HostProtocol, EscapeRoundTrips) {
+TEST(HostLineProtocol, EscapeRoundTrips) {
     const std::pair<std::string, std::string> cases[] = {
         {"", ""},
         {"ExtraBall", "ExtraBall"},
@@ -172,7 +172,7 @@ TEST(HostProtocol, EscapeRoundTrips) {
     EXPECT_EQ(hostUnescape("trailing\\"), "trailing\\");
 }
 
-TEST(HostProtocol, ParsesCallbackLines) {
+TEST(HostLineProtocol, ParsesCallbackLines) {
     struct Case {
         std::string line;
         std::optional<HostTransport::Callback> want;
@@ -230,7 +230,7 @@ const char* kEchoHost =
     "  esac;"
     "done";
 
-TEST_F(HostTest, PipeHostGetsCallLinesAndAnswers) {
+TEST_F(HostBridgeTest, PipeHostGetsCallLinesAndAnswers) {
     auto pipe = HostPipe::start(kEchoHost);
     ASSERT_TRUE(pipe);
     EXPECT_TRUE(pipe->running());
@@ -256,7 +256,7 @@ TEST_F(HostTest, PipeHostGetsCallLinesAndAnswers) {
     EXPECT_EQ(got[0].method, "Bye");
 }
 
-TEST_F(HostTest, PipeHostOutputIsReadLineByLine) {
+TEST_F(HostBridgeTest, PipeHostOutputIsReadLineByLine) {
     // Pieces of lines, CRLF endings, a blank line, a stray line, and a last line without a line feed.
     auto pipe = HostPipe::start(
         "printf 'callback Ads Set'; sleep 0.05; printf 'VideoTrue x\\r\\n\\nhello\\ncallback Selling IsBuyed "
@@ -273,7 +273,7 @@ TEST_F(HostTest, PipeHostOutputIsReadLineByLine) {
     EXPECT_EQ(logFrom(logStart), std::vector<std::string>{"Host sent a line that is not a callback: hello"});
 }
 
-TEST_F(HostTest, HostThatEndedMakesCallsFail) {
+TEST_F(HostBridgeTest, HostThatEndedMakesCallsFail) {
     struct Case {
         const char* what;
         const char* command;
@@ -300,7 +300,7 @@ TEST_F(HostTest, HostThatEndedMakesCallsFail) {
     }
 }
 
-TEST_F(HostTest, HostThatStopsReadingDoesNotEndTheGame) {
+TEST_F(HostBridgeTest, HostThatStopsReadingDoesNotEndTheGame) {
     // Its input closes while it runs on: writing would raise SIGPIPE, which must not end us.
     auto pipe = HostPipe::start("exec 0<&-; sleep 5");
     ASSERT_TRUE(pipe);
@@ -318,7 +318,7 @@ TEST_F(HostTest, HostThatStopsReadingDoesNotEndTheGame) {
     EXPECT_FALSE(sigismember(&pending, SIGPIPE));
 }
 
-TEST_F(HostTest, ClosingThePipeEndsAHostThatIgnoresIt) {
+TEST_F(HostBridgeTest, ClosingThePipeEndsAHostThatIgnoresIt) {
     auto pipe = HostPipe::start("trap '' TERM; sleep 30 & sleep 30");
     ASSERT_TRUE(pipe);
     pid_t pid = pipe->pid();
