@@ -1,11 +1,14 @@
 #include "engine/UI.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 #include "engine/Camera.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Render.h"
 #include "engine/Sprite.h"
 
 namespace eng {
@@ -72,7 +75,7 @@ bool isTarget(GameObject& o) {
 }
 
 int toPx(float refUnits, float scale) {
-    if (refUnits == 0) return 0;
+    if (!(std::fabs(refUnits) > 0) || !(std::fabs(refUnits) < 1000)) return 0;  // also NaN
     int v = int(std::lround(std::fabs(refUnits) * scale));
     v = std::max(1, v);
     return refUnits < 0 ? -v : v;
@@ -127,7 +130,8 @@ Canvas* UIRect::canvas() const { return gameObject().getComponentInParent<Canvas
 TextStyle Label::pixelStyle() const {
     float k = Canvas::scaleFactor();
     TextStyle st;
-    st.pixelSize = std::max(1, int(std::lround(fontSize * k)));
+    float px = fontSize * k;
+    st.pixelSize = (px >= 1 && px < 4096) ? int(std::lround(px)) : (px >= 4096 ? 4096 : 1);
     st.bold = bold;
     st.color = color;
     st.align = hAlign;
@@ -157,9 +161,10 @@ std::shared_ptr<const Image> Label::renderedText() const {
 
 // ---------------------------------------------------------------------------------------------
 
-Rect UIImage::drawRect() const {
-    Rect r = gameObject().getComponent<UIRect>() ? gameObject().getComponent<UIRect>()->screenRect() : Rect{};
-    if (!preserveAspect || !sprite || sprite->width <= 0 || sprite->height <= 0 || r.w <= 0 || r.h <= 0) return r;
+namespace {
+// The part of `r` a sprite of that aspect covers when fitted and centred.
+Rect fitted(Rect r, const Sprite* sprite) {
+    if (!sprite || sprite->width <= 0 || sprite->height <= 0 || r.w <= 0 || r.h <= 0) return r;
     float aspect = float(sprite->width) / float(sprite->height);
     float w = r.w, h = r.w / aspect;
     if (h > r.h) {
@@ -168,6 +173,51 @@ Rect UIImage::drawRect() const {
     }
     return {r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h};
 }
+}  // namespace
+
+Rect UIImage::drawRect() const {
+    UIRect* u = gameObject().getComponent<UIRect>();
+    Rect r = u ? u->screenRect() : Rect{};
+    return preserveAspect ? fitted(r, sprite) : r;
+}
+
+namespace {
+// The nine pieces of a sliced sprite, cut once per sprite and border and kept as sprites of
+// their own; an empty band gives nullptr pieces. Index: row (bottom, middle, top) × 3 + column.
+struct SliceKey {
+    const Sprite* sprite;
+    int l, b, r, t;
+    auto operator<=>(const SliceKey&) const = default;
+};
+using SlicePieces = std::array<const Sprite*, 9>;
+
+const SlicePieces* slicesOf(const Sprite* sprite, const SliceBorder& border) {
+    static std::map<SliceKey, SlicePieces> cache;
+    const Image* img = spriteImage(sprite);
+    if (!img || img->width <= 0 || img->height <= 0) return nullptr;
+    auto band = [](float v, int limit) { return (v > 0) ? std::min(int(std::lround(v)), limit) : 0; };
+    int l = band(border.left, img->width), r = band(border.right, img->width - l);
+    int b = band(border.bottom, img->height), t = band(border.top, img->height - b);
+    SliceKey key{sprite, l, b, r, t};
+    if (auto it = cache.find(key); it != cache.end()) return &it->second;
+    const int xs[4] = {0, l, img->width - r, img->width};
+    const int rowsTop[4] = {img->height, img->height - b, t, 0};  // image rows run downward
+    SlicePieces pieces{};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            int x0 = xs[col], x1 = xs[col + 1], y0 = rowsTop[row + 1], y1 = rowsTop[row];
+            if (x1 <= x0 || y1 <= y0) continue;
+            Image part(x1 - x0, y1 - y0);
+            for (int y = y0; y < y1; ++y)
+                std::copy_n(img->pixels.begin() + std::ptrdiff_t(y) * img->width + x0, x1 - x0,
+                            part.pixels.begin() + std::ptrdiff_t(y - y0) * part.width);
+            std::string name = sprite->name + "#slice" + std::to_string(row * 3 + col) + ":" + std::to_string(l) +
+                               "," + std::to_string(b) + "," + std::to_string(r) + "," + std::to_string(t);
+            pieces[std::size_t(row * 3 + col)] = registerRuntimeSprite(name, std::move(part), sprite->pixelsPerUnit);
+        }
+    return &cache.emplace(key, pieces).first->second;
+}
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
@@ -257,6 +307,17 @@ struct UISystem::Impl {
     bool pressing = false;
     bool dragging = false;
 
+    // The renderer's overlay pass that draws the UI.
+    Renderer* overlayOwner = nullptr;
+    int overlayId = 0;
+    std::uint64_t debugFrame = ~std::uint64_t(0);  // frame of the last render-time debug pass
+    struct DebugText {
+        std::shared_ptr<const Image> image;
+        std::shared_ptr<Texture> texture;
+        bool used = false;
+    };
+    std::map<std::string, DebugText, std::less<>> debugTexts;
+
     // One element in drawing order with its frame (canvas units) and the look it inherits.
     struct Entry {
         UIRect* rect;
@@ -343,6 +404,8 @@ struct UISystem::Impl {
 UISystem::UISystem() : impl_(std::make_unique<Impl>()) {}
 
 UISystem::~UISystem() {
+    if (impl_->overlayOwner && Engine::exists() && rendererIfAny() == impl_->overlayOwner)
+        impl_->overlayOwner->removeOverlayPass(impl_->overlayId);
     if (Engine::exists()) {
         auto& sys = Engine::get().systems();
         if (std::find(sys.begin(), sys.end(), this) != sys.end()) Engine::get().removeSystem(this);
@@ -438,6 +501,49 @@ void UISystem::runDebugPass() {
         if (c && c->isActiveAndEnabled()) c->onGUI(gui_);
 }
 
+namespace {
+void appendSliced(std::vector<UIDrawCommand>& out, const UIImage& img, Rect px, Vec2 frameScale, Color color) {
+    if (color.a == 0 || px.w <= 0 || px.h <= 0) return;
+    const SlicePieces* pieces = slicesOf(img.sprite, img.border);
+    if (!pieces) return;
+    // Band sizes on screen, shrunk together when the rect is too small for them.
+    float k = Canvas::scaleFactor() * (img.borderScale > 0 ? img.borderScale : 1.0f);
+    const Sprite* bl = (*pieces)[0];
+    const Sprite* tr = (*pieces)[8];
+    auto w = [](const Sprite* s) { return s ? float(s->width) : 0.0f; };
+    auto h = [](const Sprite* s) { return s ? float(s->height) : 0.0f; };
+    // Band widths come from whichever pieces exist in that column or row.
+    float left = std::max({w((*pieces)[0]), w((*pieces)[3]), w((*pieces)[6])}) * k * frameScale.x;
+    float right = std::max({w((*pieces)[2]), w((*pieces)[5]), w(tr)}) * k * frameScale.x;
+    float bottom = std::max({h(bl), h((*pieces)[1]), h((*pieces)[2])}) * k * frameScale.y;
+    float top = std::max({h((*pieces)[6]), h((*pieces)[7]), h(tr)}) * k * frameScale.y;
+    if (left + right > px.w) {
+        float f = px.w / (left + right);
+        left *= f;
+        right *= f;
+    }
+    if (bottom + top > px.h) {
+        float f = px.h / (bottom + top);
+        bottom *= f;
+        top *= f;
+    }
+    const float xs[4] = {px.x, px.x + left, px.x + px.w - right, px.x + px.w};
+    const float ys[4] = {px.y, px.y + bottom, px.y + px.h - top, px.y + px.h};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const Sprite* piece = (*pieces)[std::size_t(row * 3 + col)];
+            Rect r{xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]};
+            if (!piece || r.w <= 0 || r.h <= 0) continue;
+            UIDrawCommand d;
+            d.rect = r;
+            d.color = color;
+            d.sprite = piece;
+            d.source = &img;
+            out.push_back(d);
+        }
+}
+}  // namespace
+
 std::vector<UIDrawCommand> UISystem::buildDrawList() {
     applyLayouts();
     impl_->collect(true);
@@ -448,15 +554,13 @@ std::vector<UIDrawCommand> UISystem::buildDrawList() {
         for (auto& c : o.components()) {
             if (!c->enabled() || c->destroyRequested()) continue;
             if (auto* img = dynamic_cast<UIImage*>(c.get())) {
+                if (img->type == ImageType::Sliced && img->sprite && !(img->fillAmount < 1)) {
+                    appendSliced(out, *img, px, e.frame.s, tint(img->color, e.tint));
+                    continue;
+                }
                 UIDrawCommand d;
                 d.kind = UIDrawCommand::Kind::Sprite;
-                d.rect = px;
-                if (img->preserveAspect && img->sprite && img->sprite->width > 0 && img->sprite->height > 0) {
-                    float aspect = float(img->sprite->width) / float(img->sprite->height);
-                    float w = px.w, h = px.w / aspect;
-                    if (h > px.h) { h = px.h; w = px.h * aspect; }
-                    d.rect = {px.x + (px.w - w) * 0.5f, px.y + (px.h - h) * 0.5f, w, h};
-                }
+                d.rect = img->preserveAspect ? fitted(px, img->sprite) : px;
                 d.color = tint(img->color, e.tint);
                 d.sprite = img->sprite;
                 d.fill = clampf(img->fillAmount, 0, 1);
@@ -487,8 +591,79 @@ std::vector<UIDrawCommand> UISystem::buildDrawList() {
 }
 
 void UISystem::render() {
-    runDebugPass();
-    // Drawing goes through the renderer's overlay pass (see UIRender.cpp).
+    attachToRenderer();
+    // Once per frame even when nothing is drawn; the overlay pass may have run it already.
+    if (impl_->debugFrame != Time::frameCount()) {
+        impl_->debugFrame = Time::frameCount();
+        runDebugPass();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing through the renderer's overlay pass.
+
+namespace {
+FillDirection directionOf(FillMethod m) {
+    switch (m) {
+        case FillMethod::Horizontal: return FillDirection::Horizontal;
+        case FillMethod::Vertical: return FillDirection::Vertical;
+        case FillMethod::Radial: return FillDirection::Radial;
+    }
+    return FillDirection::Horizontal;
+}
+}  // namespace
+
+void UISystem::attachToRenderer() {
+    Renderer* r = rendererIfAny();
+    if (!r || r == impl_->overlayOwner) return;
+    impl_->overlayOwner = r;
+    // Late in the overlay order: game overlays drawn in world terms go below the UI.
+    impl_->overlayId = r->addOverlayPass([this](Renderer& rr) { drawOverlay(rr); }, 100);
+}
+
+void UISystem::drawOverlay(Renderer& r) {
+    Impl& I = *impl_;
+    if (I.debugFrame != Time::frameCount()) {
+        I.debugFrame = Time::frameCount();
+        runDebugPass();
+    }
+    for (const UIDrawCommand& d : buildDrawList()) {
+        if (d.kind == UIDrawCommand::Kind::Sprite) {
+            r.drawSprite(d.sprite, d.rect.x, d.rect.y, d.rect.w, d.rect.h, d.color, d.fill, directionOf(d.fillMethod));
+        } else if (d.label) {
+            const Label& l = *d.label;
+            if (l.textureOf_ != l.cachedImage_.get()) {
+                l.texture_ = makeTexture(l.cachedImage_);
+                l.textureOf_ = l.cachedImage_.get();
+            }
+            r.drawTexture(l.texture_.get(), d.rect.x, d.rect.y, d.rect.w, d.rect.h, d.color);
+        }
+    }
+
+    // The debug pass's labels: small white text with a shadow, from the top-left corner.
+    for (auto& [text, t] : I.debugTexts) t.used = false;
+    const float screenH = float(r.screenHeight());
+    for (const DebugGUI::Item& item : gui_.items()) {
+        auto it = I.debugTexts.find(item.text);
+        if (it == I.debugTexts.end()) {
+            TextStyle st;
+            st.pixelSize = int(DebugGUI::kFontPixels);
+            st.align = HAlign::Left;
+            st.shadowX = 1;
+            st.shadowY = -1;
+            st.shadowColor = {0, 0, 0, 200};
+            Impl::DebugText dt;
+            dt.image = renderText(item.text, st);
+            dt.texture = makeTexture(dt.image);
+            it = I.debugTexts.emplace(item.text, std::move(dt)).first;
+        }
+        it->second.used = true;
+        if (!it->second.image) continue;
+        float w = float(it->second.image->width), h = float(it->second.image->height);
+        float top = item.rect.y + std::round((DebugGUI::kLineHeight - h) * 0.5f);
+        r.drawTexture(it->second.texture.get(), item.rect.x, screenH - top - h, w, h, {});
+    }
+    std::erase_if(I.debugTexts, [](const auto& kv) { return !kv.second.used; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -518,6 +693,7 @@ UISystem& ui() {
         o.engine = &e;
         e.addSystem(o.sys.get());
     }
+    o.sys->attachToRenderer();
     return *o.sys;
 }
 

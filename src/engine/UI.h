@@ -160,6 +160,16 @@ private:
 
 enum class FillMethod { Horizontal, Vertical, Radial };
 
+/// Simple stretches the whole sprite over the rect; Sliced keeps the sprite's border bands
+/// (corners unstretched, edges stretched one way, the centre both ways), for panels and pills.
+enum class ImageType { Simple, Sliced };
+
+/// Widths of the four border bands of a sliced sprite, in sprite pixels.
+struct SliceBorder {
+    float left = 0, bottom = 0, right = 0, top = 0;
+    constexpr bool operator==(const SliceBorder&) const = default;
+};
+
 /// A sprite drawn in its object's UIRect, tinted by `color`. Without a sprite it draws a
 /// plain rectangle of `color`.
 class UIImage : public Component {
@@ -167,11 +177,17 @@ public:
     const Sprite* sprite = nullptr;
     Color color{255, 255, 255, 255};
     /// Fraction shown, 0..1 (values outside are clamped): Horizontal fills from the left,
-    /// Vertical from the bottom, Radial clockwise from the top.
+    /// Vertical from the bottom, Radial clockwise from the top. A partly filled Sliced image
+    /// is drawn as Simple.
     float fillAmount = 1.0f;
     FillMethod fillMethod = FillMethod::Horizontal;
-    /// Keeps the sprite's aspect ratio, fitted and centred inside the rect.
+    /// Keeps the sprite's aspect ratio, fitted and centred inside the rect (Simple only).
     bool preserveAspect = false;
+    ImageType type = ImageType::Simple;
+    /// The border bands for Sliced; bands wider than the rect shrink to fit it.
+    SliceBorder border{};
+    /// Reference units per sprite pixel for the border bands of Sliced.
+    float borderScale = 1.0f;
     /// Takes pointer hits (blocks elements under it).
     bool raycastTarget = true;
 
@@ -305,6 +321,11 @@ public:
     void input() override;
     void lateUpdate() override;
     void render() override;
+
+    /// Draws the UI and the debug pass's labels (the renderer's overlay pass calls it).
+    void drawOverlay(Renderer& r);
+    /// Hooks drawOverlay into the renderer once one exists (ui() and render() call it).
+    void attachToRenderer();
 
     struct Impl;
 
