@@ -112,6 +112,7 @@ public:
 private:
     friend struct physics_detail::WorldImpl;
     friend class Collider2D;
+    friend class PhysicsWorld;
 
     BodyType type_ = BodyType::Dynamic;
     float gravityScale_ = 1.0f;
@@ -163,6 +164,7 @@ protected:
 
 private:
     friend struct physics_detail::WorldImpl;
+    friend class PhysicsWorld;
     bool trigger_ = false;
     Vec2 offset_{};
     std::uint64_t serial_ = 0;
