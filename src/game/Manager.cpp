@@ -194,7 +194,7 @@ void Manager::InstPlatformNext() {
     FirstRun = eng::settings().getInt("FirstRun", 0);
     int count = int(PlatformsGO.size());
     if (FirstRun < 1) {
-        PlatformNo = eng::settings().getInt("PlatformNo", 0) + 1;
+        PlatformNo = storedLevel(PlatformsGO.size()) + 1;
         if (PlatformNo > count - 1) {
             PlatformNo = 0;
             eng::settings().setInt("FirstRun", 1);
