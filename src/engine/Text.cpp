@@ -16,6 +16,7 @@ namespace eng {
 namespace {
 
 constexpr int kMaxPixelSize = 1024;  // a bad size must not ask for a giant surface
+constexpr std::int64_t kMaxTextPixels = 4096 * 4096;
 
 constexpr const char* kFallbackRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kFallbackBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
@@ -264,6 +265,11 @@ std::shared_ptr<const Image> renderText(std::string_view text, const TextStyle& 
     if (!layOut(text, st, f, lay)) return nullptr;
 
     const int W = lay.width, H = lay.height;
+    if (std::int64_t(W + std::abs(st.shadowX)) * std::int64_t(H + std::abs(st.shadowY)) > kMaxTextPixels) {
+        log("Text: \"" + std::string(text.substr(0, 40)) + "...\" is too large to draw (" + std::to_string(W) + "x" +
+            std::to_string(H) + " pixels); skipped");
+        return nullptr;
+    }
     std::vector<std::uint8_t> fill(std::size_t(W) * std::size_t(H), 0);
     std::vector<std::uint8_t> edge;
     if (fo) edge.assign(fill.size(), 0);

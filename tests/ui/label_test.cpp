@@ -112,6 +112,10 @@ TEST(UILabel, OddSizesStayBounded) {
         EXPECT_LE(img->width, 4 * 1024);
         EXPECT_LE(img->height, 4 * 1024);
     }
+    // A text far too long for one picture is skipped with a log line, not allocated.
+    l.fontSize = 200;
+    l.text = std::string(20000, 'W');
+    EXPECT_EQ(l.renderedText(), nullptr);
 }
 
 TEST(UILabel, MissingFontLogsOnceAndDrawsNothing) {
