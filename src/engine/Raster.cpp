@@ -1,0 +1,749 @@
+#include "engine/Raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace eng {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+ColorF premul(Color c, float k = 1.0f) {
+    float a = c.a / 255.0f * k;
+    return {c.r / 255.0f * a, c.g / 255.0f * a, c.b / 255.0f * a, a};
+}
+
+ColorF unpack(std::uint32_t px) {
+    Color c{std::uint8_t(px & 0xFF), std::uint8_t((px >> 8) & 0xFF), std::uint8_t((px >> 16) & 0xFF),
+            std::uint8_t(px >> 24)};
+    return premul(c);
+}
+
+float signedArea(const std::vector<Vec2>& pts) {
+    float s = 0;
+    for (std::size_t i = 0, n = pts.size(); i < n; ++i) {
+        const Vec2& p = pts[i];
+        const Vec2& q = pts[(i + 1) % n];
+        s += p.x * q.y - q.x * p.y;
+    }
+    return s * 0.5f;
+}
+
+int arcSegments(float radius, float sweepRad, float tol) {
+    radius = std::fabs(radius);
+    if (radius <= tol) return std::max(1, int(std::ceil(std::fabs(sweepRad) / (kPi / 2))));
+    float step = 2.0f * std::acos(std::max(-1.0f, 1.0f - tol / radius));
+    step = std::max(step, 0.01f);
+    return std::clamp(int(std::ceil(std::fabs(sweepRad) / step)), 1, 2000);
+}
+
+// Radius factor that gives a regular polygon of segment angle theta the area of its circle,
+// so flattened circles are not systematically thin.
+float areaKeepingRadius(float theta) {
+    theta = std::fabs(theta);
+    if (theta < 1e-4f) return 1.0f;
+    return std::sqrt(theta / std::sin(theta));
+}
+
+std::uint32_t hash3(std::int32_t x, std::int32_t y, std::uint32_t seed) {
+    std::uint32_t h = seed * 0x9E3779B9u;
+    h ^= std::uint32_t(x) * 0x85EBCA6Bu;
+    h = (h << 13) | (h >> 19);
+    h ^= std::uint32_t(y) * 0xC2B2AE35u;
+    h *= 0x27D4EB2Fu;
+    h ^= h >> 15;
+    h *= 0x165667B1u;
+    h ^= h >> 13;
+    return h;
+}
+
+}  // namespace
+
+Color withAlpha(Color c, float k) {
+    c.a = std::uint8_t(std::clamp(c.a * k + 0.5f, 0.0f, 255.0f));
+    return c;
+}
+
+Color mix(Color a, Color b, float t) {
+    t = clampf(t, 0, 1);
+    auto m = [t](std::uint8_t x, std::uint8_t y) {
+        return std::uint8_t(std::clamp(x + (y - x) * t + 0.5f, 0.0f, 255.0f));
+    };
+    return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
+}
+
+Color shade(Color c, float k) {
+    Color target = k >= 0 ? Color{255, 255, 255, c.a} : Color{0, 0, 0, c.a};
+    return mix(c, target, std::fabs(k));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Path
+
+Path::Contour& Path::current() {
+    if (contours_.empty() || contours_.back().closed) contours_.push_back({});
+    return contours_.back();
+}
+
+Path& Path::moveTo(Vec2 p) {
+    if (!contours_.empty() && !contours_.back().closed && contours_.back().points.size() <= 1)
+        contours_.back().points.clear();
+    else
+        contours_.push_back({});
+    contours_.back().points.push_back(p);
+    return *this;
+}
+
+Path& Path::lineTo(Vec2 p) {
+    Contour& c = current();
+    if (c.points.empty() || !(c.points.back() == p)) c.points.push_back(p);
+    return *this;
+}
+
+Path& Path::quadTo(Vec2 c, Vec2 p) {
+    Contour& k = current();
+    if (k.points.empty()) { k.points.push_back(p); return *this; }
+    Vec2 p0 = k.points.back();
+    float dd = (p0 - c * 2 + p).length();
+    int n = std::clamp(int(std::ceil(std::sqrt(dd / (4 * tolerance)))), 1, 200);
+    for (int i = 1; i <= n; ++i) {
+        float t = float(i) / n, u = 1 - t;
+        k.points.push_back(p0 * (u * u) + c * (2 * u * t) + p * (t * t));
+    }
+    return *this;
+}
+
+Path& Path::cubicTo(Vec2 c1, Vec2 c2, Vec2 p) {
+    Contour& k = current();
+    if (k.points.empty()) { k.points.push_back(p); return *this; }
+    Vec2 p0 = k.points.back();
+    float dd = std::max((p0 - c1 * 2 + c2).length(), (c1 - c2 * 2 + p).length());
+    int n = std::clamp(int(std::ceil(std::sqrt(0.75f * dd / tolerance))), 1, 200);
+    for (int i = 1; i <= n; ++i) {
+        float t = float(i) / n, u = 1 - t;
+        k.points.push_back(p0 * (u * u * u) + c1 * (3 * u * u * t) + c2 * (3 * u * t * t) +
+                           p * (t * t * t));
+    }
+    return *this;
+}
+
+Path& Path::arc(Vec2 centre, float radius, float a0Deg, float a1Deg) {
+    float a0 = a0Deg * kDeg2Rad, a1 = a1Deg * kDeg2Rad;
+    int n = arcSegments(radius, a1 - a0, tolerance);
+    radius *= areaKeepingRadius((a1 - a0) / float(n));
+    for (int i = 0; i <= n; ++i) {
+        float a = a0 + (a1 - a0) * float(i) / n;
+        lineTo({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)});
+    }
+    return *this;
+}
+
+Path& Path::close() {
+    if (!contours_.empty()) contours_.back().closed = true;
+    return *this;
+}
+
+Path& Path::addRect(float x, float y, float w, float h) {
+    moveTo({x, y}).lineTo({x + w, y}).lineTo({x + w, y + h}).lineTo({x, y + h});
+    return close();
+}
+
+Path& Path::addRoundRect(float x, float y, float w, float h, float r) {
+    r = std::clamp(r, 0.0f, std::min(std::fabs(w), std::fabs(h)) * 0.5f);
+    if (r <= 0) return addRect(x, y, w, h);
+    moveTo({x + r, y});
+    arc({x + w - r, y + r}, r, 270, 360);
+    arc({x + w - r, y + h - r}, r, 0, 90);
+    arc({x + r, y + h - r}, r, 90, 180);
+    arc({x + r, y + r}, r, 180, 270);
+    return close();
+}
+
+Path& Path::addCircle(Vec2 c, float r) { return addEllipse(c, r, r); }
+
+Path& Path::addEllipse(Vec2 c, float rx, float ry) {
+    int n = std::max(12, arcSegments(std::max(rx, ry), 2 * kPi, tolerance));
+    float k = areaKeepingRadius(2 * kPi / float(n));
+    rx *= k;
+    ry *= k;
+    moveTo({c.x + rx, c.y});
+    for (int i = 1; i < n; ++i) {
+        float a = 2 * kPi * float(i) / n;
+        lineTo({c.x + rx * std::cos(a), c.y + ry * std::sin(a)});
+    }
+    return close();
+}
+
+Path& Path::addPolygon(const std::vector<Vec2>& pts) {
+    if (pts.empty()) return *this;
+    moveTo(pts[0]);
+    for (std::size_t i = 1; i < pts.size(); ++i) lineTo(pts[i]);
+    return close();
+}
+
+Path& Path::addStar(Vec2 c, int points, float outer, float inner, float rotDeg, float round) {
+    points = std::max(points, 2);
+    std::vector<Vec2> v;
+    for (int i = 0; i < points * 2; ++i) {
+        float a = (rotDeg + 180.0f * float(i) / points) * kDeg2Rad;
+        float r = (i % 2 == 0) ? outer : inner;
+        v.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+    }
+    if (round <= 0) return addPolygon(v);
+    round = std::min(round, 1.0f);
+    std::size_t n = v.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Vec2 tip = v[i], prev = v[(i + n - 1) % n], next = v[(i + 1) % n];
+        float k = (i % 2 == 0 ? 0.35f : 0.18f) * round;
+        Vec2 a = tip + (prev - tip) * k, b = tip + (next - tip) * k;
+        if (i == 0) moveTo(a); else lineTo(a);
+        quadTo(tip, b);
+    }
+    return close();
+}
+
+Path& Path::addPath(const Path& other, const Affine& m) {
+    for (const Contour& c : other.contours_) {
+        Contour d;
+        d.closed = c.closed;
+        d.points.reserve(c.points.size());
+        for (Vec2 p : c.points) d.points.push_back(m.apply(p));
+        contours_.push_back(std::move(d));
+    }
+    return *this;
+}
+
+void Path::bounds(Vec2& lo, Vec2& hi) const {
+    lo = {1e30f, 1e30f};
+    hi = {-1e30f, -1e30f};
+    for (const Contour& c : contours_)
+        for (Vec2 p : c.points) {
+            lo.x = std::min(lo.x, p.x); lo.y = std::min(lo.y, p.y);
+            hi.x = std::max(hi.x, p.x); hi.y = std::max(hi.y, p.y);
+        }
+}
+
+Path Path::transformed(const Affine& m) const {
+    Path p;
+    p.tolerance = tolerance;
+    p.addPath(*this, m);
+    return p;
+}
+
+Path Path::strokeOutline(float width) const {
+    Path out;
+    out.tolerance = tolerance;
+    float r = std::fabs(width) * 0.5f;
+    if (r <= 0) return out;
+    int capSeg = std::max(4, arcSegments(r, kPi, tolerance));
+    const float rCap = r * areaKeepingRadius(kPi / float(capSeg));
+    auto addCapsule = [&](Vec2 a, Vec2 b) {
+        Vec2 d = b - a;
+        float len = d.length();
+        std::vector<Vec2> pts;
+        if (len < 1e-6f) {
+            out.addCircle(a, r);
+            return;
+        }
+        float base = std::atan2(d.y, d.x);
+        // Half circle around b from base−90° to base+90°, then around a from base+90° to base+270°.
+        for (int i = 0; i <= capSeg; ++i) {
+            float t = base - kPi / 2 + kPi * float(i) / capSeg;
+            float rr = (i == 0 || i == capSeg) ? r : rCap;
+            pts.push_back({b.x + rr * std::cos(t), b.y + rr * std::sin(t)});
+        }
+        for (int i = 0; i <= capSeg; ++i) {
+            float t = base + kPi / 2 + kPi * float(i) / capSeg;
+            float rr = (i == 0 || i == capSeg) ? r : rCap;
+            pts.push_back({a.x + rr * std::cos(t), a.y + rr * std::sin(t)});
+        }
+        if (signedArea(pts) < 0) std::reverse(pts.begin(), pts.end());
+        out.addPolygon(pts);
+    };
+    for (const Contour& c : contours_) {
+        const auto& p = c.points;
+        if (p.empty()) continue;
+        if (p.size() == 1) { out.addCircle(p[0], r); continue; }
+        for (std::size_t i = 0; i + 1 < p.size(); ++i) addCapsule(p[i], p[i + 1]);
+        if (c.closed && p.size() > 2) addCapsule(p.back(), p.front());
+    }
+    // Every piece is wound the same way, so the non-zero rule unites them; make that winding
+    // positive in the y-down pixel sense used by fill().
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paint
+
+void Paint::buildLut(const std::vector<GradientStop>& stopsIn) {
+    std::vector<GradientStop> stops = stopsIn;
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const GradientStop& a, const GradientStop& b) { return a.t < b.t; });
+    lut_.assign(256, ColorF{});
+    if (stops.empty()) return;
+    for (int i = 0; i < 256; ++i) {
+        float t = float(i) / 255.0f;
+        ColorF c;
+        if (t <= stops.front().t) {
+            c = premul(stops.front().color);
+        } else if (t >= stops.back().t) {
+            c = premul(stops.back().color);
+        } else {
+            std::size_t j = 1;
+            while (j < stops.size() && stops[j].t < t) ++j;
+            const GradientStop& a = stops[j - 1];
+            const GradientStop& b = stops[std::min(j, stops.size() - 1)];
+            float span = b.t - a.t;
+            float u = span > 1e-6f ? (t - a.t) / span : 1.0f;
+            ColorF ca = premul(a.color), cb = premul(b.color);
+            c = {ca.r + (cb.r - ca.r) * u, ca.g + (cb.g - ca.g) * u, ca.b + (cb.b - ca.b) * u,
+                 ca.a + (cb.a - ca.a) * u};
+        }
+        lut_[std::size_t(i)] = c;
+    }
+}
+
+Paint Paint::linear(Vec2 p0, Vec2 p1, std::vector<GradientStop> stops) {
+    Paint p;
+    p.kind_ = Kind::Linear;
+    p.p0_ = p0;
+    p.p1_ = p1;
+    p.buildLut(stops);
+    return p;
+}
+
+Paint Paint::radial(Vec2 centre, float rx, float ry, std::vector<GradientStop> stops) {
+    Paint p;
+    p.kind_ = Kind::Radial;
+    p.p0_ = centre;
+    p.p1_ = {std::max(std::fabs(rx), 1e-6f), std::max(std::fabs(ry), 1e-6f)};
+    p.buildLut(stops);
+    return p;
+}
+
+Paint Paint::noise(Vec2 cell, std::uint32_t seed, Color a, Color b, int octaves) {
+    Paint p;
+    p.kind_ = Kind::Noise;
+    p.cell_ = {std::max(std::fabs(cell.x), 1e-6f), std::max(std::fabs(cell.y), 1e-6f)};
+    p.seed_ = seed;
+    p.octaves_ = std::clamp(octaves, 1, 8);
+    p.buildLut({{0, a}, {1, b}});
+    return p;
+}
+
+Paint Paint::withOpacity(float k) const {
+    Paint p = *this;
+    p.opacity_ *= clampf(k, 0, 1);
+    return p;
+}
+
+ColorF Paint::sample(Vec2 p) const {
+    float t = 0;
+    switch (kind_) {
+        case Kind::Solid: return premul(solid_, opacity_);
+        case Kind::Linear: {
+            Vec2 d = p1_ - p0_;
+            float dd = d.sqrLength();
+            t = dd > 1e-12f ? ((p.x - p0_.x) * d.x + (p.y - p0_.y) * d.y) / dd : 0.0f;
+            break;
+        }
+        case Kind::Radial: {
+            float dx = (p.x - p0_.x) / p1_.x, dy = (p.y - p0_.y) / p1_.y;
+            t = std::sqrt(dx * dx + dy * dy);
+            break;
+        }
+        case Kind::Noise: t = fractalNoise(p.x / cell_.x, p.y / cell_.y, seed_, octaves_); break;
+    }
+    if (lut_.empty()) return {};
+    float f = clampf(t, 0, 1) * 255.0f;
+    int i = std::min(int(f), 254);
+    float u = f - float(i);
+    const ColorF& a = lut_[std::size_t(i)];
+    const ColorF& b = lut_[std::size_t(i + 1)];
+    float k = opacity_;
+    return {(a.r + (b.r - a.r) * u) * k, (a.g + (b.g - a.g) * u) * k, (a.b + (b.b - a.b) * u) * k,
+            (a.a + (b.a - a.a) * u) * k};
+}
+
+float valueNoise(float x, float y, std::uint32_t seed) {
+    float fx = std::floor(x), fy = std::floor(y);
+    auto ix = std::int32_t(fx), iy = std::int32_t(fy);
+    float u = x - fx, v = y - fy;
+    u = u * u * (3 - 2 * u);
+    v = v * v * (3 - 2 * v);
+    auto h = [seed](std::int32_t a, std::int32_t b) { return float(hash3(a, b, seed) >> 8) / 16777215.0f; };
+    float n00 = h(ix, iy), n10 = h(ix + 1, iy), n01 = h(ix, iy + 1), n11 = h(ix + 1, iy + 1);
+    float top = n00 + (n10 - n00) * u, bot = n01 + (n11 - n01) * u;
+    return top + (bot - top) * v;
+}
+
+float fractalNoise(float x, float y, std::uint32_t seed, int octaves) {
+    float sum = 0, amp = 1, total = 0, f = 1;
+    for (int o = 0; o < octaves; ++o) {
+        sum += valueNoise(x * f, y * f, seed + std::uint32_t(o) * 7919u) * amp;
+        total += amp;
+        amp *= 0.5f;
+        f *= 2.0f;
+    }
+    return total > 0 ? sum / total : 0.0f;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rasteriser
+
+namespace {
+
+struct Edge {
+    float x, y0, y1, dxdy;  // x at y0; y0 < y1
+    int dir;
+};
+
+struct Crossing {
+    float x;
+    int dir;
+};
+
+}  // namespace
+
+void Painter::coverage(const Path& path, FillRule rule, int x0, int y0, int x1, int y1,
+                       std::vector<float>& out) {
+    int W = std::max(0, x1 - x0), H = std::max(0, y1 - y0);
+    out.assign(std::size_t(W) * std::size_t(H), 0.0f);
+    if (W == 0 || H == 0) return;
+
+    std::vector<Edge> edges;
+    for (const Path::Contour& c : path.contours()) {
+        const auto& p = c.points;
+        std::size_t n = p.size();
+        if (n < 2) continue;
+        for (std::size_t i = 0; i < n; ++i) {
+            Vec2 a = p[i], b = p[(i + 1) % n];
+            if (a.y == b.y || !std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) ||
+                !std::isfinite(b.y))
+                continue;
+            int dir = b.y > a.y ? 1 : -1;
+            if (dir < 0) std::swap(a, b);
+            if (b.y <= float(y0) || a.y >= float(y1)) continue;
+            edges.push_back({a.x, a.y, b.y, (b.x - a.x) / (b.y - a.y), dir});
+        }
+    }
+    if (edges.empty()) return;
+    std::stable_sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+
+    std::vector<float> acc(std::size_t(W) + 2, 0.0f);
+    std::vector<const Edge*> active;
+    std::vector<Crossing> xs;
+    std::size_t next = 0;
+    const float w = 1.0f / kSubRows;
+    const float fx0 = float(x0), fW = float(W);
+
+    for (int y = y0; y < y1; ++y) {
+        float rowTop = float(y), rowBot = float(y + 1);
+        while (next < edges.size() && edges[next].y0 < rowBot) active.push_back(&edges[next++]);
+        active.erase(std::remove_if(active.begin(), active.end(),
+                                    [rowTop](const Edge* e) { return e->y1 <= rowTop; }),
+                     active.end());
+        if (active.empty()) {
+            if (next >= edges.size()) break;
+            continue;
+        }
+        int lo = W + 1, hi = -1;
+        auto step = [&](float x, float v) {
+            x = std::clamp(x - fx0, 0.0f, fW);
+            int i = int(x);
+            float f = x - float(i);
+            acc[std::size_t(i)] += v * (1 - f);
+            acc[std::size_t(i) + 1] += v * f;
+            lo = std::min(lo, i);
+            hi = std::max(hi, i + 1);
+        };
+        for (int k = 0; k < kSubRows; ++k) {
+            float sy = rowTop + (float(k) + 0.5f) * w;
+            xs.clear();
+            for (const Edge* e : active)
+                if (e->y0 <= sy && sy < e->y1) xs.push_back({e->x + (sy - e->y0) * e->dxdy, e->dir});
+            if (xs.size() < 2) continue;
+            for (std::size_t i = 1; i < xs.size(); ++i) {  // insertion sort: lists are short
+                Crossing c = xs[i];
+                std::size_t j = i;
+                while (j > 0 && xs[j - 1].x > c.x) { xs[j] = xs[j - 1]; --j; }
+                xs[j] = c;
+            }
+            int wind = 0;
+            float start = 0;
+            for (const Crossing& c : xs) {
+                bool was = rule == FillRule::NonZero ? wind != 0 : (wind & 1) != 0;
+                wind += c.dir;
+                bool now = rule == FillRule::NonZero ? wind != 0 : (wind & 1) != 0;
+                if (!was && now) start = c.x;
+                else if (was && !now && c.x > start) { step(start, w); step(c.x, -w); }
+            }
+        }
+        if (hi < lo) continue;
+        float sum = 0;
+        float* row = out.data() + std::size_t(y - y0) * std::size_t(W);
+        for (int i = lo; i <= hi && i <= W; ++i) {
+            sum += acc[std::size_t(i)];
+            acc[std::size_t(i)] = 0;
+            if (i < W) row[i] = std::min(1.0f, std::fabs(sum));
+        }
+        acc[std::size_t(W) + 1] = 0;
+    }
+    for (float& v : out)
+        if (v < 1.0f / 2048.0f) v = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painter
+
+Painter::Painter(Image& target) : target_(target), w_(target.width), h_(target.height) {
+    std::size_t n = std::size_t(std::max(w_, 0)) * std::size_t(std::max(h_, 0));
+    if (target_.pixels.size() != n) target_.pixels.assign(n, 0u);
+    buf_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) buf_[i] = unpack(target_.pixels[i]);
+}
+
+Painter::~Painter() { flush(); }
+
+void Painter::setTransform(const Affine& m) {
+    xf_ = m;
+    inv_ = m.inverse();
+}
+
+void Painter::setYUp() { setTransform({1, 0, 0, -1, 0, float(h_)}); }
+
+void Painter::flush() {
+    // A 4×4 ordered dither below half a step: exact 8-bit colours stay exact, smooth gradients
+    // do not band.
+    static constexpr float kBayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+    for (int y = 0; y < h_; ++y)
+        for (int x = 0; x < w_; ++x) {
+            std::size_t i = std::size_t(y) * std::size_t(w_) + std::size_t(x);
+            const ColorF& c = buf_[i];
+            float d = (kBayer[(y & 3) * 4 + (x & 3)] + 0.5f) / 16.0f - 0.5f;
+            d *= 0.9f;
+            float a = clampf(c.a, 0, 1);
+            auto q = [d](float v) {
+                return std::uint32_t(std::clamp(std::floor(v * 255.0f + 0.5f + d), 0.0f, 255.0f));
+            };
+            std::uint32_t A = q(a);
+            if (A == 0) { target_.pixels[i] = 0; continue; }
+            float ia = 1.0f / a;
+            target_.pixels[i] = q(c.r * ia) | (q(c.g * ia) << 8) | (q(c.b * ia) << 16) | (A << 24);
+        }
+}
+
+Path Painter::toPixels(const Path& p) const { return p.transformed(xf_); }
+
+namespace {
+
+inline void blendPixel(ColorF& d, ColorF s, Blend blend) {
+    switch (blend) {
+        case Blend::Over: {
+            float k = 1 - s.a;
+            d = {s.r + d.r * k, s.g + d.g * k, s.b + d.b * k, s.a + d.a * k};
+            break;
+        }
+        case Blend::Atop: {
+            float k = 1 - s.a;
+            d = {s.r * d.a + d.r * k, s.g * d.a + d.g * k, s.b * d.a + d.b * k, d.a};
+            break;
+        }
+        case Blend::Erase: {
+            float k = 1 - s.a;
+            d = {d.r * k, d.g * k, d.b * k, d.a * k};
+            break;
+        }
+        case Blend::Add: {
+            float a = s.a + d.a * (1 - s.a);
+            d = {std::min(a, d.r + s.r), std::min(a, d.g + s.g), std::min(a, d.b + s.b), a};
+            break;
+        }
+    }
+}
+
+inline ColorF scaled(ColorF c, float k) { return {c.r * k, c.g * k, c.b * k, c.a * k}; }
+
+}  // namespace
+
+void Painter::fillPixels(const Path& pp, const Paint& paint, FillRule rule, Blend blend) {
+    if (pp.empty() || w_ <= 0 || h_ <= 0) return;
+    Vec2 lo, hi;
+    pp.bounds(lo, hi);
+    if (!(lo.x < hi.x) || !(lo.y < hi.y)) return;
+    int x0 = std::max(0, int(std::floor(lo.x))), y0 = std::max(0, int(std::floor(lo.y)));
+    int x1 = std::min(w_, int(std::ceil(hi.x)) + 1), y1 = std::min(h_, int(std::ceil(hi.y)) + 1);
+    if (x0 >= x1 || y0 >= y1) return;
+    coverage(pp, rule, x0, y0, x1, y1, scratch_);
+    const std::vector<float>* clip = clips_.empty() ? nullptr : &clips_.back();
+    bool solid = paint.kind() == Paint::Kind::Solid;
+    ColorF sc = solid ? paint.sample({}) : ColorF{};
+    int bw = x1 - x0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            float cov = scratch_[std::size_t(y - y0) * std::size_t(bw) + std::size_t(x - x0)];
+            if (cov <= 0) continue;
+            std::size_t i = std::size_t(y) * std::size_t(w_) + std::size_t(x);
+            if (clip) {
+                cov *= (*clip)[i];
+                if (cov <= 0) continue;
+            }
+            ColorF s = solid ? sc : paint.sample(inv_.apply({float(x) + 0.5f, float(y) + 0.5f}));
+            blendPixel(buf_[i], scaled(s, cov), blend);
+        }
+}
+
+void Painter::fill(const Paint& paint, Blend blend) {
+    Path all = Path::rect(0, 0, float(w_), float(h_));
+    fillPixels(all, paint, FillRule::NonZero, blend);
+}
+
+void Painter::clear(Color c) { std::fill(buf_.begin(), buf_.end(), premul(c)); }
+
+void Painter::fill(const Path& path, const Paint& paint, FillRule rule, Blend blend) {
+    fillPixels(toPixels(path), paint, rule, blend);
+}
+
+void Painter::stroke(const Path& path, float width, const Paint& paint, Blend blend) {
+    fillPixels(toPixels(path.strokeOutline(width)), paint, FillRule::NonZero, blend);
+}
+
+void Painter::circle(Vec2 c, float r, const Paint& paint, Blend blend) {
+    fill(Path::circle(c, r), paint, FillRule::NonZero, blend);
+}
+
+void Painter::ellipse(Vec2 c, float rx, float ry, const Paint& paint, Blend blend) {
+    fill(Path::ellipse(c, rx, ry), paint, FillRule::NonZero, blend);
+}
+
+void Painter::roundRect(float x, float y, float w, float h, float r, const Paint& paint, Blend blend) {
+    fill(Path::roundRect(x, y, w, h, r), paint, FillRule::NonZero, blend);
+}
+
+void Painter::polygon(const std::vector<Vec2>& pts, const Paint& paint, FillRule rule, Blend blend) {
+    fill(Path::polygon(pts), paint, rule, blend);
+}
+
+void Painter::line(Vec2 a, Vec2 b, float width, const Paint& paint, Blend blend) {
+    stroke(Path().moveTo(a).lineTo(b), width, paint, blend);
+}
+
+void Painter::polyline(const std::vector<Vec2>& pts, float width, const Paint& paint, Blend blend) {
+    if (pts.empty()) return;
+    Path p;
+    p.moveTo(pts[0]);
+    for (std::size_t i = 1; i < pts.size(); ++i) p.lineTo(pts[i]);
+    stroke(p, width, paint, blend);
+}
+
+void Painter::arc(Vec2 c, float r, float a0Deg, float a1Deg, float width, const Paint& paint,
+                  Blend blend) {
+    Path p;
+    p.arc(c, r, a0Deg, a1Deg);
+    stroke(p, width, paint, blend);
+}
+
+void Painter::shadow(const Path& path, Vec2 offset, float blur, Color c) {
+    Path pp = toPixels(path.transformed(Affine::trs(offset, 0, {1, 1})));
+    if (pp.empty() || w_ <= 0 || h_ <= 0) return;
+    Vec2 lo, hi;
+    pp.bounds(lo, hi);
+    float m = std::max(0.0f, blur) * 3.0f + 2.0f;
+    int x0 = int(std::floor(std::max(lo.x - m, -m))), y0 = int(std::floor(std::max(lo.y - m, -m)));
+    int x1 = int(std::ceil(std::min(hi.x + m, float(w_) + m))) + 1;
+    int y1 = int(std::ceil(std::min(hi.y + m, float(h_) + m))) + 1;
+    if (x0 >= x1 || y0 >= y1) return;
+    std::vector<float> mask;
+    coverage(pp, FillRule::NonZero, x0, y0, x1, y1, mask);
+    int bw = x1 - x0, bh = y1 - y0;
+    if (blur > 0) blurChannel(mask, bw, bh, blur);
+    ColorF sc = premul(c);
+    const std::vector<float>* clip = clips_.empty() ? nullptr : &clips_.back();
+    for (int y = std::max(0, y0); y < std::min(h_, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(w_, x1); ++x) {
+            float cov = mask[std::size_t(y - y0) * std::size_t(bw) + std::size_t(x - x0)];
+            std::size_t i = std::size_t(y) * std::size_t(w_) + std::size_t(x);
+            if (clip) cov *= (*clip)[i];
+            if (cov <= 1e-5f) continue;
+            blendPixel(buf_[i], scaled(sc, cov), Blend::Over);
+        }
+}
+
+void blurChannel(std::vector<float>& data, int w, int h, float sigma) {
+    if (w <= 0 || h <= 0 || sigma <= 0 || data.size() < std::size_t(w) * std::size_t(h)) return;
+    // Three box widths whose sum of variances matches sigma² (the usual construction).
+    constexpr int n = 3;
+    float wIdeal = std::sqrt(12.0f * sigma * sigma / n + 1.0f);
+    int wl = int(std::floor(wIdeal));
+    if (wl % 2 == 0) --wl;
+    int wu = wl + 2;
+    float mIdeal = (12 * sigma * sigma - n * wl * wl - 4 * n * wl - 3 * n) / (-4.0f * wl - 4);
+    int m = int(std::round(mIdeal));
+    std::vector<float> tmp(std::size_t(std::max(w, h)) + 1);
+    for (int pass = 0; pass < n; ++pass) {
+        int r = ((pass < m ? wl : wu) - 1) / 2;
+        if (r <= 0) continue;
+        float inv = 1.0f / float(2 * r + 1);
+        auto run = [&](float* base, int count, int stride) {
+            // Running sum over a window [i − r, i + r]; outside the buffer counts as zero.
+            for (int i = 0; i < count; ++i) tmp[std::size_t(i)] = base[std::size_t(i) * std::size_t(stride)];
+            float s = 0;
+            for (int i = 0; i < std::min(r, count); ++i) s += tmp[std::size_t(i)];
+            for (int i = 0; i < count; ++i) {
+                int add = i + r, sub = i - r - 1;
+                if (add < count) s += tmp[std::size_t(add)];
+                if (sub >= 0) s -= tmp[std::size_t(sub)];
+                base[std::size_t(i) * std::size_t(stride)] = std::max(0.0f, s * inv);
+            }
+        };
+        for (int y = 0; y < h; ++y) run(data.data() + std::size_t(y) * std::size_t(w), w, 1);
+        for (int x = 0; x < w; ++x) run(data.data() + x, h, w);
+    }
+}
+
+void Painter::blur(float sigma) {
+    if (sigma <= 0 || buf_.empty()) return;
+    std::vector<float> ch(buf_.size());
+    for (int c = 0; c < 4; ++c) {
+        for (std::size_t i = 0; i < buf_.size(); ++i) ch[i] = (&buf_[i].r)[c];
+        blurChannel(ch, w_, h_, sigma);
+        for (std::size_t i = 0; i < buf_.size(); ++i) (&buf_[i].r)[c] = ch[i];
+    }
+}
+
+void Painter::composite(const Image& src, int x, int y, float opacity) {
+    const std::vector<float>* clip = clips_.empty() ? nullptr : &clips_.back();
+    opacity = clampf(opacity, 0, 1);
+    for (int sy = 0; sy < src.height; ++sy) {
+        int dy = y + sy;
+        if (dy < 0 || dy >= h_) continue;
+        for (int sx = 0; sx < src.width; ++sx) {
+            int dx = x + sx;
+            if (dx < 0 || dx >= w_) continue;
+            std::size_t i = std::size_t(dy) * std::size_t(w_) + std::size_t(dx);
+            float k = opacity * (clip ? (*clip)[i] : 1.0f);
+            if (k <= 0) continue;
+            ColorF s = unpack(src.pixels[std::size_t(sy) * std::size_t(src.width) + std::size_t(sx)]);
+            if (s.a <= 0) continue;
+            blendPixel(buf_[i], scaled(s, k), Blend::Over);
+        }
+    }
+}
+
+void Painter::pushClip(const Path& path, FillRule rule) {
+    std::vector<float> mask;
+    coverage(toPixels(path), rule, 0, 0, w_, h_, mask);
+    if (!clips_.empty()) {
+        const std::vector<float>& prev = clips_.back();
+        for (std::size_t i = 0; i < mask.size(); ++i) mask[i] *= prev[i];
+    }
+    clips_.push_back(std::move(mask));
+}
+
+void Painter::popClip() {
+    if (!clips_.empty()) clips_.pop_back();
+}
+
+}  // namespace eng
