@@ -41,7 +41,10 @@ TEST_P(CanvasScaling, AnchorsFollowTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Screens, CanvasScaling,
                          ::testing::Values(ScreenCase{1920, 1080, 1.0f, 1920}, ScreenCase{2400, 1080, 1.0f, 2400},
                                            ScreenCase{1440, 1080, 1.0f, 1440}, ScreenCase{1280, 720, 2.0f / 3, 1920},
-                                           ScreenCase{2400, 540, 0.5f, 4800}));
+                                           ScreenCase{2400, 540, 0.5f, 4800}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& i) {
+                             return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
+                         });
 
 TEST(UILayout, PivotAnchorsAndNestingFollowTheRules) {
     UiScene s;
