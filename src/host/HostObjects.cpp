@@ -1,0 +1,10 @@
+#include "host/HostObjects.h"
+
+#include "engine/Object.h"
+#include "host/AdManager.h"
+#include "host/Ads.h"
+
+void EnsureHostObjects() {
+    if (!eng::findFirst<Ads>(true)) eng::createObject("Ads").addComponent<Ads>();
+    if (!eng::findFirst<AdManager>(true)) eng::createObject("AdManager").addComponent<AdManager>();
+}

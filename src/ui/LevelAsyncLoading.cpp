@@ -1,0 +1,61 @@
+#include "ui/LevelAsyncLoading.h"
+
+#include <array>
+
+#include "engine/Host.h"
+#include "engine/UI.h"
+#include "host/Ads.h"
+#include "text/TextManager.h"
+
+namespace {
+constexpr float kStep = 0.7f;
+constexpr float kFull = 99.3f;
+}  // namespace
+
+void LevelAsyncLoading::awake() { eng::host().allowCallback(gameObject().name(), "nastaviContinueIzAS"); }
+
+void LevelAsyncLoading::start() {
+    TextManager::LoadLanguage(std::string("local_en"));
+    async = eng::loadSceneAsync("MainScene");
+    async->allowSceneActivation = false;
+    counter = 1;
+    if (loadingProgress) loadingProgress->gameObject().setActive(true);
+    if (ContinueBtn) ContinueBtn->setActive(false);
+    // Without a host the call is skipped, as the game does in the editor.
+    Ads::HideBanner();
+}
+
+void LevelAsyncLoading::update() {
+    if (counter < kFull) {
+        counter += kStep;
+        if (loadingProgress) loadingProgress->fillAmount = counter / 100;
+    } else if (!AdOk) {
+        AdOk = true;
+        zoviAS();
+    }
+}
+
+void LevelAsyncLoading::zoviAS() { StartRoutine("Check"); }
+
+eng::Routine LevelAsyncLoading::Check() {
+    co_await eng::nextFrame();
+    if (ContinueBtn) ContinueBtn->setActive(true);
+}
+
+void LevelAsyncLoading::nastaviContinueIzAS(const std::string&) {
+    Ads::ShowStartInterstital();
+    Invoke("OpenScene", 0.1f);
+}
+
+void LevelAsyncLoading::OpenScene() {
+    if (async) async->allowSceneActivation = true;
+}
+
+std::span<const eng::Method> LevelAsyncLoading::methods() const {
+    static const std::array<eng::Method, 3> table = {
+        eng::method("nastaviContinueIzAS", &LevelAsyncLoading::nastaviContinueIzAS),
+        eng::method("OpenScene", &LevelAsyncLoading::OpenScene),
+        eng::routine("Check", &LevelAsyncLoading::Check),
+    };
+    return table;
+}
