@@ -271,7 +271,10 @@ bool HostPipe::call(const std::string& method, const std::optional<std::string>&
         return false;
     }
     std::string line = "call " + method;
-    if (arg) line += " " + hostEscape(*arg);
+    if (arg) {
+        line += ' ';
+        line += hostEscape(*arg);
+    }
     line += '\n';
     outbox_ += line;
     return drainOutbox(error);
