@@ -21,14 +21,10 @@ constexpr int kBottleDecal = 0;
 
 /// The bottle's polygon collider stops taking part before the bottle goes.
 void disableCollider(eng::GameObject& bottle) {
-#ifdef TOPPLE_PHYSICS_LINKED
     if (auto* poly = bottle.getComponent<eng::PolygonCollider2D>()) {
         poly->setEnabled(false);
         poly->setTrigger(false);
     }
-#else
-    (void)bottle;
-#endif
 }
 
 void play(int slot) {
