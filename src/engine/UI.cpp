@@ -614,8 +614,9 @@ FillDirection directionOf(FillMethod m) {
 }  // namespace
 
 void UISystem::attachToRenderer() {
-    Renderer* r = rendererIfAny();
-    if (!r || r == impl_->overlayOwner) return;
+    // The UI is drawn by the renderer, so it makes one (headless until a window is given).
+    Renderer* r = &renderer();
+    if (r == impl_->overlayOwner) return;
     impl_->overlayOwner = r;
     // Late in the overlay order: game overlays drawn in world terms go below the UI.
     impl_->overlayId = r->addOverlayPass([this](Renderer& rr) { drawOverlay(rr); }, 100);

@@ -324,7 +324,7 @@ public:
 
     /// Draws the UI and the debug pass's labels (the renderer's overlay pass calls it).
     void drawOverlay(Renderer& r);
-    /// Hooks drawOverlay into the renderer once one exists (ui() and render() call it).
+    /// Hooks drawOverlay into the current renderer, making it if needed (ui() calls it).
     void attachToRenderer();
 
     struct Impl;

@@ -152,3 +152,20 @@ TEST(UIScreenshot, TestMenuLooksRightAndRepeats) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scene that only makes a canvas still has its UI in a screenshot taken later.
+TEST(UIScreenshot, ACanvasAloneIsDrawnByTheRenderer) {
+    UiScene s;  // builds a canvas; nothing asks for the renderer
+    UIRect& box = s.element("Box", {0.5f, 0.5f}, {0, 0}, {200, 200});
+    box.gameObject().addComponent<UIImage>(nullptr, Color{255, 0, 0, 255});
+    s.frames(2);
+    ASSERT_NE(rendererIfAny(), nullptr);
+    renderer().clearColor = {0, 0, 0, 255};
+    Image frame = renderer().captureFrame();
+    EXPECT_TRUE(near(pixelAt(frame, 960, 540), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixelAt(frame, 100, 100), {0, 0, 0, 255}));
+}
+
+}  // namespace
