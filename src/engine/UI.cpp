@@ -633,9 +633,9 @@ void UISystem::drawOverlay(Renderer& r) {
             r.drawSprite(d.sprite, d.rect.x, d.rect.y, d.rect.w, d.rect.h, d.color, d.fill, directionOf(d.fillMethod));
         } else if (d.label) {
             const Label& l = *d.label;
-            if (l.textureOf_ != l.cachedImage_.get()) {
+            if (l.textureOf_ != l.renderCount_) {
                 l.texture_ = makeTexture(l.cachedImage_);
-                l.textureOf_ = l.cachedImage_.get();
+                l.textureOf_ = l.renderCount_;
             }
             r.drawTexture(l.texture_.get(), d.rect.x, d.rect.y, d.rect.w, d.rect.h, d.color);
         }

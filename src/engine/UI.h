@@ -155,7 +155,7 @@ private:
     mutable int cachedFonts_ = -1;
     mutable int renderCount_ = 0;
     mutable std::shared_ptr<Texture> texture_;  // the renderer's copy of cachedImage_
-    mutable const Image* textureOf_ = nullptr;
+    mutable int textureOf_ = -1;  // renderCount_ of the image the texture was made from
 };
 
 enum class FillMethod { Horizontal, Vertical, Radial };
