@@ -50,6 +50,7 @@ struct Backend {
     SDL_Renderer* sdl = nullptr;
     SDL_Surface* surface = nullptr;  // the software backend's target
     bool ownsRenderer = false;
+    bool software = false;  // SDL's software renderer (drawn differently, see submitSoftware)
     struct PageTex {
         SDL_Texture* tex = nullptr;
         std::uint64_t version = 0;
@@ -171,8 +172,25 @@ void SpriteRenderer::onDisable() { std::erase(spriteRenderers(), this); }
 // ---------------------------------------------------------------------------------------------
 
 struct Renderer::Impl {
+    // One thing to draw: the part `sub` of the unit square of a texture region (or a convex
+    // polygon of unit-square points), mapped to the screen by `m` (y up).
+    struct Cmd {
+        int page = -1;               // atlas page, or -1 for `texture`
+        Texture* texture = nullptr;
+        bool plain = false;          // a plain colour (the atlas's white texels)
+        float tx = 0, ty = 0, tw = 0, th = 0;  // texel region of the unit square, top-left origin
+        float texW = 1, texH = 1;
+        Affine m;
+        Color color;
+        Vec2 sub0{0, 0}, sub1{1, 1};
+        std::uint32_t poly = 0, polyCount = 0;  // points in `polyPts`, when polyCount > 0
+    };
+    std::vector<Cmd> cmds;
+    std::vector<Vec2> polyPts;
+
+    // The same frame as triangles for accelerated backends.
     struct Batch {
-        int page = -1;                // atlas page, or -1 for `texture`
+        int page = -1;
         Texture* texture = nullptr;
         std::size_t firstVertex = 0, vertexCount = 0;
         std::size_t firstIndex = 0, indexCount = 0;
@@ -180,7 +198,6 @@ struct Renderer::Impl {
     std::vector<Vertex> vertices;
     std::vector<int> indices;
     std::vector<Batch> batches;
-    int quads = 0;
     int spritesDrawn = 0;
     float screenH = 0;  // for the y flip
 
@@ -207,60 +224,10 @@ struct Renderer::Impl {
     std::vector<SortItem> sortBuf;
 
     void clear(float screenHeight) {
-        vertices.clear();
-        indices.clear();
-        batches.clear();
-        quads = 0;
+        cmds.clear();
+        polyPts.clear();
         spritesDrawn = 0;
         screenH = screenHeight;
-    }
-
-    Batch& batchFor(int page, Texture* tex) {
-        if (batches.empty() || batches.back().page != page || batches.back().texture != tex) {
-            Batch b;
-            b.page = page;
-            b.texture = tex;
-            b.firstVertex = vertices.size();
-            b.firstIndex = indices.size();
-            batches.push_back(b);
-        }
-        return batches.back();
-    }
-
-    /// A convex polygon of unit-square points, mapped by `toScreen` (y up) and textured by
-    /// `uv` (unit point → texture coordinates).
-    template <class UV>
-    void polygon(int page, Texture* tex, const Affine& toScreen, const Vec2* pts, int n, Color c, UV uv) {
-        if (n < 3) return;
-        Batch& b = batchFor(page, tex);
-        const int base = int(vertices.size() - b.firstVertex);
-        auto put = [&](Vec2 p) {
-            Vec2 s = toScreen.apply(p);
-            Vec2 t = uv(p);
-            vertices.push_back({s.x, screenH - s.y, c, t.x, t.y});
-        };
-        // SDL's software renderer turns two triangles that share an edge and look like an
-        // upright rectangle into a plain copy, which loses a turn of the texture (and its test
-        // for "upright" is loose). Only upright quads share vertices; turned quads and fans
-        // are sent as separate triangles, which it always draws as triangles.
-        const float scale = std::fabs(toScreen.a) + std::fabs(toScreen.b) + std::fabs(toScreen.c) +
-                            std::fabs(toScreen.d);
-        const bool turned = std::fabs(toScreen.b) + std::fabs(toScreen.c) > scale * 1e-6f;
-        if (n == 4 && !turned) {
-            for (int i = 0; i < 4; ++i) put(pts[i]);
-            for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(base + i);
-        } else {
-            int k = base;
-            for (int i = 1; i + 1 < n; ++i) {
-                put(pts[0]);
-                put(pts[i]);
-                put(pts[i + 1]);
-                for (int j = 0; j < 3; ++j) indices.push_back(k++);
-            }
-        }
-        b.vertexCount = vertices.size() - b.firstVertex;
-        b.indexCount = indices.size() - b.firstIndex;
-        ++quads;
     }
 
     static bool offScreen(const Affine& m, float w, float h) {
@@ -275,29 +242,114 @@ struct Renderer::Impl {
         return maxX < 0 || maxY < 0 || minX > w || minY > h;
     }
 
-    void spriteQuad(const Sprite* s, const Affine& unitToScreen, Color c, const Vec2* pts, int n) {
+    /// Queues `sprite` (nullptr: plain colour) through `m`; `sub` or the polygon `pts` say
+    /// which part of its unit square shows.
+    void add(const Sprite* s, const Affine& m, Color c, Vec2 sub0, Vec2 sub1, const Vec2* pts = nullptr,
+             int n = 0) {
         if (c.a == 0) return;
+        Cmd cmd;
+        cmd.m = m;
+        cmd.color = c;
+        cmd.sub0 = sub0;
+        cmd.sub1 = sub1;
         if (!s) {
-            Vec2 white = atlasWhiteTexel();
-            polygon(0, nullptr, unitToScreen, pts, n, c, [&](Vec2) { return white; });
-            return;
+            cmd.page = 0;
+            cmd.plain = true;
+            ensureAtlas();
+        } else {
+            if (s->page < 0) ensureAtlas();
+            const auto& pages = atlasPages();
+            if (s->page < 0 || std::size_t(s->page) >= pages.size()) return;
+            cmd.page = s->page;
+            cmd.tx = float(s->atlasX);
+            cmd.ty = float(s->atlasY);
+            cmd.tw = float(s->width);
+            cmd.th = float(s->height);
+            cmd.texW = float(pages[std::size_t(s->page)].pixels.width);
+            cmd.texH = float(pages[std::size_t(s->page)].pixels.height);
         }
-        if (s->page < 0) ensureAtlas();
-        const auto& pages = atlasPages();
-        if (s->page < 0 || std::size_t(s->page) >= pages.size()) return;
-        const float pw = float(pages[std::size_t(s->page)].pixels.width);
-        const float ph = float(pages[std::size_t(s->page)].pixels.height);
-        const float x0 = float(s->atlasX), y0 = float(s->atlasY);
-        const float w = float(s->width), h = float(s->height);
-        polygon(s->page, nullptr, unitToScreen, pts, n, c, [&](Vec2 p) {
-            return Vec2{(x0 + p.x * w) / pw, (y0 + (1 - p.y) * h) / ph};
-        });
+        if (n > 0) {
+            cmd.poly = std::uint32_t(polyPts.size());
+            cmd.polyCount = std::uint32_t(n);
+            polyPts.insert(polyPts.end(), pts, pts + n);
+        }
+        cmds.push_back(cmd);
     }
 
-    void submit(Backend& b, Color clearColor) {
+    void addTexture(Texture* t, const Affine& m, Color c) {
+        if (c.a == 0 || !t) return;
+        Cmd cmd;
+        cmd.page = -1;
+        cmd.texture = t;
+        cmd.tw = cmd.texW = float(t->image->width);
+        cmd.th = cmd.texH = float(t->image->height);
+        cmd.m = m;
+        cmd.color = c;
+        cmds.push_back(cmd);
+    }
+
+    static Vec2 texCoord(const Cmd& c, Vec2 p) {
+        if (c.plain) return atlasWhiteTexel();
+        return {(c.tx + p.x * c.tw) / c.texW, (c.ty + (1 - p.y) * c.th) / c.texH};
+    }
+
+    /// The corners of a command's shape, unit-square points.
+    static int shape(const Cmd& c, const std::vector<Vec2>& polyPts, Vec2* out) {
+        if (c.polyCount > 0) {
+            for (std::uint32_t i = 0; i < c.polyCount; ++i) out[i] = polyPts[c.poly + i];
+            return int(c.polyCount);
+        }
+        out[0] = c.sub0;
+        out[1] = {c.sub1.x, c.sub0.y};
+        out[2] = c.sub1;
+        out[3] = {c.sub0.x, c.sub1.y};
+        return 4;
+    }
+
+    /// Triangles of every command, batched by texture (accelerated backends).
+    void buildTriangles() {
+        vertices.clear();
+        indices.clear();
+        batches.clear();
+        Vec2 pts[16];
+        for (const Cmd& c : cmds) {
+            if (batches.empty() || batches.back().page != c.page || batches.back().texture != c.texture) {
+                Batch b;
+                b.page = c.page;
+                b.texture = c.texture;
+                b.firstVertex = vertices.size();
+                b.firstIndex = indices.size();
+                batches.push_back(b);
+            }
+            Batch& b = batches.back();
+            const int base = int(vertices.size() - b.firstVertex);
+            const int n = shape(c, polyPts, pts);
+            for (int i = 0; i < n; ++i) {
+                Vec2 sp = c.m.apply(pts[i]);
+                Vec2 t = texCoord(c, pts[i]);
+                vertices.push_back({sp.x, screenH - sp.y, c.color, t.x, t.y});
+            }
+            for (int i = 1; i + 1 < n; ++i) {
+                indices.push_back(base);
+                indices.push_back(base + i);
+                indices.push_back(base + i + 1);
+            }
+            b.vertexCount = vertices.size() - b.firstVertex;
+            b.indexCount = indices.size() - b.firstIndex;
+        }
+    }
+
+    SDL_Texture* textureOf(Backend& b, const Cmd& c) {
+        return c.page >= 0 ? b.page(std::size_t(c.page)) : (c.texture ? c.texture->forBackend(b) : nullptr);
+    }
+
+    void clearTarget(Backend& b, Color clearColor) {
         SDL_SetRenderDrawBlendMode(b.sdl, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(b.sdl, clearColor.r, clearColor.g, clearColor.b, 255);
         SDL_RenderClear(b.sdl);
+    }
+
+    void submitAccelerated(Backend& b) {
         int calls = 0;
         for (const Batch& bt : batches) {
             SDL_Texture* tex = bt.page >= 0 ? b.page(std::size_t(bt.page))
@@ -311,9 +363,82 @@ struct Renderer::Impl {
             }
             ++calls;
         }
-        stats.sprites = spritesDrawn;
-        stats.quads = quads;
         stats.batches = calls;
+    }
+
+    // SDL's software renderer samples triangles without filtering, and its shortcut from
+    // triangles to rectangles drops texels and quarter turns. So upright and turned quads are
+    // drawn as (rotated) filtered copies, and only the other shapes as triangles.
+    void submitSoftware(Backend& b) {
+        int calls = 0;
+        Vec2 pts[16];
+        std::vector<SDL_Vertex> tri;
+        for (const Cmd& c : cmds) {
+            SDL_Texture* tex = textureOf(b, c);
+            if (!tex) continue;
+            const Affine& m = c.m;
+            const float ex = std::sqrt(m.a * m.a + m.b * m.b), ey = std::sqrt(m.c * m.c + m.d * m.d);
+            const bool orthogonal = std::fabs(m.a * m.c + m.b * m.d) <= 1e-4f * ex * ey;
+            const bool upright = std::fabs(m.b) <= 1e-5f * ex && std::fabs(m.c) <= 1e-5f * ey;
+            if (c.polyCount == 0 && c.plain && upright) {
+                Vec2 p0 = m.apply(c.sub0), p1 = m.apply(c.sub1);
+                SDL_FRect r{std::min(p0.x, p1.x), screenH - std::max(p0.y, p1.y), std::fabs(p1.x - p0.x),
+                            std::fabs(p1.y - p0.y)};
+                SDL_SetRenderDrawBlendMode(b.sdl, SDL_BLENDMODE_BLEND);
+                SDL_SetRenderDrawColor(b.sdl, c.color.r, c.color.g, c.color.b, c.color.a);
+                SDL_RenderFillRectF(b.sdl, &r);
+                ++calls;
+                continue;
+            }
+            if (c.polyCount == 0 && !c.plain && orthogonal && ex > 0 && ey > 0) {
+                // Source texels of the shown part (rows top to bottom).
+                const float sx0 = c.tx + c.sub0.x * c.tw, sx1 = c.tx + c.sub1.x * c.tw;
+                const float sy0 = c.ty + (1 - c.sub1.y) * c.th, sy1 = c.ty + (1 - c.sub0.y) * c.th;
+                SDL_Rect src{int(std::lround(sx0)), int(std::lround(sy0)), 0, 0};
+                src.w = int(std::lround(sx1)) - src.x;
+                src.h = int(std::lround(sy1)) - src.y;
+                if (src.w <= 0 || src.h <= 0) continue;
+                // The shown part's own frame: its centre, axis lengths, turn and mirroring.
+                const Vec2 mid = m.apply((c.sub0 + c.sub1) * 0.5f);
+                const float w = ex * (c.sub1.x - c.sub0.x), h = ey * (c.sub1.y - c.sub0.y);
+                const bool mirrored = m.det() < 0;
+                const float turn = mirrored ? std::atan2(-m.b, -m.a) : std::atan2(m.b, m.a);
+                SDL_FRect dst{mid.x - w * 0.5f, (screenH - mid.y) - h * 0.5f, w, h};
+                SDL_SetTextureColorMod(tex, c.color.r, c.color.g, c.color.b);
+                SDL_SetTextureAlphaMod(tex, c.color.a);
+                const double angle = -double(turn) * double(kRad2Deg);
+                const SDL_RendererFlip flip = mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
+                const bool turned = std::fabs(angle) > 1e-3;
+                int rc = turned || mirrored ? SDL_RenderCopyExF(b.sdl, tex, &src, &dst, turned ? angle : 0.0, nullptr, flip)
+                                            : SDL_RenderCopyF(b.sdl, tex, &src, &dst);
+                if (rc != 0) log(std::string("Renderer: drawing failed: ") + SDL_GetError());
+                ++calls;
+                continue;
+            }
+            // Anything else: separate triangles (never mistaken for rectangles).
+            const int n = shape(c, polyPts, pts);
+            tri.clear();
+            for (int i = 1; i + 1 < n; ++i)
+                for (int k : {0, i, i + 1}) {
+                    Vec2 sp = m.apply(pts[k]);
+                    Vec2 t = texCoord(c, pts[k]);
+                    tri.push_back({{sp.x, screenH - sp.y}, {c.color.r, c.color.g, c.color.b, c.color.a}, {t.x, t.y}});
+                }
+            SDL_SetTextureColorMod(tex, 255, 255, 255);
+            SDL_SetTextureAlphaMod(tex, 255);
+            if (!tri.empty() && SDL_RenderGeometry(b.sdl, tex, tri.data(), int(tri.size()), nullptr, 0) != 0)
+                log(std::string("Renderer: drawing failed: ") + SDL_GetError());
+            ++calls;
+        }
+        stats.batches = calls;
+    }
+
+    void submit(Backend& b, Color clearColor) {
+        clearTarget(b, clearColor);
+        if (b.software) submitSoftware(b);
+        else submitAccelerated(b);
+        stats.sprites = spritesDrawn;
+        stats.quads = int(cmds.size());
     }
 
     bool ensureSoftware(int w, int h) {
@@ -332,6 +457,7 @@ struct Renderer::Impl {
             return false;
         }
         b->ownsRenderer = true;
+        b->software = true;
         software = std::move(b);
         return true;
     }
@@ -360,23 +486,13 @@ void Renderer::removeOverlayPass(int id) {
 }
 
 namespace {
-constexpr Vec2 kUnitQuad[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-
-/// The part of the unit square shown by a radial fill of `fill` (clockwise from 12 o'clock),
-/// as a fan around the centre. Returns the number of points written to `out` (at most 7).
-int radialFill(float fill, Vec2* out) {
-    int n = 0;
-    out[n++] = {0.5f, 0.5f};
-    out[n++] = {0.5f, 1.0f};
-    const float corners[4] = {45, 135, 225, 315};
-    const Vec2 cornerPts[4] = {{1, 1}, {1, 0}, {0, 0}, {0, 1}};
-    const float end = fill * 360.0f;
-    for (int i = 0; i < 4 && corners[i] < end; ++i) out[n++] = cornerPts[i];
-    const float a = end * kDeg2Rad;
+/// The point where a ray from the centre of the unit square, `deg` degrees clockwise from
+/// 12 o'clock, leaves the square.
+Vec2 radialEdge(float deg) {
+    const float a = deg * kDeg2Rad;
     const float dx = std::sin(a), dy = std::cos(a);
     const float k = 0.5f / std::max(std::fabs(dx), std::fabs(dy));
-    out[n++] = {0.5f + dx * k, 0.5f + dy * k};
-    return n;
+    return {0.5f + dx * k, 0.5f + dy * k};
 }
 }  // namespace
 
@@ -384,41 +500,47 @@ void Renderer::drawSprite(const Sprite* sprite, float x, float y, float w, float
                           float fill, FillDirection direction) {
     if (!(fill > 0)) return;
     fill = std::min(fill, 1.0f);
-    Affine m{w, 0, 0, h, x, y};
-    if (fill >= 1.0f) {
-        impl_->spriteQuad(sprite, m, color, kUnitQuad, 4);
-        return;
-    }
-    Vec2 pts[8];
-    int n = 0;
+    const Affine m{w, 0, 0, h, x, y};
+    if (fill >= 1.0f) return impl_->add(sprite, m, color, {0, 0}, {1, 1});
     switch (direction) {
-        case FillDirection::Horizontal:
-            pts[0] = {0, 0}, pts[1] = {fill, 0}, pts[2] = {fill, 1}, pts[3] = {0, 1};
-            n = 4;
-            break;
-        case FillDirection::Vertical:
-            pts[0] = {0, 0}, pts[1] = {1, 0}, pts[2] = {1, fill}, pts[3] = {0, fill};
-            n = 4;
-            break;
-        case FillDirection::Radial:
-            n = radialFill(fill, pts);
-            break;
+        case FillDirection::Horizontal: return impl_->add(sprite, m, color, {0, 0}, {fill, 1});
+        case FillDirection::Vertical: return impl_->add(sprite, m, color, {0, 0}, {1, fill});
+        case FillDirection::Radial: {
+            // Whole quadrants (clockwise from the top-right one) are plain sub-rectangles;
+            // only the quadrant the fill ends in is cut as a fan.
+            const Vec2 quad0[4] = {{0.5f, 0.5f}, {0.5f, 0}, {0, 0}, {0, 0.5f}};
+            const Vec2 corner[4] = {{1, 1}, {1, 0}, {0, 0}, {0, 1}};
+            const float end = fill * 360.0f;
+            for (int q = 0; q < 4; ++q) {
+                const float from = q * 90.0f;
+                if (end <= from) break;
+                if (end >= from + 90.0f) {
+                    impl_->add(sprite, m, color, quad0[q], quad0[q] + Vec2{0.5f, 0.5f});
+                    continue;
+                }
+                Vec2 pts[4];
+                int n = 0;
+                pts[n++] = {0.5f, 0.5f};
+                pts[n++] = radialEdge(from);
+                if (end > from + 45.0f) pts[n++] = corner[q];
+                pts[n++] = radialEdge(end);
+                impl_->add(sprite, m, color, {0, 0}, {1, 1}, pts, n);
+            }
+            return;
+        }
     }
-    impl_->spriteQuad(sprite, m, color, pts, n);
 }
 
 void Renderer::drawSprite(const Sprite* sprite, const Affine& unitToScreen, Color color) {
-    impl_->spriteQuad(sprite, unitToScreen, color, kUnitQuad, 4);
+    impl_->add(sprite, unitToScreen, color, {0, 0}, {1, 1});
 }
 
 void Renderer::drawRect(float x, float y, float w, float h, Color color) {
-    impl_->spriteQuad(nullptr, Affine{w, 0, 0, h, x, y}, color, kUnitQuad, 4);
+    impl_->add(nullptr, Affine{w, 0, 0, h, x, y}, color, {0, 0}, {1, 1});
 }
 
 void Renderer::drawTexture(const Texture* texture, float x, float y, float w, float h, Color color) {
-    if (!texture || color.a == 0) return;
-    impl_->polygon(-1, const_cast<Texture*>(texture), Affine{w, 0, 0, h, x, y}, kUnitQuad, 4, color,
-                   [](Vec2 p) { return Vec2{p.x, 1 - p.y}; });
+    impl_->addTexture(const_cast<Texture*>(texture), Affine{w, 0, 0, h, x, y}, color);
 }
 
 int Renderer::buildFrame() {
@@ -450,7 +572,7 @@ int Renderer::buildFrame() {
         const Affine unitToLocal{size.x * fx, 0, 0, size.y * fy, -pv.x * size.x * fx, -pv.y * size.y * fy};
         const Affine m = worldToScreen * r.transform().localToWorld() * unitToLocal;
         if (std::fabs(m.det()) < 1e-6f || Impl::offScreen(m, W, H)) continue;
-        I.spriteQuad(r.sprite, m, r.color, kUnitQuad, 4);
+        I.add(r.sprite, m, r.color, {0, 0}, {1, 1});
         ++I.spritesDrawn;
     }
 
@@ -458,7 +580,8 @@ int Renderer::buildFrame() {
     auto passes = I.passes;
     for (auto& p : passes)
         if (p.fn) p.fn(*this);
-    return I.quads;
+    I.buildTriangles();
+    return int(I.cmds.size());
 }
 
 bool Renderer::drawingFrame() const { return impl_->drawing; }
@@ -532,6 +655,8 @@ void attachWindowRenderer(Renderer& r, SDL_Window* window, SDL_Renderer* sdl) {
     auto b = std::make_unique<Backend>();
     b->sdl = sdl;
     b->ownsRenderer = false;
+    SDL_RendererInfo info;
+    b->software = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     r.impl().window = std::move(b);
     r.impl().sdlWindow = window;
 }
