@@ -1,0 +1,162 @@
+// Bodies and shapes follow transforms moved by code; dynamic bodies write their pose back.
+
+#include <cmath>
+
+#include "PhysicsFixture.h"
+
+using namespace phys_test;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+// A box resting on a kinematic platform that code moves up and down through a transform, for
+// 10 s of game time: riding as the platform's child (how bottles ride) and standing free on it;
+// moving the platform itself or the parent it sits under.
+TEST_F(PhysicsTest, BoxRidesAPlatformMovedByCode) {
+    struct Case {
+        const char* name;
+        bool boxIsChild;
+        bool moveParent;
+    };
+    for (Case c : {Case{"child, platform moved", true, false}, Case{"child, parent moved", true, true},
+                   Case{"free, platform moved", false, false}, Case{"free, parent moved", false, true}}) {
+        SCOPED_TRACE(c.name);
+        engine = nullptr;
+        engine = std::make_unique<Engine>(EngineConfig{1920, 1080, 7});
+        GameObject& rig = object("rig", {0, 0});
+        GameObject& platform = object("platform", {0, 0}, &rig.transform());
+        body(platform, BodyType::Kinematic);
+        box(platform, {4, 0.2f});
+        GameObject& crate = c.boxIsChild ? object("crate", {0.5f, 0.36f}, &platform.transform()) : object("crate", {0.5f, 0.36f});
+        body(crate, BodyType::Dynamic).setMass(0.5f);
+        box(crate, {0.5f, 0.5f});
+        Transform& mover = c.moveParent ? rig.transform() : platform.transform();
+        float worst = 0;
+        for (int frame = 1; frame <= 600; ++frame) {
+            float t = float(frame) / 60.0f;
+            float y = 0.5f * std::sin(t * 3.14159265f);  // 2 s period, up to 1.57 units/s
+            if (c.moveParent) mover.setPosition({0, y, 0});
+            else mover.setLocalPosition({0, y, 0});
+            engine->tick(1.0f / 60.0f);
+            Vec2 onPlatform = platform.transform().inverseTransformPoint(crate.transform().position()).xy();
+            ASSERT_LT(std::fabs(onPlatform.x - 0.5f), 0.3f) << "frame " << frame;
+            if (frame > 30) worst = std::max(worst, std::fabs(onPlatform.y - 0.35f));
+        }
+        EXPECT_LT(worst, 0.12f) << "the crate stays on the platform's top";
+    }
+}
+
+// A collider under a parent with scale (−1, 1) sits mirrored, whichever body it lives on.
+TEST_F(PhysicsTest, MirroredParentMirrorsColliders) {
+    struct Case {
+        const char* name;
+        int kind;  // 0 lone polygon, 1 polygon on a dynamic body, 2 box with offset, 3 circle with offset
+    };
+    for (Case c : {Case{"lone polygon", 0}, Case{"polygon on a body", 1}, Case{"box with offset", 2},
+                   Case{"circle with offset", 3}}) {
+        SCOPED_TRACE(c.name);
+        engine = nullptr;
+        engine = std::make_unique<Engine>(EngineConfig{1920, 1080, 7});
+        GameObject& level = object("level", {0, 0});
+        level.transform().setLocalScale({-1, 1, 1});
+        GameObject& piece = object("piece", {2, 0}, &level.transform());
+        if (c.kind == 1) body(piece, BodyType::Dynamic, 0);
+        if (c.kind <= 1) {
+            // A right triangle pointing to local +x.
+            piece.addComponent<PolygonCollider2D>().setPoints({{0, 0}, {1, 0}, {0, 1}});
+        } else if (c.kind == 2) {
+            box(piece, {0.5f, 0.5f}).setOffset({0.75f, 0.25f});
+        } else {
+            circle(piece, 0.25f).setOffset({0.75f, 0.25f});
+        }
+        // Mirrored, local +x points to world −x: the shape lies left of x = −2.
+        EXPECT_EQ(hitsAt({-2.7f, 0.2f}), Strings{"piece"});
+        EXPECT_TRUE(hitsAt({2.7f, 0.2f}).empty());
+        EXPECT_TRUE(hitsAt({-1.3f, 0.2f}).empty());
+        if (c.kind <= 1) {
+            EXPECT_EQ(hitsAt({-2.1f, 0.8f}), Strings{"piece"}) << "the right angle stays at the origin";
+            EXPECT_TRUE(hitsAt({-2.9f, 0.8f}).empty());
+        }
+        // The mirrored body still falls and collides normally.
+        steps(10);
+        EXPECT_EQ(hitsAt({-2.7f, 0.2f}), Strings{"piece"});
+    }
+}
+
+TEST_F(PhysicsTest, ScaleChangesRebuildShapesAndZeroScaleGivesNoShape) {
+    GameObject& parent = object("parent", {0, 0});
+    GameObject& piece = object("piece", {1, 0}, &parent.transform());
+    body(piece, BodyType::Dynamic, 0);
+    box(piece, {1, 1});
+    EXPECT_EQ(hitsAt({1.4f, 0}), Strings{"piece"});
+    EXPECT_TRUE(hitsAt({1.8f, 0}).empty());
+    parent.transform().setLocalScale({2, 2, 1});  // the piece moves to x = 2 and doubles
+    EXPECT_EQ(hitsAt({2.9f, 0}), Strings{"piece"});
+    EXPECT_TRUE(hitsAt({0.8f, 0}).empty());
+    for (Vec3 s : {Vec3{0, 0, 1}, Vec3{0, 1, 1}, Vec3{1, 0, 1}}) {
+        parent.transform().setLocalScale(s);
+        steps(3);
+        EXPECT_TRUE(hitsAt({0, 0}).empty());
+        Vec3 p = piece.transform().position();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    }
+    parent.transform().setLocalScale({1, 1, 1});
+    steps(1);
+    EXPECT_EQ(hitsAt({1.4f, 0}), Strings{"piece"});
+}
+
+TEST_F(PhysicsTest, MovingATransformTeleportsItsBodyAndDynamicBodiesWriteBack) {
+    GameObject& parent = object("parent", {3, 1});
+    parent.transform().setLocalEulerAngles({0, 0, 90});
+    GameObject& ball = object("ball", {0, 0}, &parent.transform());
+    auto& rb = body(ball, BodyType::Dynamic);
+    circle(ball, 0.2f);
+    steps(25);  // half a second of free fall under a rotated parent
+    Vec3 w = ball.transform().position();
+    EXPECT_NEAR(w.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(w.y, 1.0f - 0.5f * 9.81f * 0.25f, 0.06f);
+    EXPECT_NEAR(rb.position().x, w.x, 1e-4f);
+    EXPECT_NEAR(rb.position().y, w.y, 1e-4f);
+    // Code moves the ball: the body follows before the next step and keeps its velocity.
+    Vec2 v = rb.velocity();
+    ball.transform().setPosition({-4, 2, 0});
+    steps(1);
+    EXPECT_NEAR(rb.position().x, -4.0f, 1e-4f);
+    EXPECT_NEAR(rb.position().y, 2.0f + (v.y - 9.81f * 0.02f) * 0.02f, 1e-3f);
+    // Moving the parent moves the child's body with it.
+    ball.transform().setPosition({0, 0, 0});
+    rb.setVelocity({0, 0});
+    rb.setGravityScale(0);
+    steps(1);
+    parent.transform().setPosition({parent.transform().position().x - 1, 1, 0});
+    steps(1);
+    EXPECT_NEAR(rb.position().x, ball.transform().position().x, 1e-4f);
+    EXPECT_NEAR(rb.position().x, -1.0f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, LoneCollidersAndInactiveObjects) {
+    GameObject& wall = object("wall", {0, 0});
+    box(wall, {1, 1});
+    EXPECT_EQ(hitsAt({0.4f, 0}), Strings{"wall"});
+    wall.transform().setPosition({5, 0, 0});  // a lone collider follows its object
+    EXPECT_TRUE(hitsAt({0.4f, 0}).empty());
+    EXPECT_EQ(hitsAt({5.4f, 0}), Strings{"wall"});
+    wall.setActive(false);
+    EXPECT_TRUE(hitsAt({5.4f, 0}).empty());
+    wall.setActive(true);
+    EXPECT_EQ(hitsAt({5.4f, 0}), Strings{"wall"});
+    // A body added later takes the collider over from its static body.
+    int before = physics().bodyCount();
+    body(wall, BodyType::Dynamic, 0);
+    EXPECT_EQ(physics().bodyCount(), before);
+    EXPECT_NE(wall.getComponent<BoxCollider2D>()->attachedRigidbody(), nullptr);
+    destroy(*wall.getComponent<Rigidbody2D>());
+    steps(1);
+    EXPECT_EQ(wall.getComponent<BoxCollider2D>()->attachedRigidbody(), nullptr);
+    EXPECT_EQ(hitsAt({5.4f, 0}), Strings{"wall"});
+    destroy(wall);
+    steps(1);
+    EXPECT_EQ(physics().bodyCount(), 0);
+}
+
+}  // namespace
