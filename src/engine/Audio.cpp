@@ -1,0 +1,397 @@
+// Audio clips, sources and the audio system: the play record, the headless rules and the
+// SDL2_mixer device.
+
+#include "engine/Audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/Format.h"
+#include "engine/Log.h"
+
+namespace eng {
+
+// ---------------------------------------------------------------------------------------------
+// Clips
+
+struct AudioClip::DeviceData {
+    Mix_Chunk* chunk = nullptr;
+    ~DeviceData() {
+        // Mix_FreeChunk halts every channel still playing the chunk first.
+        if (chunk) Mix_FreeChunk(chunk);
+    }
+};
+
+AudioClip::AudioClip(std::string name, float seconds, int channels)
+    : name_(std::move(name)), channels_(channels == 2 ? 2 : 1), length_(std::max(0.0f, seconds)) {}
+
+AudioClip::AudioClip(std::string name, std::vector<std::int16_t> samples, int channels)
+    : name_(std::move(name)), channels_(channels == 2 ? 2 : 1), length_(0) {
+    setSamples(std::move(samples));
+}
+
+AudioClip::~AudioClip() = default;
+
+const std::vector<std::int16_t>& AudioClip::samples() const {
+    static const std::vector<std::int16_t> none;
+    return ready() ? samples_ : none;
+}
+
+std::size_t AudioClip::frames() const { return ready() ? samples_.size() / std::size_t(channels_) : 0; }
+
+void AudioClip::setSamples(std::vector<std::int16_t> samples) {
+    if (ready()) {
+        log("AudioClip: samples of " + name_ + " were already set");
+        return;
+    }
+    if (samples.size() % std::size_t(channels_) != 0) samples.push_back(0);
+    samples_ = std::move(samples);
+    length_ = float(double(samples_.size() / std::size_t(channels_)) / audioSampleRate);
+    ready_.store(true, std::memory_order_release);
+}
+
+void AudioClip::setDeviceData(std::unique_ptr<DeviceData> d) const { device_ = std::move(d); }
+
+// ---------------------------------------------------------------------------------------------
+// The device (process-wide: opened once, kept open across engines)
+
+namespace {
+
+constexpr int kChannels = 32;
+constexpr int kMaxChannels = 64;
+
+struct Device {
+    bool tried = false;
+    bool open = false;
+    std::string driver;
+};
+
+Device& device() {
+    static Device d;
+    return d;
+}
+
+bool openMixer() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log(std::string("Audio: no audio driver (") + SDL_GetError() + ")");
+        return false;
+    }
+    if (Mix_OpenAudio(audioSampleRate, AUDIO_S16SYS, 2, 1024) != 0) {
+        log(std::string("Audio: no audio device (") + Mix_GetError() + ")");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
+// Opens the device once; with no sound card falls back to SDL's dummy driver.
+bool ensureDevice() {
+    Device& d = device();
+    if (d.tried) return d.open;
+    d.tried = true;
+    d.open = openMixer();
+    if (!d.open) {
+        const char* cur = SDL_getenv("SDL_AUDIODRIVER");
+        if (!cur || std::strcmp(cur, "dummy") != 0) {
+            log("Audio: falling back to the dummy audio driver");
+            SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+            d.open = openMixer();
+        }
+    }
+    if (d.open) {
+        Mix_AllocateChannels(kChannels);
+        const char* name = SDL_GetCurrentAudioDriver();
+        d.driver = name ? name : "";
+    } else {
+        log("Audio: playing nothing");
+    }
+    return d.open;
+}
+
+// A WAV image of the clip, so SDL_mixer converts it to whatever format the device took.
+Mix_Chunk* makeChunk(const AudioClip& c) {
+    const auto& s = c.samples();
+    const std::uint32_t dataBytes = std::uint32_t(s.size() * 2);
+    std::vector<std::uint8_t> wav(44 + dataBytes);
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+    };
+    auto put16 = [&](std::size_t at, std::uint16_t v) {
+        wav[at] = std::uint8_t(v);
+        wav[at + 1] = std::uint8_t(v >> 8);
+    };
+    std::memcpy(&wav[0], "RIFF", 4);
+    put32(4, 36 + dataBytes);
+    std::memcpy(&wav[8], "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, std::uint16_t(c.channels()));
+    put32(24, audioSampleRate);
+    put32(28, std::uint32_t(audioSampleRate * c.channels() * 2));
+    put16(32, std::uint16_t(c.channels() * 2));
+    put16(34, 16);
+    std::memcpy(&wav[36], "data", 4);
+    put32(40, dataBytes);
+    for (std::size_t i = 0; i < s.size(); ++i) put16(44 + 2 * i, std::uint16_t(s[i]));
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
+    if (!chunk) log("Audio: cannot use clip " + c.name() + " (" + Mix_GetError() + ")");
+    return chunk;
+}
+
+Mix_Chunk* chunkOf(const AudioClip& c) {
+    if (!c.ready()) return nullptr;
+    if (!c.deviceData()) {
+        auto d = std::make_unique<AudioClip::DeviceData>();
+        d->chunk = makeChunk(c);
+        c.setDeviceData(std::move(d));
+    }
+    return c.deviceData()->chunk;
+}
+
+int mixVolume(float v) { return int(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The system
+
+struct AudioSystem::Impl {
+    bool headless = true;
+    std::vector<Ref<AudioSource>> owner;  // the source a channel is dedicated to, if still alive
+    struct Pending {
+        Ref<AudioSource> source;
+        const AudioClip* clip = nullptr;
+        bool oneShot = false;
+        float volume = 1;
+        float askedAt = 0;
+    };
+    std::vector<Pending> pending;
+    std::vector<int> oneShotChannels;
+
+    int freeChannel() {
+        int n = Mix_AllocateChannels(-1);
+        for (int ch = 0; ch < n; ++ch)
+            if (!owner[std::size_t(ch)] && !Mix_Playing(ch)) return ch;
+        if (n >= kMaxChannels) return -1;
+        Mix_AllocateChannels(n + 8);
+        owner.resize(std::size_t(n + 8));
+        return n;
+    }
+
+    void startOwn(AudioSource& s, const AudioClip& c) {
+        Mix_Chunk* chunk = chunkOf(c);
+        if (!chunk) return;
+        if (s.channel_ < 0 || owner[std::size_t(s.channel_)].get() != &s) {
+            s.channel_ = freeChannel();
+            if (s.channel_ < 0) {
+                log("Audio: no free channel for " + c.name());
+                return;
+            }
+            owner[std::size_t(s.channel_)] = Ref<AudioSource>(&s);
+        }
+        Mix_HaltChannel(s.channel_);
+        Mix_Volume(s.channel_, mixVolume(s.volume));
+        Mix_PlayChannel(s.channel_, chunk, s.playingLoop_ ? -1 : 0);
+    }
+
+    void startOneShot(const AudioClip& c, float volume) {
+        Mix_Chunk* chunk = chunkOf(c);
+        if (!chunk) return;
+        int ch = freeChannel();
+        if (ch < 0) {
+            log("Audio: every channel is busy; " + c.name() + " is skipped");
+            return;
+        }
+        Mix_Volume(ch, mixVolume(volume));
+        if (Mix_PlayChannel(ch, chunk, 0) >= 0) oneShotChannels.push_back(ch);
+    }
+};
+
+AudioSystem::AudioSystem(bool headless) : impl_(std::make_unique<Impl>()) {
+    impl_->headless = headless || !ensureDevice();
+    if (!impl_->headless) {
+        Mix_HaltChannel(-1);
+        impl_->owner.assign(std::size_t(Mix_AllocateChannels(-1)), {});
+    }
+}
+
+AudioSystem::~AudioSystem() {
+    if (!impl_->headless) Mix_HaltChannel(-1);
+}
+
+bool AudioSystem::headless() const { return impl_->headless; }
+
+std::string AudioSystem::driver() const { return impl_->headless ? std::string() : device().driver; }
+
+std::vector<AudioEvent> AudioSystem::eventsSince(std::size_t& cursor) const {
+    std::vector<AudioEvent> out;
+    if (cursor > events_.size()) cursor = events_.size();
+    out.assign(events_.begin() + std::ptrdiff_t(cursor), events_.end());
+    cursor = events_.size();
+    return out;
+}
+
+int AudioSystem::activeOneShots() const {
+    if (impl_->headless) return 0;
+    int n = 0;
+    for (int ch : impl_->oneShotChannels)
+        if (Mix_Playing(ch)) ++n;
+    return n;
+}
+
+void AudioSystem::record(const AudioClip& c, const char* kind, const AudioSource& s, const char* event) {
+    events_.push_back({Time::frameCount(), c.name(), kind, s.gameObject().name(), event});
+}
+
+void AudioSystem::play(AudioSource& s) {
+    if (!s.clip) return;
+    stop(s, false);
+    s.playing_ = s.clip;
+    s.playingLoop_ = s.loop;
+    s.startedAt_ = Time::realtime();
+    record(*s.clip, "music", s, "play");
+    if (impl_->headless) return;
+    if (s.clip->ready())
+        impl_->startOwn(s, *s.clip);
+    else
+        impl_->pending.push_back({Ref<AudioSource>(&s), s.clip, false, s.volume, s.startedAt_});
+}
+
+void AudioSystem::stop(AudioSource& s, bool recordIt) {
+    if (!s.playing_) return;
+    if (recordIt && isPlaying(s)) record(*s.playing_, "music", s, "stop");
+    s.playing_ = nullptr;
+    if (!impl_->headless && s.channel_ >= 0) Mix_HaltChannel(s.channel_);
+}
+
+bool AudioSystem::isPlaying(const AudioSource& s) const {
+    if (!s.playing_) return false;
+    if (impl_->headless || !s.playing_->ready())
+        return s.playingLoop_ || Time::realtime() - s.startedAt_ < s.playing_->length();
+    return s.channel_ >= 0 && Mix_Playing(s.channel_) != 0;
+}
+
+void AudioSystem::playOneShot(AudioSource& s, const AudioClip& c, float volume) {
+    record(c, "oneshot", s, "play");
+    if (impl_->headless) return;
+    if (c.ready())
+        impl_->startOneShot(c, volume);
+    else
+        impl_->pending.push_back({Ref<AudioSource>(&s), &c, true, volume, Time::realtime()});
+}
+
+void AudioSystem::lateUpdate() {
+    if (impl_->headless) return;
+    auto& I = *impl_;
+    std::erase_if(I.oneShotChannels, [](int ch) { return !Mix_Playing(ch); });
+    if (!I.pending.empty()) {
+        const float now = Time::realtime();
+        std::vector<Impl::Pending> keep;
+        for (auto& p : I.pending) {
+            AudioSource* s = p.source.get();
+            if (p.oneShot) {
+                if (now - p.askedAt > lateOneShotWindow) continue;
+                if (!p.clip->ready()) {
+                    keep.push_back(p);
+                    continue;
+                }
+                I.startOneShot(*p.clip, p.volume);
+            } else {
+                // Only the latest play() of a source still playing counts.
+                if (!s || s->playing_ != p.clip || s->startedAt_ != p.askedAt) continue;
+                if (!p.clip->ready()) {
+                    keep.push_back(p);
+                    continue;
+                }
+                I.startOwn(*s, *p.clip);
+            }
+        }
+        I.pending = std::move(keep);
+    }
+    // Source volumes follow their field while the clip plays.
+    for (std::size_t ch = 0; ch < I.owner.size(); ++ch)
+        if (AudioSource* s = I.owner[ch].get()) Mix_Volume(int(ch), mixVolume(s->volume));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sources
+
+AudioSource::AudioSource() = default;
+
+AudioSource::~AudioSource() {
+    if (AudioSystem* a = audioIfAny()) a->stop(*this, false);
+}
+
+void AudioSource::play() {
+    if (!clip) return;
+    audio().play(*this);
+}
+
+void AudioSource::stop() {
+    if (AudioSystem* a = audioIfAny()) a->stop(*this, true);
+}
+
+bool AudioSource::isPlaying() const {
+    AudioSystem* a = audioIfAny();
+    return a && a->isPlaying(*this);
+}
+
+void AudioSource::playOneShot(const AudioClip* c, float volumeScale) {
+    if (!c) return;
+    audio().playOneShot(*this, *c, volume * volumeScale);
+}
+
+void AudioSource::onDisable() {
+    if (AudioSystem* a = audioIfAny()) a->stop(*this, false);
+}
+
+void AudioSource::onDestroy() { onDisable(); }
+
+// ---------------------------------------------------------------------------------------------
+// The current engine's system
+
+namespace {
+
+bool g_headless = true;
+
+std::unique_ptr<AudioSystem>& ownedSystem() {
+    static std::unique_ptr<AudioSystem> a;
+    return a;
+}
+
+bool registered(AudioSystem* a) {
+    if (!a || !Engine::exists()) return false;
+    const auto& s = Engine::get().systems();
+    return std::find(s.begin(), s.end(), static_cast<System*>(a)) != s.end();
+}
+
+}  // namespace
+
+void useHeadlessAudio(bool headless) { g_headless = headless; }
+
+AudioSystem& audio() {
+    auto& a = ownedSystem();
+    if (!registered(a.get())) {
+        a.reset();  // one left from an earlier engine
+        a = std::make_unique<AudioSystem>(g_headless);
+        Engine::get().addSystem(a.get());
+    }
+    return *a;
+}
+
+AudioSystem* audioIfAny() {
+    auto& a = ownedSystem();
+    return registered(a.get()) ? a.get() : nullptr;
+}
+
+const std::vector<AudioEvent>& audioLog() {
+    static const std::vector<AudioEvent> none;
+    AudioSystem* a = audioIfAny();
+    return a ? a->events() : none;
+}
+
+}  // namespace eng
