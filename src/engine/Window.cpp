@@ -10,10 +10,7 @@
 #include "engine/Log.h"
 #include "engine/RenderInternal.h"
 
-#if __has_include("engine/SdlInput.h")
 #include "engine/SdlInput.h"
-#define TOPPLE_HAVE_SDL_INPUT 1
-#endif
 
 namespace eng {
 
@@ -87,6 +84,7 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
 
     const Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
+    SdlInput sdlInput;
     bool running = true;
     int frames = 0;
     while (running) {
@@ -104,18 +102,17 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
                     if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                         ev.window.event == SDL_WINDOWEVENT_RESIZED)
                         updateScreenSize(sdl);
+                    if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) sdlInput.cancelAll(engine.input());
                     break;
                 case SDL_KEYDOWN:
                     if (ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) toggleFullscreen(window);
                     break;
                 default: break;
             }
-#ifdef TOPPLE_HAVE_SDL_INPUT
             int ww = 0, wh = 0, dw = 0, dh = 0;
             SDL_GetWindowSize(window, &ww, &wh);
             SDL_GetRendererOutputSize(sdl, &dw, &dh);
-            translateSdlEvent(ev, engine.input(), ww, wh, dw, dh);
-#endif
+            sdlInput.handle(ev, ww, wh, dw, dh, engine.input());
         }
         if (!running) break;
         minimised = (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
