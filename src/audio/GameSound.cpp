@@ -4,6 +4,10 @@
 
 #include "audio/GameSound.h"
 
+#include <set>
+#include <string>
+#include <utility>
+
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
@@ -52,12 +56,19 @@ namespace {
 
 bool soundOn() { return eng::settings().getInt("SoundOn", 1) >= 1; }
 
+/// A caller's index outside its table plays nothing; said once per table and index.
+void outside(const char* table, int i) {
+    static std::set<std::pair<std::string, int>> logged;
+    if (logged.insert({table, i}).second)
+        eng::log(std::string("Manager: no ") + table + " " + eng::formatInt(i) + "; nothing played");
+}
+
 }  // namespace
 
 void Manager::PlaySound(int No) {
     if (!soundOn()) return;
     if (No < 0 || No >= int(Sounds.size())) {
-        eng::log("Manager: no sound in slot " + eng::formatInt(No));
+        outside("sound slot", No);
         return;
     }
     if (!AudSrc) {
@@ -70,7 +81,7 @@ void Manager::PlaySound(int No) {
 void Manager::PlayMusic(int No) {
     if (!soundOn()) return;
     if (No < 0 || No >= int(BgMusics.size())) {
-        eng::log("Manager: no music track " + eng::formatInt(No));
+        outside("music track", No);
         return;
     }
     if (!BGMusicSrc) {

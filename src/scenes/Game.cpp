@@ -1,15 +1,77 @@
 #include "scenes/Game.h"
 
 #include "engine/Engine.h"
+#include "game/BottleScript.h"
+#include "game/Manager.h"
+#include "host/Ads.h"
+#include "layout/ReposPlatformAspect.h"
+#include "layout/platformScipt.h"
+#include "scenes/Art.h"
+#include "scenes/LoadingScene.h"
+#include "scenes/MainScene.h"
+#include "shooting/BowControl.h"
+#include "shooting/TrajectoryScript.h"
+#include "ui/GameUIControl.h"
+
+#if __has_include("audio/SoundBank.cpp")  // until the sound bank is built in
+#include "audio/SoundBank.h"
+#define TOPPLE_HAVE_SOUNDBANK 1
+#endif
 
 namespace game {
 
 void registerGame() {
-    eng::registerScene("MainScene", [] {});
+    registerArt();
+#ifdef TOPPLE_HAVE_SOUNDBANK
+    startSoundBank();
+#endif
+    registerLoadingScene();
+    registerMainScene();
 }
 
-std::string firstScene() { return "MainScene"; }
+std::string firstScene() { return "LoadingScene"; }
 
-nlohmann::json gameStaticsJson() { return nlohmann::json::object(); }
+namespace {
+
+nlohmann::json vec(eng::Vec3 v) { return nlohmann::json::array({v.x, v.y, v.z}); }
+
+}  // namespace
+
+nlohmann::json gameStaticsJson() {
+    nlohmann::json j = nlohmann::json::object();
+    j["Manager.instance"] = nullptr;
+    if (Manager::instance) j["Manager.instance"] = Manager::instance->gameObject().name();
+    j["Manager.p"] = vec(Manager::p);
+    j["Manager.PlatformNo"] = Manager::PlatformNo;
+    j["Manager.TotalBalls"] = Manager::TotalBalls;
+    j["Manager.TotalBallsCurrent"] = Manager::TotalBallsCurrent;
+    j["BottleScript.LevelCompleted"] = BottleScript::LevelCompleted;
+    j["BottleScript.bottlesFall"] = BottleScript::bottlesFall;
+    j["BottleScript.StarsToDisplay"] = BottleScript::StarsToDisplay;
+    j["ReposPlatformAspect.invertPosPlatform"] = ReposPlatformAspect::invertPosPlatform;
+    j["ReposPlatformAspect.NoOfPlatformsStatic"] = ReposPlatformAspect::NoOfPlatformsStatic;
+    j["ReposPlatformAspect.NoOfBalls"] = ReposPlatformAspect::NoOfBalls;
+    j["ReposPlatformAspect.NoOfBottles"] = ReposPlatformAspect::NoOfBottles;
+    j["ReposPlatformAspect.NewObstacles"] = ReposPlatformAspect::NewObstacles;
+    j["ReposPlatformAspect.Bounce"] = ReposPlatformAspect::Bounce;
+    j["ReposPlatformAspect.SlingInvertScale"] = ReposPlatformAspect::SlingInvertScale;
+    j["ReposPlatformAspect.SlingShotFixedPosY"] = ReposPlatformAspect::SlingShotFixedPosY;
+    j["ReposPlatformAspect.SlingPosYfixed"] = ReposPlatformAspect::SlingPosYfixed;
+    j["ReposPlatformAspect.DestroyBall"] = ReposPlatformAspect::DestroyBall;
+    j["BowControl.isAiming"] = BowControl::isAiming;
+    j["BowControl.vel"] = vec(BowControl::vel);
+    j["BowControl.angle"] = BowControl::angle;
+    j["BowControl.bowPower"] = BowControl::bowPower;
+    j["BowControl.clampMagn"] = BowControl::clampMagn;
+    j["TrajectoryScript.magnitude"] = TrajectoryScript::magnitude;
+    j["platformScipt.movingPlatform"] = platformScipt::movingPlatform;
+    j["Ads.IHaveWW"] = Ads::IHaveWW;
+    j["GameUIControl.pause"] = GameUIControl::pause;
+    j["GameUIControl.isContinue"] = GameUIControl::isContinue;
+    j["GameUIControl.isTutorial"] = GameUIControl::isTutorial;
+    j["GameUIControl.isMultiplayer"] = GameUIControl::isMultiplayer;
+    j["GameUIControl.score"] = GameUIControl::score;
+    return j;
+}
 
 }  // namespace game
