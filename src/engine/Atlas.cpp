@@ -61,6 +61,29 @@ Entry& entryFor(std::string&& name) {
     return R.entries.back();
 }
 
+/// Gives fully transparent pixels next to visible ones the colour of their most opaque
+/// neighbour. They stay invisible, but filtered sampling at the sprite's edge then blends toward
+/// the edge's own colour instead of toward black (no dark fringes on scaled sprites).
+void bleedEdges(Image& img) {
+    const int w = img.width, h = img.height;
+    if (w < 2 && h < 2) return;
+    const std::vector<std::uint32_t> src = img.pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
+            if (src[i] >> 24) continue;
+            std::uint32_t best = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                    std::uint32_t p = src[std::size_t(ny) * std::size_t(w) + std::size_t(nx)];
+                    if ((p >> 24) > (best >> 24)) best = p;
+                }
+            if (best) img.pixels[i] = best & 0x00FFFFFFu;
+        }
+}
+
 void drawEntry(Entry& e) {
     if (e.image) return;
     e.image = std::make_unique<Image>(e.sprite->width, e.sprite->height);
@@ -77,6 +100,7 @@ void drawEntry(Entry& e) {
         log("Sprite '" + e.sprite->name + "': recipe changed the image size; using a blank image");
         *e.image = Image(e.sprite->width, e.sprite->height);
     }
+    bleedEdges(*e.image);
 }
 
 AtlasPage newPage(int w, int h, bool dedicated) {
@@ -178,6 +202,7 @@ const Sprite* registerRuntimeSprite(std::string name, Image image, float pixelsP
     e.sprite->pivot = pivot;
     e.recipe = nullptr;
     e.image = std::make_unique<Image>(std::move(image));
+    bleedEdges(*e.image);
     return e.sprite.get();
 }
 

@@ -75,6 +75,16 @@ TEST_F(RenderTest, ReRegisteringReplacesTheRecipeUnderTheSameSprite) {
     EXPECT_EQ(spriteImage(again)->pixels[0], rgba(255, 255, 255));
 }
 
+TEST_F(RenderTest, TransparentPixelsBesideTheEdgeTakeItsColourAndStayInvisible) {
+    // A red dot in a transparent 5×5 image: no black creeps into its filtered edge.
+    registerSprite("test/dot", 5, 5, 100, {0.5f, 0.5f}, [](Image& img) { img.pixels[12] = rgba(255, 0, 0); });
+    const Image* img = spriteImage(findSprite("test/dot"));
+    ASSERT_NE(img, nullptr);
+    for (int i : {6, 7, 8, 11, 13, 16, 17, 18}) EXPECT_EQ(img->pixels[std::size_t(i)], rgba(255, 0, 0, 0)) << i;
+    EXPECT_EQ(img->pixels[0], 0u) << "two pixels away: untouched";
+    EXPECT_EQ(img->pixels[12], rgba(255, 0, 0));
+}
+
 TEST_F(RenderTest, UnknownSpriteIsNullAndLoggedOnce) {
     std::size_t cursor = logLines().size();
     EXPECT_EQ(findSprite("test/never-registered"), nullptr);
