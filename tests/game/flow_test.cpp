@@ -188,7 +188,9 @@ TEST_F(GameFixture, BackKeyClosesPanelsInOrder) {
         EXPECT_FALSE(settingsPanel->activeSelf()) << c.what;
         EXPECT_FALSE(info->activeSelf()) << c.what;
         EXPECT_EQ(restart->activeSelf(), c.pauses) << c.what;
-        if (c.pauses) EXPECT_EQ(title->getComponent<eng::Label>()->text, "PAUSE");
+        if (c.pauses) {
+            EXPECT_EQ(title->getComponent<eng::Label>()->text, "PAUSE");
+        }
         EXPECT_EQ(hostCalls("ShowExitPanel").size() - exitBefore, c.exitPrompt ? 1u : 0u) << c.what;
         EXPECT_EQ(contains(newLog(), "Banner Exit"), c.exitPrompt) << c.what;
         restart->setActive(false);

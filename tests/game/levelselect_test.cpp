@@ -77,7 +77,9 @@ TEST_F(LevelSelectFixture, ProgressShowsStarsUnlocksAndMarkers) {
         EXPECT_EQ(v.unlocked, c.unlocked) << c.shown;
         EXPECT_EQ(v.stars, c.stars) << c.shown << " (a stored 9 shows 3)";
         EXPECT_EQ(v.marker, c.marker) << c.shown;
-        if (c.unlocked) EXPECT_EQ(v.label, std::to_string(c.shown));
+        if (c.unlocked) {
+            EXPECT_EQ(v.label, std::to_string(c.shown));
+        }
     }
     m->PrevPanel();
     frames(1);
