@@ -178,7 +178,8 @@ struct BodyLink {
     std::uint64_t hash = 0;       // chain hash when the pose below was taken
     Vec2 pos{};                   // pose last written or read
     float rotDeg = 0;
-    Affine inv{};                 // inverse of that rigid pose
+    mutable Affine inv{};         // inverse of that rigid pose, made when a shape needs it
+    mutable bool invValid = false;
     bool poseChanged = false;     // set during a sync pass
     std::size_t index = 0;
 };
@@ -204,7 +205,16 @@ struct Pair {
     bool sameKey(const Pair& o) const { return ka == o.ka && kb == o.kb; }
 };
 
+// Only notes that the set of touching trigger contacts may have changed; never calls out.
+struct ContactFlag : b2ContactListener {
+    bool dirty = true;
+    static bool sensor(b2Contact* c) { return c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor(); }
+    void BeginContact(b2Contact* c) override { dirty = dirty || sensor(c); }
+    void EndContact(b2Contact* c) override { dirty = dirty || sensor(c); }
+};
+
 struct WorldImpl {
+    ContactFlag contactFlag;  // outlives the world
     b2World world{b2Vec2(0.0f, -9.81f)};
     std::vector<std::unique_ptr<BodyLink>> bodies;
     std::vector<std::unique_ptr<ShapeLink>> shapes;
@@ -228,7 +238,6 @@ struct WorldImpl {
         Affine L = t.localToWorld();
         bl->pos = {L.tx, L.ty};
         bl->rotDeg = rotationOf(L);
-        bl->inv = Affine::trs(bl->pos, bl->rotDeg, {1, 1}).inverse();
         bl->hash = chainHash(t);
         b2BodyDef def;
         def.type = type;
@@ -257,7 +266,7 @@ struct WorldImpl {
         Affine L = bl.transform->localToWorld();
         bl.pos = {L.tx, L.ty};
         bl.rotDeg = rotationOf(L);
-        bl.inv = Affine::trs(bl.pos, bl.rotDeg, {1, 1}).inverse();
+        bl.invValid = false;
         bl.hash = chainHash(*bl.transform);
         bl.body->SetTransform(b2Vec2(bl.pos.x, bl.pos.y), bl.rotDeg * kDeg2Rad);
     }
@@ -408,7 +417,14 @@ struct WorldImpl {
         if (bl->lone == &c) freeBodyLink(bl);
     }
 
-    Affine mapToBody(const ShapeLink& sl) const { return sl.body->inv * sl.collider->transform().localToWorld(); }
+    Affine mapToBody(const ShapeLink& sl) const {
+        const BodyLink& bl = *sl.body;
+        if (!bl.invValid) {
+            bl.inv = Affine::trs(bl.pos, bl.rotDeg, {1, 1}).inverse();
+            bl.invValid = true;
+        }
+        return bl.inv * sl.collider->transform().localToWorld();
+    }
 
     const PhysicsMaterial& materialOf(const ShapeLink& sl) const {
         if (sl.collider->sharedMaterial) return *sl.collider->sharedMaterial;
@@ -494,6 +510,7 @@ struct WorldImpl {
         b2Body* b = sl->body->body;
         wakeTouching(b);
         sl->fixture->SetSensor(c.isTrigger());
+        contactFlag.dirty = true;
         sl->fixture->SetDensity(c.isTrigger() ? 0.0f : 1.0f);
         applyMass(*sl->body);
         if (b->GetType() != b2_staticBody) b->SetAwake(true);
@@ -533,7 +550,7 @@ struct WorldImpl {
             if ((p - bl.pos).sqrLength() <= kPosEps * kPosEps && std::fabs(wrapDeg(r - bl.rotDeg)) <= kRotEps) continue;
             bl.pos = p;
             bl.rotDeg = r;
-            bl.inv = Affine::trs(p, r, {1, 1}).inverse();
+            bl.invValid = false;
             bl.body->SetTransform(b2Vec2(p.x, p.y), r * kDeg2Rad);
             if (bl.body->GetType() != b2_staticBody) bl.body->SetAwake(true);
             wakeTouching(bl.body);
@@ -588,7 +605,7 @@ struct WorldImpl {
             }
             bl.pos = {p.x, p.y};
             bl.rotDeg = deg;
-            bl.inv = Affine::trs(bl.pos, deg, {1, 1}).inverse();
+            bl.invValid = false;
             bl.hash = chainHash(t);
             for (ShapeLink* s : bl.shapes)
                 if (&s->collider->transform() == &t) s->hash = bl.hash;
@@ -640,6 +657,10 @@ struct WorldImpl {
     }
 
     void updateTriggers() {
+        // The touching set changes only through Box2D's begin/end (inside Step or when contacts
+        // are destroyed) or a trigger flag flip; otherwise the last comparison still holds.
+        if (!contactFlag.dirty) return;
+        contactFlag.dirty = false;
         scratch.clear();
         for (b2Contact* k = world.GetContactList(); k; k = k->GetNext()) {
             if (!k->IsTouching()) continue;
@@ -730,6 +751,7 @@ WorldImpl& W() { return physics().impl(); }
 // PhysicsWorld
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
+    impl_->world.SetContactListener(&impl_->contactFlag);
     impl_->world.SetAllowSleeping(true);
     impl_->world.SetContinuousPhysics(true);
 }

@@ -1,0 +1,198 @@
+// One physics step of the same scene, raw in Box2D and through our layer (transform sync,
+// trigger contacts, write-back): 60 bottle polygons stacked on 20 static platforms, each bottle
+// with a trigger around it, a trigger zone below, and a bullet ball fired through them.
+
+#include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Physics.h"
+
+namespace {
+
+constexpr int kSteps = 300;  // six seconds: the ball strikes, bottles topple, most settle
+constexpr float kDt = 0.02f;
+
+struct Platform {
+    float x, y;
+};
+struct Bottle {
+    float x, y;
+};
+
+std::vector<Platform> platforms() {
+    std::vector<Platform> out;
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 5; ++col) out.push_back({-6.0f + float(col) * 3.0f, -3.0f + float(row) * 2.0f});
+    return out;
+}
+
+std::vector<Bottle> bottles() {
+    std::vector<Bottle> out;
+    for (const Platform& p : platforms())
+        for (int k = 0; k < 3; ++k) out.push_back({p.x - 0.6f + 0.6f * float(k), p.y + 0.1f + 0.31f + 0.005f});
+    return out;
+}
+
+// A bottle: wide body, narrow neck (convex hull of six points), 0.3 × 0.62.
+const std::vector<eng::Vec2>& bottleShape() {
+    static const std::vector<eng::Vec2> s{{-0.15f, -0.31f}, {0.15f, -0.31f}, {0.15f, 0.1f},
+                                          {0.05f, 0.31f},   {-0.05f, 0.31f}, {-0.15f, 0.1f}};
+    return s;
+}
+
+float polygonArea(const std::vector<eng::Vec2>& pts) {
+    float a = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+        eng::Vec2 p = pts[i], q = pts[(i + 1) % pts.size()];
+        a += p.x * q.y - q.x * p.y;
+    }
+    return std::fabs(a) * 0.5f;
+}
+
+const eng::Vec2 kBallStart{-9.0f, -2.45f}, kBallVelocity{28.0f, 3.0f};
+
+// ---- raw Box2D ---------------------------------------------------------------------------------
+
+double runRaw() {
+    b2World world(b2Vec2(0, -9.81f));
+    auto staticBox = [&](float x, float y, float hw, float hh, bool sensor) {
+        b2BodyDef bd;
+        bd.position.Set(x, y);
+        b2Body* b = world.CreateBody(&bd);
+        b2PolygonShape s;
+        s.SetAsBox(hw, hh);
+        b2FixtureDef fd;
+        fd.shape = &s;
+        fd.isSensor = sensor;
+        fd.friction = 0.4f;
+        b->CreateFixture(&fd);
+    };
+    for (const Platform& p : platforms()) staticBox(p.x, p.y, 1.2f, 0.1f, false);
+    staticBox(0, -5.5f, 12, 0.5f, true);
+    b2Vec2 pts[6], big[6];
+    for (int i = 0; i < 6; ++i) {
+        pts[i].Set(bottleShape()[std::size_t(i)].x, bottleShape()[std::size_t(i)].y);
+        big[i] = 1.1f * pts[i];
+    }
+    float density = 0.5f / polygonArea(bottleShape());
+    for (const Bottle& q : bottles()) {
+        b2BodyDef bd;
+        bd.type = b2_dynamicBody;
+        bd.position.Set(q.x, q.y);
+        bd.angularDamping = 0.05f;
+        b2Body* b = world.CreateBody(&bd);
+        b2PolygonShape s;
+        s.Set(pts, 6);
+        b2FixtureDef fd;
+        fd.shape = &s;
+        fd.density = density;
+        fd.friction = 0.4f;
+        b->CreateFixture(&fd);
+        b2PolygonShape t;
+        t.Set(big, 6);
+        b2FixtureDef td;
+        td.shape = &t;
+        td.isSensor = true;
+        td.density = 0;
+        b->CreateFixture(&td);
+    }
+    b2BodyDef bd;
+    bd.type = b2_dynamicBody;
+    bd.bullet = true;
+    bd.position.Set(kBallStart.x, kBallStart.y);
+    bd.linearVelocity.Set(kBallVelocity.x, kBallVelocity.y);
+    bd.angularDamping = 0.05f;
+    b2Body* ball = world.CreateBody(&bd);
+    b2CircleShape c;
+    c.m_radius = 0.2f;
+    b2FixtureDef fd;
+    fd.shape = &c;
+    fd.density = 1.5f / (b2_pi * 0.04f);
+    fd.friction = 0.4f;
+    fd.restitution = 0.5f;
+    ball->CreateFixture(&fd);
+
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSteps; ++i) world.Step(kDt, eng::PhysicsWorld::velocityIterations, eng::PhysicsWorld::positionIterations);
+    double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(ball->GetPosition());
+    return us;
+}
+
+// ---- our layer ---------------------------------------------------------------------------------
+
+struct Counter : eng::Component {
+    int* n;
+    explicit Counter(int* c) : n(c) {}
+    void onTriggerEnter(eng::Collider2D&) override { ++*n; }
+    void onTriggerExit(eng::Collider2D&) override { ++*n; }
+};
+
+double runOurs(int& triggerEvents) {
+    using namespace eng;
+    Engine engine({1920, 1080, 1});
+    auto staticBox = [&](const char* name, float x, float y, Vec2 size, bool trigger) {
+        GameObject& o = createObject(name);
+        o.transform().setPosition({x, y, 0});
+        auto& b = o.addComponent<BoxCollider2D>();
+        b.setSize(size);
+        b.setTrigger(trigger);
+        return &o;
+    };
+    for (const Platform& p : platforms()) staticBox("platform", p.x, p.y, {2.4f, 0.2f}, false);
+    staticBox("bottom", 0, -5.5f, {24, 1}, true)->addComponent<Counter>(&triggerEvents);
+    std::vector<Vec2> big;
+    for (Vec2 p : bottleShape()) big.push_back(p * 1.1f);
+    for (const Bottle& q : bottles()) {
+        GameObject& o = createObject("bottle");
+        o.transform().setPosition({q.x, q.y, 0});
+        auto& rb = o.addComponent<Rigidbody2D>();
+        rb.setMass(0.5f);
+        o.addComponent<PolygonCollider2D>().setPoints(bottleShape());
+        auto& t = o.addComponent<PolygonCollider2D>();
+        t.setPoints(big);
+        t.setTrigger(true);
+        o.addComponent<Counter>(&triggerEvents);
+    }
+    GameObject& ball = createObject("Ball");
+    ball.transform().setPosition({kBallStart.x, kBallStart.y, 0});
+    auto& rb = ball.addComponent<Rigidbody2D>();
+    rb.setMass(1.5f);
+    rb.setBullet(true);
+    rb.setVelocity(kBallVelocity);
+    auto& c = ball.addComponent<CircleCollider2D>();
+    c.setRadius(0.2f);
+    c.sharedMaterial = std::make_shared<PhysicsMaterial>(PhysicsMaterial{0.4f, 0.5f});
+
+    PhysicsWorld& world = physics();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSteps; ++i) world.fixedStep(kDt);
+    double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(ball.transform().position());
+    return us;
+}
+
+void BM_PhysicsStep(benchmark::State& state) {
+    eng::setLogEcho(false);
+    double raw = 0, ours = 0;
+    int events = 0;
+    for (auto _ : state) {
+        raw += runRaw();
+        ours += runOurs(events);
+    }
+    double n = double(state.iterations()) * kSteps;
+    state.counters["FIGURE_physics_step_raw_us"] = raw / n;
+    state.counters["FIGURE_physics_step_ours_us"] = ours / n;
+    state.counters["FIGURE_physics_overhead_ratio"] = ours / raw;
+    state.counters["trigger_events_per_run"] = double(events) / double(state.iterations());
+    state.SetLabel("physics_step_raw_us=us;physics_step_ours_us=us;physics_overhead_ratio=x");
+}
+BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace

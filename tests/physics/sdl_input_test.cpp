@@ -1,0 +1,141 @@
+// SDL events → Input: pixels from the bottom left in output pixels, touches, keys.
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "engine/Input.h"
+#include "engine/SdlInput.h"
+
+using eng::Input;
+using eng::Key;
+using eng::SdlInput;
+using eng::Vec2;
+
+namespace {
+
+SDL_Event mouseButton(Uint32 type, int x, int y, Uint32 which = 0, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.which = which;
+    e.button.button = button;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event mouseMotion(int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.which = which;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+SDL_Event key(SDL_Keycode k, Uint8 repeat = 0) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    e.key.repeat = repeat;
+    return e;
+}
+
+struct Feed {
+    SdlInput sdl;
+    Input in;
+    int winW, winH, outW, outH;
+    void operator()(const SDL_Event& e) { sdl.handle(e, winW, winH, outW, outH, in); }
+};
+
+TEST(SdlInput, MousePixelsAreFlippedAndScaledToTheOutput) {
+    struct Row {
+        int winW, winH, outW, outH, x, y;
+        Vec2 expected;
+    };
+    for (Row r : {Row{800, 600, 800, 600, 0, 0, {0.5f, 599.5f}}, Row{800, 600, 800, 600, 799, 599, {799.5f, 0.5f}},
+                  Row{800, 600, 1600, 1200, 100, 150, {201, 899}},  // high DPI: twice the pixels
+                  Row{1920, 1080, 1920, 1080, 960, 540, {960.5f, 539.5f}}}) {
+        Feed f{{}, {}, r.winW, r.winH, r.outW, r.outH};
+        f(mouseButton(SDL_MOUSEBUTTONDOWN, r.x, r.y));
+        f.in.beginFrame();
+        EXPECT_TRUE(f.in.getMouseButtonDown(0));
+        EXPECT_EQ(f.in.mousePosition(), r.expected) << r.x << "," << r.y;
+    }
+}
+
+TEST(SdlInput, PressMoveReleaseAndTouchCopiesIgnored) {
+    Feed f{{}, {}, 800, 600, 800, 600};
+    f(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_TOUCH_MOUSEID));
+    f(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, 0, SDL_BUTTON_RIGHT));
+    f.in.beginFrame();
+    EXPECT_FALSE(f.in.getMouseButton(0)) << "touch copies and other buttons are not button 0";
+    f(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10));
+    f.in.beginFrame();
+    EXPECT_TRUE(f.in.getMouseButtonDown(0));
+    f(mouseMotion(20, 30));
+    f(mouseMotion(300, 300, SDL_TOUCH_MOUSEID));
+    f.in.beginFrame();
+    EXPECT_EQ(f.in.mousePosition(), (Vec2{20.5f, 569.5f}));
+    f(mouseButton(SDL_MOUSEBUTTONUP, 25, 30));
+    f.in.beginFrame();
+    EXPECT_TRUE(f.in.getMouseButtonUp(0));
+    EXPECT_EQ(f.in.mousePosition(), (Vec2{25.5f, 569.5f}));
+}
+
+TEST(SdlInput, TouchesUseNormalisedCoordinatesTimesTheOutput) {
+    Feed f{{}, {}, 800, 600, 1600, 1200};
+    f(finger(SDL_FINGERDOWN, 7, 0.25f, 0.25f));
+    f.in.beginFrame();
+    ASSERT_EQ(f.in.touchCount(), 1);
+    EXPECT_EQ(f.in.getTouch(0).position, (Vec2{400, 900}));
+    EXPECT_TRUE(f.in.getMouseButtonDown(0)) << "the first touch is button 0";
+    f(finger(SDL_FINGERMOTION, 7, 0.5f, 1.0f));
+    f.in.beginFrame();
+    EXPECT_EQ(f.in.getTouch(0).position, (Vec2{800, 0}));
+    EXPECT_EQ(f.in.getTouch(0).phase, eng::TouchPhase::Moved);
+    f(finger(SDL_FINGERUP, 7, 0.5f, 1.0f));
+    f.in.beginFrame();
+    EXPECT_EQ(f.in.getTouch(0).phase, eng::TouchPhase::Ended);
+    EXPECT_TRUE(f.in.getMouseButtonUp(0));
+}
+
+TEST(SdlInput, LosingTheWindowCancelsTouchesStillDown) {
+    Feed f{{}, {}, 800, 600, 800, 600};
+    f(finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f));
+    f.in.beginFrame();
+    SDL_Event lost{};
+    lost.type = SDL_WINDOWEVENT;
+    lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    f(lost);
+    f.in.beginFrame();
+    ASSERT_EQ(f.in.touchCount(), 1);
+    EXPECT_EQ(f.in.getTouch(0).phase, eng::TouchPhase::Cancelled);
+    EXPECT_FALSE(f.in.getMouseButton(0));
+}
+
+TEST(SdlInput, Keys) {
+    struct Row {
+        SDL_Keycode k;
+        Uint8 repeat;
+        bool back, f11;
+    };
+    for (Row r : {Row{SDLK_ESCAPE, 0, true, false}, Row{SDLK_AC_BACK, 0, true, false}, Row{SDLK_F11, 0, false, true},
+                  Row{SDLK_ESCAPE, 1, false, false}, Row{SDLK_a, 0, false, false}}) {
+        Feed f{{}, {}, 800, 600, 800, 600};
+        f(key(r.k, r.repeat));
+        f.in.beginFrame();
+        EXPECT_EQ(f.in.getKeyDown(Key::Back), r.back) << r.k;
+        EXPECT_EQ(f.in.getKeyDown(Key::F11), r.f11) << r.k;
+    }
+}
+
+}  // namespace
