@@ -1,0 +1,175 @@
+// The main scene end to end: its references and button names, a level won through real
+// physics contacts and button presses, and progress that survives a killed process.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/Engine.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/SettingsStore.h"
+#include "engine/UI.h"
+#include "game/BottleScript.h"
+#include "game/Manager.h"
+#include "scenes/MainScene.h"
+
+namespace {
+
+class MainSceneTest : public ::testing::Test {
+protected:
+    std::unique_ptr<eng::Engine> engine;
+
+    void start(std::unique_ptr<eng::SettingsStore> store = nullptr) {
+        eng::setLogEcho(false);
+        Manager::instance.reset();
+        BottleScript::LevelCompleted = false;
+        engine = std::make_unique<eng::Engine>(eng::EngineConfig{1920, 1080, 11});
+        if (store) engine->setSettings(std::move(store));
+        eng::registerScene("MainScene", [] { game::buildMainScene(); });
+        eng::loadScene("MainScene");
+        run(0.7f);
+    }
+    void TearDown() override {
+        engine.reset();
+        Manager::instance.reset();
+    }
+    void run(float seconds) {
+        for (int i = 0; i < int(seconds * 60 + 0.5f); ++i) engine->tick(1.0f / 60);
+    }
+    /// Presses and releases the pointer on the centre of the active button `name`, as a finger does.
+    void click(const std::string& name) {
+        eng::GameObject* o = eng::find(name);
+        ASSERT_NE(o, nullptr) << name;
+        ASSERT_NE(o->getComponent<eng::Button>(), nullptr) << name;
+        eng::Vec2 c = o->getComponent<eng::UIRect>()->screenRect().center();
+        engine->input().pointerDown(c);
+        run(1.0f / 60);
+        engine->input().pointerUp(c);
+        run(1.0f / 60);
+    }
+    /// Drops every bottle of the level onto the grass.
+    void dropBottles() {
+        ASSERT_TRUE(Manager::instance->Platform);
+        for (auto* b : Manager::instance->Platform->getComponentsInChildren<BottleScript>())
+            b->transform().setPosition({b->transform().position().x, -5.4f, 0});
+        run(0.2f);
+    }
+};
+
+TEST_F(MainSceneTest, EveryReferenceIsSetAndNamedAfterItsField) {
+    start();
+    Manager* m = Manager::instance.get();
+    ASSERT_NE(m, nullptr);
+    const std::pair<const char*, eng::GameObject*> refs[] = {
+        {"SlingShot", m->SlingShot.get()},     {"BG", m->BG.get()},
+        {"Stand", m->Stand.get()},             {"NextPlatformsGO", m->NextPlatformsGO.get()},
+        {"RestartGO", m->RestartGO.get()},     {"RewardBtn", m->RewardBtn.get()},
+        {"LevelsPanel", m->LevelsPanel.get()}, {"playScreen", m->playScreen.get()},
+        {"SettingsPanel", m->SettingsPanel.get()}, {"SoundOnBtn", m->SoundOnBtn.get()},
+        {"SoundOffBtn", m->SoundOffBtn.get()}, {"RatePanel", m->RatePanel.get()},
+        {"InfoPanel", m->InfoPanel.get()},     {"PauseBtn", m->PauseBtn.get()},
+        {"PlusOne", m->PlusOne.get()},
+    };
+    for (auto& [name, o] : refs) {
+        ASSERT_NE(o, nullptr) << name;
+        EXPECT_EQ(o->name(), name);
+    }
+    EXPECT_EQ(m->BallsTrans->gameObject().name(), "BallsTrans");
+    EXPECT_EQ(m->StarsTrans->gameObject().name(), "StarsTrans");
+    EXPECT_EQ(m->LevelsTrans->gameObject().name(), "LevelsTrans");
+    EXPECT_EQ(m->levelNo->gameObject().name(), "levelNo");
+    EXPECT_EQ(m->PlatformsGO.size(), 60u);
+    EXPECT_EQ(m->StarsLevel.size(), 3u);
+    EXPECT_EQ(m->GlowRays.size(), 4u);
+    EXPECT_EQ(m->topWall->gameObject().name(), "TopColl");
+    EXPECT_EQ(m->botWall->gameObject().compareTag("bottom"), true);
+    EXPECT_EQ(m->SlingShot->transform().child(0)->gameObject().name(), "Sling");
+    // The restart panel's title lives on the first child of its first child.
+    m->PauseMenu();
+    eng::GameObject& title = m->RestartGO->transform().child(0)->child(0)->gameObject();
+    ASSERT_NE(title.getComponent<eng::Label>(), nullptr);
+    EXPECT_EQ(title.getComponent<eng::Label>()->text, "PAUSE");
+}
+
+TEST_F(MainSceneTest, PlayWinAndContinueThroughTheButtons) {
+    start();
+    Manager* m = Manager::instance.get();
+    click("PlayBtn");
+    run(0.3f);
+    ASSERT_TRUE(m->Platform);
+    EXPECT_FALSE(m->playScreen->activeSelf());
+    EXPECT_TRUE(m->PauseBtn->activeSelf());
+    dropBottles();
+    EXPECT_TRUE(BottleScript::LevelCompleted);
+    EXPECT_TRUE(m->NextPlatformsGO->activeSelf());
+    EXPECT_EQ(eng::settings().getInt("NoOfStars0", -1), 3);
+    EXPECT_EQ(eng::settings().getInt("LevelUnlocked1", 0), 1);
+    EXPECT_EQ(m->levelNo->text, "1");
+    click("NextBtn");
+    run(0.3f);
+    EXPECT_EQ(Manager::PlatformNo, 1);
+    ASSERT_TRUE(m->Platform);
+    EXPECT_FALSE(m->NextPlatformsGO->activeSelf());
+    // Pause and home through the buttons.
+    click("PauseBtn");
+    EXPECT_TRUE(m->RestartGO->activeSelf());
+    click("HomeBtn");
+    run(0.1f);
+    EXPECT_TRUE(m->playScreen->activeSelf());
+    EXPECT_FALSE(m->RestartGO->activeSelf());
+    EXPECT_FALSE(m->Platform);
+    // The level select shows level 2 open, and its button starts it.
+    click("LevelsBtn");
+    click("Level2");
+    run(0.3f);
+    EXPECT_EQ(Manager::PlatformNo, 1);
+    EXPECT_TRUE(m->Platform);
+}
+
+TEST_F(MainSceneTest, ProgressSurvivesAKillRightAfterTheWin) {
+    const auto dir = std::filesystem::temp_directory_path() / ("topple_flow_kill_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "settings.json";
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The player's process: wins level 1 and is killed in the very next instant.
+        start(std::make_unique<eng::SettingsStore>(file));
+        click("PlayBtn");
+        run(0.3f);
+        Manager::TotalBalls = 2;  // two shots spent of four: one star fewer than a perfect run
+        for (auto* b : Manager::instance->Platform->getComponentsInChildren<BottleScript>())
+            b->transform().setPosition({b->transform().position().x, -5.4f, 0});
+        for (int i = 0; i < 30 && !BottleScript::LevelCompleted; ++i) engine->tick(1.0f / 60);
+        ::raise(SIGKILL);
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child was killed, not ended";
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+    // A new run on the same data finds the stars and the unlock.
+    start(std::make_unique<eng::SettingsStore>(file));
+    EXPECT_EQ(eng::settings().getInt("NoOfStars0", -1), 2);
+    EXPECT_EQ(eng::settings().getInt("LevelUnlocked1", 0), 1);
+    click("LevelsBtn");
+    eng::GameObject* two = eng::find("Level2");
+    ASSERT_NE(two, nullptr);
+    EXPECT_TRUE(two->transform().child(0)->gameObject().activeSelf()) << "level 2 unlocked";
+    eng::Transform* one = eng::find("Level1")->transform().child(0);
+    int stars = 0;
+    for (int s = 0; s < 3; ++s) stars += one->child(std::size_t(s))->gameObject().activeSelf() ? 1 : 0;
+    EXPECT_EQ(stars, 2);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
