@@ -3,6 +3,8 @@
 // filtered sampling never picks up a neighbour.
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -84,23 +86,55 @@ void bleedEdges(Image& img) {
         }
 }
 
-void drawEntry(Entry& e) {
-    if (e.image) return;
+/// Draws the entry's recipe into a fresh image; returns what went wrong ("" when nothing did).
+/// Runs on worker threads: touches nothing but the entry.
+std::string drawEntryQuietly(Entry& e) {
+    if (e.image) return {};
     e.image = std::make_unique<Image>(e.sprite->width, e.sprite->height);
-    if (!e.recipe) return;
+    if (!e.recipe) return {};
+    std::string error;
     try {
         e.recipe(*e.image);
     } catch (const std::exception& ex) {
-        log("Sprite '" + e.sprite->name + "': recipe failed: " + ex.what());
+        error = std::string("recipe failed: ") + ex.what();
     } catch (...) {
-        log("Sprite '" + e.sprite->name + "': recipe failed");
+        error = "recipe failed";
     }
     if (e.image->width != e.sprite->width || e.image->height != e.sprite->height ||
         e.image->pixels.size() != std::size_t(e.sprite->width) * std::size_t(e.sprite->height)) {
-        log("Sprite '" + e.sprite->name + "': recipe changed the image size; using a blank image");
+        error = "recipe changed the image size; using a blank image";
         *e.image = Image(e.sprite->width, e.sprite->height);
     }
     bleedEdges(*e.image);
+    return error;
+}
+
+void drawEntry(Entry& e) {
+    std::string error = drawEntryQuietly(e);
+    if (!error.empty()) log("Sprite '" + e.sprite->name + "': " + error);
+}
+
+/// Draws the recipes of `todo` on worker threads (each recipe only draws into its own image),
+/// then logs their failures in order.
+void drawEntries(Registry& R, const std::vector<std::size_t>& todo) {
+    std::vector<std::string> errors(todo.size());
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = unsigned(std::min<std::size_t>(std::min(hw, 8u), todo.size() / 4));
+    if (workers <= 1) {
+        for (std::size_t k = 0; k < todo.size(); ++k) errors[k] = drawEntryQuietly(R.entries[todo[k]]);
+    } else {
+        std::atomic<std::size_t> next{0};
+        auto work = [&] {
+            for (std::size_t k; (k = next.fetch_add(1)) < todo.size();)
+                errors[k] = drawEntryQuietly(R.entries[todo[k]]);
+        };
+        std::vector<std::thread> pool;
+        for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);
+        work();
+        for (auto& t : pool) t.join();
+    }
+    for (std::size_t k = 0; k < todo.size(); ++k)
+        if (!errors[k].empty()) log("Sprite '" + R.entries[todo[k]].sprite->name + "': " + errors[k]);
 }
 
 AtlasPage newPage(int w, int h, bool dedicated) {
@@ -239,7 +273,7 @@ int buildAtlas() {
     std::vector<std::size_t> todo;
     for (std::size_t i = 0; i < R.entries.size(); ++i)
         if (!R.entries[i].packed) todo.push_back(i);
-    for (std::size_t i : todo) drawEntry(R.entries[i]);
+    drawEntries(R, todo);
 
     // Tallest first packs shelves tightly; ties keep registration order (deterministic).
     std::stable_sort(todo.begin(), todo.end(), [&](std::size_t a, std::size_t b) {

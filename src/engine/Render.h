@@ -43,7 +43,8 @@ const Image* spriteImage(const Sprite* sprite);
 /// Every registered sprite, in registration order.
 std::vector<const Sprite*> allSprites();
 /// Draws every recipe not drawn yet and packs the atlas pages (the renderer does this on its
-/// first drawn frame; call it to pay the cost earlier). Returns the number of pages.
+/// first drawn frame; call it to pay the cost earlier). Returns the number of pages. Recipes
+/// run on worker threads here, so a recipe must draw only into the image it is given.
 int buildAtlas();
 /// Side of a square atlas page in pixels; larger sprites get a page of their own size.
 constexpr int kAtlasPageSize = 2048;
