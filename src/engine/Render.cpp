@@ -55,6 +55,7 @@ struct Backend {
         SDL_Texture* tex = nullptr;
         std::uint64_t version = 0;
         int w = 0, h = 0;
+        bool failed = false;
     };
     std::vector<PageTex> pages;
 
@@ -80,10 +81,12 @@ struct Backend {
             p.tex = nullptr;
         }
         if (!p.tex) {
+            if (p.failed) return nullptr;
             p.tex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                       src.pixels.width, src.pixels.height);
             if (!p.tex) {
                 log(std::string("Renderer: cannot create an atlas texture: ") + SDL_GetError());
+                p.failed = true;
                 return nullptr;
             }
             setupTexture(p.tex);
@@ -112,7 +115,7 @@ public:
 
     ~Texture() {
         for (auto& s : slots)
-            if (liveBackends().count(s.backend)) SDL_DestroyTexture(s.tex);
+            if (s.tex && liveBackends().count(s.backend)) SDL_DestroyTexture(s.tex);
     }
     SDL_Texture* forBackend(Backend& b) {
         for (auto it = slots.begin(); it != slots.end();) {
@@ -127,6 +130,7 @@ public:
                                            image->width, image->height);
         if (!t) {
             log(std::string("Renderer: cannot create a texture: ") + SDL_GetError());
+            slots.push_back({b.id, nullptr});  // not tried again on this backend
             return nullptr;
         }
         setupTexture(t);
