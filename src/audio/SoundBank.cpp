@@ -63,9 +63,10 @@ void thump(Buffer& b, float at, float from, float to, float decay, float gain, s
     b.mix(render(puff), at, gain);
 }
 
-void finish(Buffer& b, float peak) {
+void finish(Buffer& b, float peak, float fadeOut = 0.01f) {
+    fade(b, 0.0f, fadeOut);
     removeDc(b);
-    fade(b, 0.0f, 0.01f);
+    fade(b, 0.0f, 0.005f);  // what removing the offset left at the very end
     normalise(b, peak);
 }
 
@@ -193,8 +194,7 @@ Buffer winSound() {
     glass(b, 0.5f, 2093, 0.25f, 0.6f, 81);
     glass(b, 0.62f, 2637, 0.18f, 0.5f, 82);
     echo(b, 0.14f, 0.3f, 0.25f);
-    finish(b, 0.85f);
-    fade(b, 0.0f, 0.15f);
+    finish(b, 0.85f, 0.15f);
     return b;
 }
 
@@ -208,8 +208,7 @@ Buffer starsSound() {
     playNotes(b, bright, grace);
     glass(b, 0.04f, midiToHz(88) * 2.0f, 0.2f, 0.35f, 91);
     reverb(b, 0.5f, 0.25f);
-    finish(b, 0.8f);
-    fade(b, 0.0f, 0.1f);
+    finish(b, 0.8f, 0.1f);
     return b;
 }
 
@@ -257,8 +256,7 @@ Buffer failedSound() {
     sagSoft.env.release = 0.3f;
     b.mix(render(sagSoft), 0.52f);
     reverb(b, 0.4f, 0.15f);
-    finish(b, 0.7f);
-    fade(b, 0.0f, 0.1f);
+    finish(b, 0.7f, 0.1f);
     return b;
 }
 
@@ -428,7 +426,7 @@ Buffer song(const Song& s) {
     reverb(b, 0.55f, 0.18f);
     removeDc(b);
     softClip(b, 1.2f);
-    normalise(b, 0.6f);
+    normalise(b, 0.45f);
     return b;
 }
 
@@ -505,9 +503,14 @@ struct Bank {
         started = true;
         worker = std::thread([this] {
             const auto t0 = std::chrono::steady_clock::now();
-            // Effects first: they are wanted soonest; the menu track before the level tracks.
+            // The level tracks are made beside the rest; the effects come first as they are
+            // wanted soonest, then the menu track.
+            std::vector<std::thread> level;
+            for (int i = 1; i < kTracks; ++i)
+                level.emplace_back([this, i] { tracks[std::size_t(i)]->setSamples(renderTrack(i)); });
             for (int i = 0; i < soundSlotCount; ++i) slots[std::size_t(i)]->setSamples(renderSlot(i));
-            for (int i = 0; i < kTracks; ++i) tracks[std::size_t(i)]->setSamples(renderTrack(i));
+            tracks[0]->setSamples(renderTrack(0));
+            for (auto& t : level) t.join();
             millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         });
     }

@@ -208,13 +208,30 @@ Buffer render(const Tone& t) {
     f.type = t.filter.type;
     f.q = t.filter.q;
     const float gate = std::max(0.0f, t.duration);
-    double phase = 0;
-    for (std::size_t i = 0; i < out.frames(); ++i) {
+    // Pitch and envelope run at a control rate and are interpolated in between.
+    constexpr std::size_t kBlock = 16;
+    auto control = [&](std::size_t i, float& hz, float& env) {
         const float time = float(double(i) / audioSampleRate);
-        if (f.type != FilterType::None && i % 32 == 0) f.setCutoff(sweepAt(t.filter.cutoff, time, gate));
-        float hz = sweepAt(t.pitch, time, gate);
+        hz = sweepAt(t.pitch, time, gate);
         if (t.vibratoDepth != 0 && t.vibratoRate > 0)
             hz *= std::pow(2.0f, t.vibratoDepth / 12.0f * float(std::sin(kTau * t.vibratoRate * time)));
+        env = envelopeAt(t.env, time, gate) * t.gain;
+    };
+    float hz0 = 0, env0 = 0, hz1 = 0, env1 = 0;
+    control(0, hz1, env1);
+    double phase = 0;
+    for (std::size_t i = 0; i < out.frames(); ++i) {
+        const std::size_t inBlock = i % kBlock;
+        if (inBlock == 0) {
+            hz0 = hz1;
+            env0 = env1;
+            control(i + kBlock, hz1, env1);
+            if (f.type != FilterType::None)
+                f.setCutoff(sweepAt(t.filter.cutoff, float(double(i) / audioSampleRate), gate));
+        }
+        const float u = float(inBlock) / float(kBlock);
+        const float hz = hz0 + (hz1 - hz0) * u;
+        const float level = env0 + (env1 - env0) * u;
         const double dt = std::clamp(double(hz) / audioSampleRate, 0.0, 0.5);
         float s = 0;
         switch (t.wave) {
@@ -249,7 +266,7 @@ Buffer render(const Tone& t) {
         }
         phase += dt;
         if (phase >= 1.0) phase -= 1.0;
-        d[i] = f.step(s) * envelopeAt(t.env, time, gate) * t.gain;
+        d[i] = f.step(s) * level;
     }
     return out;
 }

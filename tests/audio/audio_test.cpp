@@ -1,0 +1,237 @@
+// Audio sources and the audio system: the headless record and its playing rules, and the
+// SDL_mixer device on the dummy driver.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+
+using namespace eng;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+std::vector<std::int16_t> tone(float seconds, int channels = 1) {
+    std::vector<std::int16_t> s(std::size_t(seconds * audioSampleRate) * std::size_t(channels));
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = std::int16_t((i % 100) * 200 - 10000);
+    return s;
+}
+
+struct HeadlessAudio : ::testing::Test {
+    HeadlessAudio() {
+        setLogEcho(false);
+        useHeadlessAudio(true);
+    }
+    Engine engine{{1920, 1080, 7}};
+    AudioClip a{"A", tone(0.1f)};
+    AudioClip b{"B", tone(0.2f)};
+    AudioClip c{"C", tone(0.05f)};
+
+    AudioSource& source(const char* name) { return createObject(name).addComponent<AudioSource>(); }
+    void run(int frames) {
+        for (int i = 0; i < frames; ++i) engine.tick(kDt);
+    }
+};
+
+TEST_F(HeadlessAudio, OneShotsInTheSameFrameAreAllRecorded) {
+    AudioSource& fx = source("Fx");
+    run(1);
+    fx.playOneShot(&a);
+    fx.playOneShot(&b);
+    fx.playOneShot(&a);
+    run(1);
+    const auto& log = audioLog();
+    ASSERT_EQ(log.size(), 3u);
+    const char* names[] = {"A", "B", "A"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(log[i].clip, names[i]);
+        EXPECT_EQ(log[i].kind, "oneshot");
+        EXPECT_EQ(log[i].source, "Fx");
+        EXPECT_EQ(log[i].event, "play");
+        EXPECT_EQ(log[i].frame, log[0].frame);
+    }
+    // One-shots are not the source's own clip.
+    EXPECT_FALSE(fx.isPlaying());
+}
+
+TEST_F(HeadlessAudio, NothingIsPlayedWithoutAClip) {
+    AudioSource& s = source("Music");
+    s.play();
+    s.playOneShot(nullptr);
+    s.stop();
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_TRUE(audioLog().empty());
+}
+
+TEST_F(HeadlessAudio, MusicReplacesMusicAndStopStopsIt) {
+    AudioSource& m = source("Music");
+    m.loop = true;
+    m.clip = &a;
+    m.play();
+    run(3);
+    m.clip = &b;
+    m.play();
+    run(100);  // far past both lengths: a loop plays on
+    EXPECT_TRUE(m.isPlaying());
+    m.stop();
+    EXPECT_FALSE(m.isPlaying());
+    m.stop();  // a second stop records nothing
+    const auto& log = audioLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].clip + log[0].event, "Aplay");
+    EXPECT_EQ(log[1].clip + log[1].event, "Bplay");
+    EXPECT_EQ(log[2].clip + log[2].event, "Bstop");
+    for (const auto& e : log) EXPECT_EQ(e.kind, "music");
+    EXPECT_GT(log[1].frame, log[0].frame);
+}
+
+TEST_F(HeadlessAudio, APlainClipPlaysForItsLengthInRealTime) {
+    struct Case {
+        bool loop;
+        float timeScale;
+        int frames;
+        bool playing;
+    };
+    // b lasts 0.2 s = 12 frames of 1/60 s; real time counts, not game time.
+    const Case cases[] = {{false, 1, 6, true},  {false, 1, 14, false}, {true, 1, 14, true},
+                          {false, 0, 14, false}, {true, 0, 200, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "loop " << k.loop << " scale " << k.timeScale << " frames " << k.frames);
+        Time::setTimeScale(k.timeScale);
+        AudioSource& m = source("Music");
+        m.loop = k.loop;
+        m.clip = &b;
+        m.play();
+        run(k.frames);
+        EXPECT_EQ(m.isPlaying(), k.playing);
+        destroy(m.gameObject());
+        run(1);
+    }
+    Time::setTimeScale(1);
+}
+
+TEST_F(HeadlessAudio, PlayRestartsFromTheBeginning) {
+    AudioSource& m = source("Music");
+    m.clip = &b;
+    m.play();
+    run(9);
+    m.play();  // 9 frames in: restarted, so it lasts another 12
+    run(9);
+    EXPECT_TRUE(m.isPlaying());
+    run(4);
+    EXPECT_FALSE(m.isPlaying());
+    // Stopping a clip that has ended on its own records nothing.
+    m.stop();
+    EXPECT_EQ(audioLog().size(), 2u);
+}
+
+TEST_F(HeadlessAudio, DisablingOrDestroyingTheSourceStopsItsClip) {
+    AudioSource& m = source("Music");
+    m.loop = true;
+    m.clip = &a;
+    m.play();
+    m.gameObject().setActive(false);
+    EXPECT_FALSE(m.isPlaying());
+    m.gameObject().setActive(true);
+    m.play();
+    destroy(m.gameObject());
+    run(1);  // freed at the end of the frame without a fault
+    EXPECT_EQ(audioLog().size(), 2u);
+}
+
+TEST_F(HeadlessAudio, AClipNotYetMadeIsRecordedAndPlaysForItsDeclaredLength) {
+    AudioClip later("Later", 0.1f);
+    AudioSource& m = source("Music");
+    m.clip = &later;
+    m.play();
+    m.playOneShot(&later);
+    ASSERT_EQ(audioLog().size(), 2u);
+    run(3);
+    EXPECT_TRUE(m.isPlaying());
+    run(5);
+    EXPECT_FALSE(m.isPlaying());
+}
+
+TEST(AudioSystem, EachEngineHasItsOwnRecord) {
+    setLogEcho(false);
+    useHeadlessAudio(true);
+    AudioClip a("A", tone(0.1f));
+    {
+        Engine engine({1920, 1080, 7});
+        EXPECT_EQ(audioIfAny(), nullptr);
+        createObject("Fx").addComponent<AudioSource>().playOneShot(&a);
+        EXPECT_EQ(audioLog().size(), 1u);
+        std::size_t cursor = 0;
+        EXPECT_EQ(audio().eventsSince(cursor).size(), 1u);
+        EXPECT_TRUE(audio().eventsSince(cursor).empty());
+    }
+    Engine next({1920, 1080, 7});
+    EXPECT_EQ(audioIfAny(), nullptr);
+    EXPECT_TRUE(audioLog().empty());
+    EXPECT_TRUE(audio().headless());
+}
+
+TEST(AudioClip, SamplesArriveOnceAndSetTheLength) {
+    setLogEcho(false);
+    AudioClip later("Later", 1.0f, 2);
+    EXPECT_FALSE(later.ready());
+    EXPECT_EQ(later.frames(), 0u);
+    EXPECT_FLOAT_EQ(later.length(), 1.0f);
+    std::thread supplier([&] { later.setSamples(tone(0.5f, 2)); });
+    supplier.join();
+    EXPECT_TRUE(later.ready());
+    EXPECT_EQ(later.frames(), std::size_t(0.5f * audioSampleRate));
+    EXPECT_NEAR(later.length(), 0.5f, 1e-6f);
+    later.setSamples(tone(0.1f, 2));  // ignored
+    EXPECT_EQ(later.frames(), std::size_t(0.5f * audioSampleRate));
+}
+
+// The device on SDL's dummy driver. A driver that cannot open falls back to dummy.
+TEST(AudioDevice, OpensOnTheDummyDriverAndPlays) {
+    setLogEcho(false);
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    useHeadlessAudio(false);
+    {
+        Engine engine({1920, 1080, 3});
+        AudioSystem& sys = audio();
+        ASSERT_FALSE(sys.headless());
+        EXPECT_EQ(sys.driver(), "dummy");
+
+        AudioClip shortClip("Short", tone(0.1f));
+        AudioClip loopClip("Loop", tone(0.05f, 2), 2);
+        AudioSource& fx = createObject("Fx").addComponent<AudioSource>();
+        AudioSource& music = createObject("Music").addComponent<AudioSource>();
+        for (int i = 0; i < 40; ++i) fx.playOneShot(&shortClip, 0.5f);  // more than the channels
+        EXPECT_GT(sys.activeOneShots(), 0);
+        music.clip = &loopClip;
+        music.loop = true;
+        music.play();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        engine.tick(kDt);
+        EXPECT_TRUE(music.isPlaying());
+        music.stop();
+        EXPECT_FALSE(music.isPlaying());
+
+        // A clip made later starts once its samples arrive.
+        AudioClip later("Later", 0.2f);
+        music.clip = &later;
+        music.loop = false;
+        music.play();
+        EXPECT_TRUE(music.isPlaying());
+        later.setSamples(tone(0.2f));
+        engine.tick(kDt);
+        EXPECT_TRUE(music.isPlaying());
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        EXPECT_FALSE(music.isPlaying());
+        EXPECT_EQ(audioLog().size(), 43u);
+    }
+    useHeadlessAudio(true);
+}
+
+}  // namespace
