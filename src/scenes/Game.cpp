@@ -13,7 +13,7 @@
 #include "shooting/TrajectoryScript.h"
 #include "ui/GameUIControl.h"
 
-#if __has_include("audio/SoundBank.cpp")  // until the sound bank is built in
+#if __has_include("audio/SoundBank.h")
 #include "audio/SoundBank.h"
 #define TOPPLE_HAVE_SOUNDBANK 1
 #endif

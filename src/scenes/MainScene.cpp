@@ -17,7 +17,9 @@
 #include "scenes/TestLevels.h"
 #include "text/tx_LOC.h"
 
-#if __has_include("scenes/Slingshot.h")
+// The slingshot's working parts come with the shooting code; until its builder is in the tree
+// the scene keeps the graphic alone.
+#if __has_include("scenes/Slingshot.cpp") || __has_include("shooting/Slingshot.cpp")
 #include "scenes/Slingshot.h"
 #define TOPPLE_HAVE_SLINGSHOT 1
 #endif
@@ -25,7 +27,7 @@
 #include "engine/Audio.h"
 #define TOPPLE_HAVE_AUDIO 1
 #endif
-#if __has_include("audio/SoundBank.cpp")  // until the sound bank is built in
+#if __has_include("audio/SoundBank.h")
 #include "audio/SoundBank.h"
 #define TOPPLE_HAVE_SOUNDBANK 1
 #endif
@@ -483,7 +485,7 @@ void buildMainScene(std::vector<eng::Template> levels) {
 #endif
 #ifdef TOPPLE_HAVE_SOUNDBANK
     for (int i = 0; i < 16; ++i) m.Sounds.push_back(soundSlot(i));
-    for (int i = 0; i < 3; ++i) m.BgMusics.push_back(musicTrack(i));
+    for (int i = 0; i < musicTrackCount(); ++i) m.BgMusics.push_back(musicTrack(i));
 #endif
     m.wait1 = 0.4f;
     m.wait2 = 0.5f;
