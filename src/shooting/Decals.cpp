@@ -1,6 +1,8 @@
 // Decals left by the ball: created attached to what it touched, removed by name 1.5 s later
 // (bottle decals keep their template's name and go with their bottle).
 
+#include "shooting/Decals.h"
+
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
@@ -15,7 +17,7 @@ void Manager::CreateDecal(int Dec, eng::Transform& transf, eng::Vec3 posit) {
     Decal = &decal;
     decal.transform().setParent(&transf, true);
     decal.transform().setPosition(posit);
-    if (Dec != 0) decal.setName("DecalEff");
+    if (Dec != int(DecalsssssEff::Bottle)) decal.setName("DecalEff");
     Invoke("DestroyEff", 1.5f);
 }
 
