@@ -9,14 +9,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Host.h"
+#include "engine/HostPipe.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Render.h"
 #include "engine/Resources.h"
 #include "engine/SettingsStore.h"
+#include "engine/UI.h"
+#include "engine/Window.h"
 #include "scenes/Game.h"
 
 namespace app {
@@ -100,7 +105,12 @@ struct Session {
     std::unique_ptr<eng::Engine> engine;
 
     explicit Session(const Options& opt) {
+        eng::useHeadlessAudio(opt.headless);
         engine = std::make_unique<eng::Engine>(eng::EngineConfig{opt.width, opt.height, opt.seed});
+        if (!opt.hostCmd.empty()) {
+            // Running the command is the point of the flag: it is the user's own host process.
+            if (auto pipe = eng::HostPipe::start(opt.hostCmd)) engine->host().setTransport(std::move(pipe));
+        }
         if (!opt.dataDir.empty()) eng::setPersistentDataPath(opt.dataDir);
         eng::createFolder(eng::persistentDataPath());
         engine->setSettings(std::make_unique<eng::SettingsStore>(eng::persistentDataPath() / "settings.json"));
@@ -191,11 +201,21 @@ public:
         } else if (cmd == "click") {
             std::string name = rest();
             if (name.empty()) return fail(error, "click takes NAME");
-            return fail(error, "click: no button layer in this build");
+            eng::GameObject* o = eng::find(name);
+            eng::Button* b = o ? o->getComponent<eng::Button>() : nullptr;
+            eng::UIRect* r = o ? o->getComponent<eng::UIRect>() : nullptr;
+            if (!b || !r) return fail(error, "click: no active button named '" + name + "'");
+            // A real press and release at the button's centre, as a player's finger would.
+            eng::Vec2 c = r->screenRect().center();
+            input.pointerDown(c);
+            frames(1);
+            input.pointerUp(c);
+            last_ = c;
+            frames(1);
         } else if (cmd == "screenshot") {
             std::string file = rest();
             if (file.empty()) return fail(error, "screenshot takes FILE");
-            return fail(error, "screenshot: no renderer in this build");
+            if (!eng::renderer().screenshot(file)) return fail(error, "screenshot: could not write '" + file + "'");
         } else if (cmd == "quit") {
             return false;
         } else {
@@ -221,6 +241,7 @@ public:
                               {"tag", o->tag()},
                               {"active", o->activeInHierarchy()},
                               {"pos", {p.x, p.y, p.z}}};
+            if (auto* l = o->getComponent<eng::Label>()) jo["text"] = l->text;
             objects.push_back(std::move(jo));
         }
         j["statics"] = game::gameStaticsJson();
@@ -230,6 +251,14 @@ public:
             nlohmann::json jc{{"method", c.method}, {"ok", c.ok}};
             if (c.arg) jc["arg"] = *c.arg;
             calls.push_back(std::move(jc));
+        }
+        auto& sounds = j["sounds"] = nlohmann::json::array();
+        auto& music = j["music"] = nlohmann::json::array();
+        if (eng::AudioSystem* a = eng::audioIfAny()) {
+            for (auto& e : a->eventsSince(audioCursor_)) {
+                nlohmann::json je{{"frame", e.frame}, {"clip", e.clip}, {"source", e.source}, {"event", e.event}};
+                (e.kind == "music" ? music : sounds).push_back(std::move(je));
+            }
         }
         j["log"] = eng::logSince(logCursor_);
         out_ << j.dump() << "\n";
@@ -246,6 +275,7 @@ private:
     std::ostream& out_;
     eng::Vec2 last_;
     std::size_t logCursor_ = 0;
+    std::size_t audioCursor_ = 0;
 };
 
 }  // namespace
@@ -271,9 +301,11 @@ int runHeadless(const Options& opt, std::istream& in, std::ostream& out) {
 }
 
 int runWindowed(const Options& opt) {
-    (void)opt;
-    std::cerr << "topple: the windowed runner is not part of this build yet\n";
-    return 1;
+    Session session(opt);
+    eng::WindowOptions w;
+    int rc = eng::runDesktop(*session.engine, w);
+    eng::settings().flush();
+    return rc;
 }
 
 }  // namespace app
