@@ -21,8 +21,8 @@ std::optional<Image> loadImageFile(const std::filesystem::path& path, std::strin
     SDL_LockSurface(rgba);
     const auto* src = static_cast<const unsigned char*>(rgba->pixels);
     for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(image.pixels.data() + std::size_t(y) * std::size_t(rgba->w), src + std::size_t(y) * std::size_t(rgba->pitch),
-                    std::size_t(rgba->w) * 4);
+        std::memcpy(image.pixels.data() + std::size_t(y) * std::size_t(rgba->w),
+                    src + std::size_t(y) * std::size_t(rgba->pitch), std::size_t(rgba->w) * 4);
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
     return image;

@@ -5,8 +5,8 @@
 #include "engine/Engine.h"
 #include "engine/Host.h"
 #include "engine/Log.h"
-#include "host/ManagerLink.h"
 #include "host/HostCall.h"
+#include "host/ManagerLink.h"
 
 bool AdManager::isVideoAvailable = false;
 bool AdManager::didFinishWatchingVideo = false;

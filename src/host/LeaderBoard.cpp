@@ -98,7 +98,8 @@ eng::Routine LeaderBoard::FetchPicture(std::string address) {
     bool finished = true;
     co_await eng::until([&finished] { return finished; });
     if (picture && error.empty()) {
-        const eng::Sprite* sprite = eng::registerRuntimeSprite(kPictureSprite, std::move(*picture), 100, {0.5f, 0.5f});
+        const eng::Sprite* sprite =
+            eng::registerRuntimeSprite(kPictureSprite, std::move(*picture), 100, {0.5f, 0.5f});
         if (eng::UIImage* image = LeaderImage()) image->sprite = sprite;
     } else {
         eng::log("ERROR LOADING IMAGE");

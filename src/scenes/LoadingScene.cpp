@@ -13,8 +13,8 @@ namespace game {
 
 namespace {
 
-eng::GameObject& uiObject(const std::string& name, eng::GameObject& parent, eng::Vec2 anchor, eng::Vec2 offset,
-                          eng::Vec2 size) {
+eng::GameObject& uiObject(const std::string& name, eng::GameObject& parent, eng::Vec2 anchor,
+                          eng::Vec2 offset, eng::Vec2 size) {
     eng::GameObject& o = eng::createObject(name, &parent.transform());
     o.addComponent<eng::UIRect>().place(anchor, offset, size);
     return o;

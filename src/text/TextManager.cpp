@@ -67,8 +67,10 @@ void TextManager::ParseInto(std::string_view text, Table& table) {
             value.reset();
         } else if (current) {
             // Extra lines after an entry replace, then extend, the text of the last key.
-            if (value) *value += "\n" + std::string(line);
-            else value = std::string(line);
+            if (value)
+                *value += "\n" + std::string(line);
+            else
+                value = std::string(line);
             table.insert_or_assign(*current, *value);
         }
         // Lines before the first key line have no key to belong to and are dropped.

@@ -23,31 +23,45 @@ TEST_F(HostTest, EveryRequestReachesTheHostByItsExactName) {
         {"Ads.ShowBanner", [] { Ads::ShowBanner("DOWN"); }, {"ShowBanner", "DOWN"}},
         {"Ads.HideBanner", [] { Ads::HideBanner(); }, {"HideBanner", ""}},
         {"Ads.ShowInterstitial", [] { Ads::ShowInterstitial(); }, {"ShowInterstitial", std::nullopt}},
-        {"Ads.ShowStartInterstital", [] { Ads::ShowStartInterstital(); }, {"ShowStartInterstital", std::nullopt}},
+        {"Ads.ShowStartInterstital",
+         [] { Ads::ShowStartInterstital(); },
+         {"ShowStartInterstital", std::nullopt}},
         {"Ads.ShowVideo", [] { Ads::ShowVideo("ExtraBall"); }, {"ShowVideo", "ExtraBall"}},
         {"Ads.ShowExitPanel", [] { Ads::ShowExitPanel(); }, {"ShowExitPanel", std::nullopt}},
         {"Ads.Share", [] { Ads::Share(); }, {"Share", std::nullopt}},
         {"Ads.MoreGames", [] { Ads::MoreGames(); }, {"MoreGames", std::nullopt}},
-        {"Ads.FlurryCall", [] { Ads::FlurryCall("Finished All Levels"); }, {"FlurryCall", "Finished All Levels"}},
-        {"Ads.FlurryCall2", [] { Ads::FlurryCall2("PlatformNo: ", "7"); }, {"FlurryCall2", "PlatformNo: ***7"}},
-        {"Ads.FlurryCall2 empty value", [] { Ads::FlurryCall2("Restart Level : ", ""); },
+        {"Ads.FlurryCall",
+         [] { Ads::FlurryCall("Finished All Levels"); },
+         {"FlurryCall", "Finished All Levels"}},
+        {"Ads.FlurryCall2",
+         [] { Ads::FlurryCall2("PlatformNo: ", "7"); },
+         {"FlurryCall2", "PlatformNo: ***7"}},
+        {"Ads.FlurryCall2 empty value",
+         [] { Ads::FlurryCall2("Restart Level : ", ""); },
          {"FlurryCall2", "Restart Level : ***"}},
         {"AdManager.ShowBanner", [] { AdManager::ShowBanner(); }, {"ShowBanner", ""}},
         {"AdManager.HideBanner", [] { AdManager::HideBanner(); }, {"HideBanner", ""}},
-        {"AdManager.CheckIfVideoAvailable", [] { AdManager::CheckIfVideoAvailable(); }, {"ImaLiVideoReward", ""}},
+        {"AdManager.CheckIfVideoAvailable",
+         [] { AdManager::CheckIfVideoAvailable(); },
+         {"ImaLiVideoReward", ""}},
         {"AdManager.ShowRewardVideo", [] { AdManager::ShowRewardVideo(); }, {"ShowRewardVide0", ""}},
-        {"AdManager.ShowFirstStartInterstitial", [] { AdManager::ShowFirstStartInterstitial(); },
+        {"AdManager.ShowFirstStartInterstitial",
+         [] { AdManager::ShowFirstStartInterstitial(); },
          {"Deduvir_Reklame_FirstStart", ""}},
         {"AdManager.ShowInterstitial", [] { AdManager::ShowInterstitial(); }, {"Deduvir_Reklame", ""}},
         {"AdManager.FlurrySingle", [] { AdManager::FlurrySingle("e"); }, {"callFlurry_single", "e"}},
-        {"AdManager.FlurryStackedEvent", [] { AdManager::FlurryStackedEvent("n", "v"); }, {"callFlurry", "n***v"}},
+        {"AdManager.FlurryStackedEvent",
+         [] { AdManager::FlurryStackedEvent("n", "v"); },
+         {"callFlurry", "n***v"}},
         {"AdManager.Rate", [] { AdManager::Rate(); }, {"Rate", ""}},
         {"AdManager.Share_android", [] { AdManager::Share_android(); }, {"Share", ""}},
         {"AdManager.More", [] { AdManager::More(); }, {"More", ""}},
         {"LeaderBoard.LeaderboardOpen", [] { LeaderBoard::LeaderboardOpen(2); }, {"LeaderboardOpen", "2"}},
         {"LeaderBoard.AddScore", [] { LeaderBoard::AddScore("5", 0); }, {"AddScore", "5_0"}},
         {"Selling.Buy", [] { Selling::Buy(3); }, {"Buy", "3"}},
-        {"NotificationManager.SendNotif", [] { NotificationManager::SendNotif(); }, {"SetNotification", std::nullopt}},
+        {"NotificationManager.SendNotif",
+         [] { NotificationManager::SendNotif(); },
+         {"SetNotification", std::nullopt}},
     };
     for (const RequestCase& c : cases) {
         c.request();
@@ -91,7 +105,8 @@ TEST_F(HostTest, AFailedCallSkipsTheAfterStepsOnly) {
     EXPECT_FALSE(Ads::IHaveWW) << "before steps ran";
     Ads::Rate();
     Ads::Share();  // the caller carries on
-    EXPECT_EQ(newCalls(), (std::vector<Call>{{"ShowVideo", "ExtraBall"}, {"Rate", std::nullopt}, {"Share", std::nullopt}}))
+    EXPECT_EQ(newCalls(), (std::vector<Call>{
+                              {"ShowVideo", "ExtraBall"}, {"Rate", std::nullopt}, {"Share", std::nullopt}}))
         << "no \"Rated App !!!\" after a failed rate request";
     EXPECT_FALSE(eng::host().calls()[1].ok);
     EXPECT_TRUE(contains(newLog(), "Host call Rate failed: no such method"));
@@ -106,7 +121,8 @@ struct CheckCase {
 };
 
 TEST_F(HostTest, AvailabilityCheckEveryTenSecondsOfRealTime) {
-    for (CheckCase c : {CheckCase{"running", 1, false}, CheckCase{"paused", 0, false}, CheckCase{"failing", 1, true}}) {
+    for (CheckCase c :
+         {CheckCase{"running", 1, false}, CheckCase{"paused", 0, false}, CheckCase{"failing", 1, true}}) {
         restart();
         FakeHost& host = withHost();
         if (c.failing) host.failing = {"HaveWW"};
@@ -147,7 +163,10 @@ TEST_F(HostTest, VideoEndedGoodGrantsOnlyForExtraBall) {
     engine->tick(1.0f / 60);
     newCalls();
     const std::string noGrant = "Ads: no game manager to grant the extra ball";
-    struct Case { std::string video; bool grants; };
+    struct Case {
+        std::string video;
+        bool grants;
+    };
     for (const Case& c : {Case{"ExtraBall", true}, Case{"extraball", false}, Case{"ExtraBall ", false},
                           Case{"Coins", false}, Case{"", false}}) {
         Ads::IHaveWW = true;

@@ -1,8 +1,8 @@
 // LeaderBoard: the login toggle and its saved key, the picture folder and picture fetch, and
 // reportScore.
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include "HostFixture.h"
 #include "engine/Render.h"
@@ -31,7 +31,9 @@ protected:
         eng::GameObject& o = eng::createObject("LeaderBoard");
         return o.addComponent<LeaderBoard>();
     }
-    static fs::path fixture(const char* name) { return fs::path(TOPPLE_SOURCE_DIR) / "tests/host/fixtures" / name; }
+    static fs::path fixture(const char* name) {
+        return fs::path(TOPPLE_SOURCE_DIR) / "tests/host/fixtures" / name;
+    }
 
     fs::path dataDir;
 };
@@ -49,7 +51,10 @@ TEST_F(LeaderBoardTest, LogInTogglesOnTheKnownState) {
 }
 
 TEST_F(LeaderBoardTest, LoginStateIsReadFromTheStoreOnEnable) {
-    struct Case { int stored; bool loggedIn; };
+    struct Case {
+        int stored;
+        bool loggedIn;
+    };
     for (Case c : {Case{0, false}, Case{1, true}, Case{2, true}, Case{-1, true}}) {
         eng::settings().setInt("LogInLeader", c.stored);
         eng::GameObject& o = eng::createObject("LB");
@@ -142,23 +147,30 @@ TEST_F(LeaderBoardTest, UpdatePicRefusesWhatIsNotAPictureInTheFolder) {
         engine->tick(1.0f / 60);
         EXPECT_TRUE(contains(newLog(), "ERROR LOADING IMAGE")) << "'" << name << "'";
     }
-    EXPECT_EQ(eng::findSprite("LeaderboardPicture") == nullptr || eng::findSprite("LeaderboardPicture")->width != 3,
-              true)
+    EXPECT_EQ(
+        eng::findSprite("LeaderboardPicture") == nullptr || eng::findSprite("LeaderboardPicture")->width != 3,
+        true)
         << "no picture from outside the folder";
 }
 
 TEST(PictureAddress, OnlyAPlainNameInsideTheFolder) {
     LeaderBoard::iconPath = "/data/UserIcon";
-    struct Case { const char* address; const char* file; };
-    for (Case c : {Case{"file:////data/UserIcon/me.png", "/data/UserIcon/me.png"},
-                   Case{"file:////data/UserIcon/a b.png", "/data/UserIcon/a b.png"},
-                   Case{"file:////data/UserIcon/../x.png", nullptr}, Case{"file:////data/UserIcon/a/b.png", nullptr},
-                   Case{"file:////data/UserIcon/.png", nullptr}, Case{"file:////data/UserIcon/me.jpg", nullptr},
-                   Case{"http:////data/UserIcon/me.png", nullptr}, Case{"file:////other/me.png", nullptr},
-                   Case{"file:////data/UserIconX/me.png", nullptr}}) {
+    struct Case {
+        const char* address;
+        const char* file;
+    };
+    for (Case c :
+         {Case{"file:////data/UserIcon/me.png", "/data/UserIcon/me.png"},
+          Case{"file:////data/UserIcon/a b.png", "/data/UserIcon/a b.png"},
+          Case{"file:////data/UserIcon/../x.png", nullptr}, Case{"file:////data/UserIcon/a/b.png", nullptr},
+          Case{"file:////data/UserIcon/.png", nullptr}, Case{"file:////data/UserIcon/me.jpg", nullptr},
+          Case{"http:////data/UserIcon/me.png", nullptr}, Case{"file:////other/me.png", nullptr},
+          Case{"file:////data/UserIconX/me.png", nullptr}}) {
         auto file = LeaderBoard::PictureFile(c.address);
-        if (c.file) EXPECT_EQ(file, std::filesystem::path(c.file)) << c.address;
-        else EXPECT_FALSE(file.has_value()) << c.address;
+        if (c.file)
+            EXPECT_EQ(file, std::filesystem::path(c.file)) << c.address;
+        else
+            EXPECT_FALSE(file.has_value()) << c.address;
     }
     LeaderBoard::iconPath.reset();
     EXPECT_FALSE(LeaderBoard::PictureFile("file:////me.png").has_value());
@@ -166,7 +178,10 @@ TEST(PictureAddress, OnlyAPlainNameInsideTheFolder) {
 
 TEST_F(LeaderBoardTest, ReportScoreSendsFallenBottles) {
     withHost();
-    struct Case { int fallen; std::vector<Call> calls; };
+    struct Case {
+        int fallen;
+        std::vector<Call> calls;
+    };
     for (const Case& c : {Case{0, {}}, Case{1, {{"AddScore", "1_0"}}}, Case{5, {{"AddScore", "5_0"}}}}) {
         BottleScript::bottlesFall = c.fallen;
         eng::GameObject& o = eng::createObject("Score");

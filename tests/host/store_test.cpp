@@ -53,7 +53,8 @@ TEST_F(HostTest, PricesReachTheLabelsWhenTheyAreEnabled) {
     ShowPrices& show = store.addComponent<ShowPrices>();
     std::vector<eng::Label*> labels;
     for (int i = 0; i < 3; ++i) {
-        eng::Label& l = eng::createObject("Price" + std::to_string(i), &store.transform()).addComponent<eng::Label>("scene");
+        eng::Label& l = eng::createObject("Price" + std::to_string(i), &store.transform())
+                            .addComponent<eng::Label>("scene");
         labels.push_back(&l);
         show.ListOfPrices.emplace_back(&l);
     }
@@ -89,8 +90,9 @@ TEST_F(HostTest, PurchaseRequestsAndCallbacks) {
     selling.CancelSubscribe(4);
     NotificationManager note;
     note.Check();
-    EXPECT_EQ(newCalls(), (std::vector<Call>{{"Buy", "1"}, {"BuyNonConsumable", "2"}, {"Subscribe", "3"},
-                                              {"CancelSubscribe", "4"}}));
+    EXPECT_EQ(newCalls(),
+              (std::vector<Call>{
+                  {"Buy", "1"}, {"BuyNonConsumable", "2"}, {"Subscribe", "3"}, {"CancelSubscribe", "4"}}));
     Selling::ParsePrices("a*0");
     for (const char* what : {"0", "7", "x"}) {
         EXPECT_TRUE(eng::host().deliver("Selling", "IsBuyed", what));

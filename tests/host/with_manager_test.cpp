@@ -1,8 +1,8 @@
 // The host callbacks that reach the game manager: the extra ball of a watched video and the
 // leaderboard's name label and picture.
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include "HostFixture.h"
 #include "engine/Render.h"
@@ -43,7 +43,8 @@ protected:
 
     int grants() {
         int n = 0;
-        for (const Call& c : newCalls()) n += c.method == "FlurryCall2" && c.arg->starts_with("Video For Level : ***");
+        for (const Call& c : newCalls())
+            n += c.method == "FlurryCall2" && c.arg->starts_with("Video For Level : ***");
         return n;
     }
 
@@ -84,7 +85,8 @@ TEST_F(WithManagerTest, AFetchedPictureIsShownAndAFailedOneChangesNothing) {
     fs::create_directories(data);
     eng::setPersistentDataPath(data);
     eng::host().deliver("LeaderBoard", "SendImagePath", "");
-    fs::copy_file(fs::path(TOPPLE_SOURCE_DIR) / "tests/host/fixtures/icon_4x4.png", data / "UserIcon" / "p.png");
+    fs::copy_file(fs::path(TOPPLE_SOURCE_DIR) / "tests/host/fixtures/icon_4x4.png",
+                  data / "UserIcon" / "p.png");
 
     eng::host().deliver("LeaderBoard", "UpdatePic", "p");
     EXPECT_EQ(picture->sprite, nullptr) << "shown once the load has finished";

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -38,34 +38,49 @@ struct ParseCase {
 
 TEST(TextParser, TableOfCases) {
     const std::vector<ParseCase> cases = {
-        {"well formed, blank line at the end", "msgid \"A\"\nmsgstr \"a\"\n\nmsgid \"B\"\nmsgstr \"b\"\n\n",
+        {"well formed, blank line at the end",
+         "msgid \"A\"\nmsgstr \"a\"\n\nmsgid \"B\"\nmsgstr \"b\"\n\n",
          {{"A", "a"}, {"B", "b"}}},
-        {"last entry without a separator is not stored", "msgid \"A\"\nmsgstr \"a\"\n\nmsgid \"B\"\nmsgstr \"b\"\n",
+        {"last entry without a separator is not stored",
+         "msgid \"A\"\nmsgstr \"a\"\n\nmsgid \"B\"\nmsgstr \"b\"\n",
          {{"A", "a"}}},
-        {"two entries without a separator: only the second", "msgid \"A\"\nmsgstr \"a\"\nmsgid \"B\"\nmsgstr \"b\"\n\n",
+        {"two entries without a separator: only the second",
+         "msgid \"A\"\nmsgstr \"a\"\nmsgid \"B\"\nmsgstr \"b\"\n\n",
          {{"B", "b"}}},
         {"two empty lines after an entry empty its text", "msgid \"A\"\nmsgstr \"a\"\n\n\n", {{"A", ""}}},
         {"a third empty line makes the text a line feed", "msgid \"A\"\nmsgstr \"a\"\n\n\n\n", {{"A", "\n"}}},
         {"empty text is stored", "msgid \"A\"\nmsgstr \"\"\n\n", {{"A", ""}}},
         {"continued text: first line lost, next replaces, later appended",
-         "msgid \"A\"\nmsgstr \"first\"\nsecond\nthird\n\n", {{"A", "third\n"}}},
-        {"a blank after the closing quote keeps the quote", "msgid \"A\"\nmsgstr \"abc\" \n\n", {{"A", "abc\""}}},
-        {"no escapes; inner quotes stay", "msgid \"A\\n\"\nmsgstr \"say \"hi\"\\n\"\n\n", {{"A\\n", "say \"hi\"\\n"}}},
+         "msgid \"A\"\nmsgstr \"first\"\nsecond\nthird\n\n",
+         {{"A", "third\n"}}},
+        {"a blank after the closing quote keeps the quote",
+         "msgid \"A\"\nmsgstr \"abc\" \n\n",
+         {{"A", "abc\""}}},
+        {"no escapes; inner quotes stay",
+         "msgid \"A\\n\"\nmsgstr \"say \"hi\"\\n\"\n\n",
+         {{"A\\n", "say \"hi\"\\n"}}},
         {"header entry: the empty key collects the header lines",
-         "msgid \"\"\nmsgstr \"\"\nProject: Topple\nLanguage: en\nCharset: UTF-8\nmsgid \"A\"\nmsgstr \"a\"\n\n",
+         "msgid \"\"\nmsgstr \"\"\nProject: Topple\nLanguage: en\nCharset: UTF-8\nmsgid \"A\"\nmsgstr "
+         "\"a\"\n\n",
          {{"", "Language: en\nCharset: UTF-8"}, {"A", "a"}}},
-        {"CR line ends", "msgid \"A\"\rmsgstr \"a\"\r\rmsgid \"B\"\rmsgstr \"b\"\r\r", {{"A", "a"}, {"B", "b"}}},
-        {"CRLF line ends", "msgid \"A\"\r\nmsgstr \"a\"\r\n\r\nmsgid \"B\"\r\nmsgstr \"b\"\r\n\r\n",
+        {"CR line ends",
+         "msgid \"A\"\rmsgstr \"a\"\r\rmsgid \"B\"\rmsgstr \"b\"\r\r",
+         {{"A", "a"}, {"B", "b"}}},
+        {"CRLF line ends",
+         "msgid \"A\"\r\nmsgstr \"a\"\r\n\r\nmsgid \"B\"\r\nmsgstr \"b\"\r\n\r\n",
          {{"A", "a"}, {"B", "b"}}},
         {"a terminator at the very end adds no line", "msgid \"A\"\nmsgstr \"a\"\n", {}},
         {"empty resource", "", {}},
         {"too short key line gives the empty key", "msgid \"\nmsgstr \"a\"\n\n", {{"", "a"}}},
         {"too short text line gives the empty text", "msgid \"A\"\nmsgstr \"\n\n", {{"A", ""}}},
-        {"a key stored twice: the later text wins", "msgid \"A\"\nmsgstr \"one\"\n\nmsgid \"A\"\nmsgstr \"two\"\n\n",
+        {"a key stored twice: the later text wins",
+         "msgid \"A\"\nmsgstr \"one\"\n\nmsgid \"A\"\nmsgstr \"two\"\n\n",
          {{"A", "two"}}},
-        {"lines before the first key line are dropped", "junk\n\nmore junk\nmsgid \"A\"\nmsgstr \"a\"\n\n",
+        {"lines before the first key line are dropped",
+         "junk\n\nmore junk\nmsgid \"A\"\nmsgstr \"a\"\n\n",
          {{"A", "a"}}},
-        {"keys are case-sensitive", "msgid \"a\"\nmsgstr \"x\"\n\nmsgid \"A\"\nmsgstr \"y\"\n\n",
+        {"keys are case-sensitive",
+         "msgid \"a\"\nmsgstr \"x\"\n\nmsgid \"A\"\nmsgstr \"y\"\n\n",
          {{"a", "x"}, {"A", "y"}}},
         {"UTF-8 passes through", "msgid \"A\"\nmsgstr \"Čaša ✓\"\n\n", {{"A", "Čaša ✓"}}},
     };
@@ -208,13 +223,18 @@ TEST(TextContent, EnglishTableIsWellFormedAndComplete) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text->size(); ++i)
-        if ((*text)[i] == '\n') { lines.push_back(text->substr(start, i - start)); start = i + 1; }
+        if ((*text)[i] == '\n') {
+            lines.push_back(text->substr(start, i - start));
+            start = i + 1;
+        }
     ASSERT_EQ(start, text->size()) << "ends with a line feed";
     ASSERT_EQ(lines.size() % 3, 0u);
     std::set<std::string> keys;
     for (std::size_t i = 0; i < lines.size(); i += 3) {
-        EXPECT_TRUE(lines[i].starts_with("msgid \"") && lines[i].ends_with("\"") && lines[i].size() > 8) << lines[i];
-        EXPECT_TRUE(lines[i + 1].starts_with("msgstr \"") && lines[i + 1].ends_with("\"") && lines[i + 1].size() > 9)
+        EXPECT_TRUE(lines[i].starts_with("msgid \"") && lines[i].ends_with("\"") && lines[i].size() > 8)
+            << lines[i];
+        EXPECT_TRUE(lines[i + 1].starts_with("msgstr \"") && lines[i + 1].ends_with("\"") &&
+                    lines[i + 1].size() > 9)
             << lines[i + 1];
         EXPECT_EQ(lines[i + 2], "");
         EXPECT_TRUE(keys.insert(lines[i]).second) << "duplicate " << lines[i];
@@ -222,9 +242,11 @@ TEST(TextContent, EnglishTableIsWellFormedAndComplete) {
     TextManager::Table table;
     TextManager::ParseInto(*text, table);
     EXPECT_EQ(table.size(), keys.size()) << "every entry is stored";
-    for (const char* key : {"FAILED", "PAUSE", "Log In", "LEVEL COMPLETE", "PLAY", "LEVELS", "SETTINGS", "SOUND",
-                            "INFO", "RATE US", "LATER", "NO", "NEXT", "RESTART", "HOME", "WATCH VIDEO", "+1 BALL",
-                            "Enjoying Topple?", "LOADING", "CONTINUE", "SELECT LEVEL"})
+    for (const char* key :
+         {"FAILED",   "PAUSE",    "Log In",      "LEVEL COMPLETE", "PLAY",    "LEVELS",
+          "SETTINGS", "SOUND",    "INFO",        "RATE US",        "LATER",   "NO",
+          "NEXT",     "RESTART",  "HOME",        "WATCH VIDEO",    "+1 BALL", "Enjoying Topple?",
+          "LOADING",  "CONTINUE", "SELECT LEVEL"})
         EXPECT_TRUE(table.count(key)) << key;
 }
 

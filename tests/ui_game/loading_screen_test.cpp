@@ -125,11 +125,16 @@ INSTANTIATE_TEST_SUITE_P(HostOrNot, LoadingScreenTest, ::testing::Bool(),
 TEST(DebugOverlay, LinesForPointerPositions) {
     eng::setLogEcho(false);
     eng::Engine engine({1920, 1080, 1});
-    struct Case { eng::Vec2 topDown; const char* mouse; const char* world; };
-    for (Case c : {Case{{0, 1080}, "Mouse position: (0.0, 0.0)", "World position: (-8.889, -5.000, 0.000)"},
-                   Case{{960, 540}, "Mouse position: (960.0, 540.0)", "World position: (0.000, 0.000, 0.000)"},
-                   Case{{10.5f, 1060}, "Mouse position: (10.5, 20.0)", "World position: (-8.792, -4.815, 0.000)"},
-                   Case{{1920, 0}, "Mouse position: (1920.0, 1080.0)", "World position: (8.889, 5.000, 0.000)"}}) {
+    struct Case {
+        eng::Vec2 topDown;
+        const char* mouse;
+        const char* world;
+    };
+    for (Case c :
+         {Case{{0, 1080}, "Mouse position: (0.0, 0.0)", "World position: (-8.889, -5.000, 0.000)"},
+          Case{{960, 540}, "Mouse position: (960.0, 540.0)", "World position: (0.000, 0.000, 0.000)"},
+          Case{{10.5f, 1060}, "Mouse position: (10.5, 20.0)", "World position: (-8.792, -4.815, 0.000)"},
+          Case{{1920, 0}, "Mouse position: (1920.0, 1080.0)", "World position: (8.889, 5.000, 0.000)"}}) {
         auto lines = ExampleClass::Lines(eng::mainCamera(), c.topDown);
         EXPECT_EQ(lines[0], "Screen pixels: 1920:1080");
         EXPECT_EQ(lines[1], c.mouse);
