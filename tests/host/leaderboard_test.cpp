@@ -67,7 +67,6 @@ TEST_F(LeaderBoardTest, LoginStateIsReadFromTheStoreOnEnable) {
         eng::destroy(o);
         engine->tick(1.0f / 60);
     }
-    eng::settings();
     restart();
     eng::createObject("LB").addComponent<LeaderBoard>();
     EXPECT_FALSE(LeaderBoard::Login) << "no key: logged out";
@@ -141,16 +140,22 @@ TEST_F(LeaderBoardTest, UpdatePicRefusesWhatIsNotAPictureInTheFolder) {
 
     lb.SendImagePath("");
     fs::copy_file(fixture("icon_3x2.png"), dataDir / "outside.png");
-    for (const char* name : {"../outside", "sub/me", "..", "", "missing"}) {
+    fs::create_directories(dataDir / "UserIcon" / "sub");
+    fs::copy_file(fixture("icon_3x2.png"), dataDir / "UserIcon" / "sub" / "me.png");
+    const std::string refused = "the address is not a picture file in the picture folder";
+    struct Case {
+        const char* name;
+        bool read;
+    };
+    for (Case c : {Case{"../outside", false}, Case{"sub/me", false}, Case{"..", false}, Case{"", false},
+                   Case{"missing", true}}) {
         newLog();
-        lb.UpdatePic(name);
+        lb.UpdatePic(c.name);
         engine->tick(1.0f / 60);
-        EXPECT_TRUE(contains(newLog(), "ERROR LOADING IMAGE")) << "'" << name << "'";
+        std::vector<std::string> lines = newLog();
+        EXPECT_TRUE(contains(lines, "ERROR LOADING IMAGE")) << "'" << c.name << "'";
+        EXPECT_EQ(contains(lines, refused), !c.read) << "'" << c.name << "' refused before any file is read";
     }
-    EXPECT_EQ(
-        eng::findSprite("LeaderboardPicture") == nullptr || eng::findSprite("LeaderboardPicture")->width != 3,
-        true)
-        << "no picture from outside the folder";
 }
 
 TEST(PictureAddress, OnlyAPlainNameInsideTheFolder) {
