@@ -46,6 +46,38 @@ TEST_F(PhysicsTest, BoxRidesAPlatformMovedByCode) {
     }
 }
 
+// How bottles ride moving platforms: on touching the platform's trigger the bottle becomes the
+// platform's child inside the callback; then the platform slides sideways, moved by code.
+class AttachOnTouch : public Component {
+public:
+    void onTriggerEnter(Collider2D& other) override {
+        if (other.gameObject().compareTag("platform")) transform().setParent(&other.transform());
+    }
+};
+
+TEST_F(PhysicsTest, BottleThatBecomesThePlatformsChildInACallbackRidesItSideways) {
+    GameObject& platform = object("platform", {0, 0});
+    platform.setTag("platform");
+    body(platform, BodyType::Kinematic);
+    box(platform, {3, 0.2f});
+    box(platform, {3.02f, 0.24f}, true);
+    GameObject& bottle = object("bottle", {0.4f, 1.0f});
+    body(bottle, BodyType::Dynamic).setMass(0.4f);
+    box(bottle, {0.3f, 0.6f});
+    bottle.addComponent<AttachOnTouch>();
+    steps(60);
+    ASSERT_EQ(bottle.transform().parent(), &platform.transform());
+    float startX = bottle.transform().localPosition().x;
+    for (int frame = 1; frame <= 300; ++frame) {
+        platform.transform().setPosition({2.0f * std::sin(float(frame) / 60.0f * 2.0f), 0, 0});
+        engine->tick(1.0f / 60.0f);
+    }
+    Vec3 local = bottle.transform().localPosition();
+    EXPECT_NEAR(local.x, startX, 0.05f);
+    EXPECT_NEAR(local.y, 0.4f, 0.05f);
+    EXPECT_NEAR(bottle.transform().rotationZ(), 0.0f, 2.0f) << "still standing";
+}
+
 // A collider under a parent with scale (−1, 1) sits mirrored, whichever body it lives on.
 TEST_F(PhysicsTest, MirroredParentMirrorsColliders) {
     struct Case {
