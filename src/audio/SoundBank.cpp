@@ -185,14 +185,14 @@ Buffer winSound() {
     Buffer b(1.3f);
     // C major arpeggio up to a held chord with a sparkle on top.
     const Note arp[] = {{72, 0.0f, 0.09f}, {76, 0.09f, 0.09f}, {79, 0.18f, 0.09f}, {84, 0.27f, 0.12f},
-                        {79, 0.42f, 0.08f}, {84, 0.5f, 0.5f}};
+                        {79, 0.42f, 0.08f}, {84, 0.5f, 0.4f}};
     lead(b, arp, 0.8f);
-    const Note chord[] = {{64, 0.5f, 0.55f, 0.6f}, {67, 0.5f, 0.55f, 0.6f}, {72, 0.5f, 0.55f, 0.6f}};
+    const Note chord[] = {{64, 0.5f, 0.4f, 0.6f}, {67, 0.5f, 0.4f, 0.6f}, {72, 0.5f, 0.4f, 0.6f}};
     Tone pad = filtered(tone(Wave::Saw, 440, 440, 0.5f, {0.02f, 0.5f, 0.5f, 0.25f}, 0.3f),
                         FilterType::LowPass, 2200, 900);
     playNotes(b, pad, chord);
     glass(b, 0.5f, 2093, 0.25f, 0.6f, 81);
-    glass(b, 0.62f, 2637, 0.18f, 0.5f, 82);
+    glass(b, 0.62f, 2637, 0.18f, 0.4f, 82);
     echo(b, 0.14f, 0.3f, 0.25f);
     finish(b, 0.85f, 0.15f);
     return b;

@@ -248,7 +248,8 @@ Buffer render(const Tone& t) {
                 double shifted = phase + (1.0 - duty);
                 if (shifted >= 1.0) shifted -= 1.0;
                 v -= blep(shifted, dt);
-                s = float(v);
+                // Centred (a narrow pulse has a mean of 2·duty − 1) and scaled back to ±1.
+                s = float((v - (2.0 * duty - 1.0)) / (1.0 + std::fabs(2.0 * duty - 1.0)));
                 break;
             }
             case Wave::Saw:

@@ -41,7 +41,8 @@ struct Envelope {
 
 enum class FilterType { None, LowPass1, HighPass1, LowPass, HighPass, BandPass };
 
-/// One-pole (…1) or biquad filter; the cutoff may sweep.
+/// One-pole (…1) or biquad filter; the cutoff may sweep. High-passing a square or saw rings past
+/// its level at the edges: finish a clip with normalise or softClip.
 struct Filter {
     FilterType type = FilterType::None;
     Sweep cutoff{1000.0f, 1000.0f};
@@ -52,7 +53,7 @@ struct Filter {
 /// One voice: an oscillator through an envelope and a filter.
 struct Tone {
     Wave wave = Wave::Sine;
-    /// Duty cycle of the square wave (0..1).
+    /// Duty cycle of the square wave (0.05..0.95); the wave is kept free of offset.
     float duty = 0.5f;
     Sweep pitch;
     /// Gate length in seconds (the release follows it).
