@@ -564,7 +564,13 @@ struct WorldImpl {
             std::uint64_t h = (&ct == bl.transform) ? bl.hash : chainHash(ct);
             if (h != sl.hash || bl.poseChanged) {
                 sl.hash = h;
-                if (ct.parent() != sl.parent) {
+                bool underBody = &ct == bl.transform || ct.isChildOf(*bl.transform);
+                if (!underBody) {
+                    moved.push_back(sl.collider);
+                    continue;
+                }
+                // A lone collider may have come under a body through any ancestor.
+                if (ct.parent() != sl.parent || (bl.lone && ct.parent())) {
                     Rigidbody2D* want = nearestBody(*sl.collider);
                     if (want != bl.rb || (!want && bl.lone != sl.collider)) {
                         moved.push_back(sl.collider);

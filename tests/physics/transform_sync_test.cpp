@@ -192,3 +192,35 @@ TEST_F(PhysicsTest, LoneCollidersAndInactiveObjects) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PhysicsTest, ReparentedColliderMovesToItsNewNearestBody) {
+    GameObject& a = object("a", {0, 0});
+    Rigidbody2D& ra = body(a, BodyType::Dynamic, 0);
+    GameObject& b = object("b", {5, 0});
+    Rigidbody2D& rbB = body(b, BodyType::Dynamic, 0);
+    GameObject& holder = object("holder", {0, 0});
+    GameObject& piece = object("piece", {1, 0}, &holder.transform());
+    auto& col = box(piece, {0.5f, 0.5f});
+    holder.transform().setParent(&a.transform());
+    steps(1);
+    EXPECT_EQ(col.attachedRigidbody(), &ra) << "an ancestor re-parented under a body";
+    piece.transform().setParent(&b.transform());  // keeps its world place, (1, 0)
+    steps(1);
+    EXPECT_EQ(col.attachedRigidbody(), &rbB);
+    EXPECT_EQ(hitsAt({1, 0}), Strings{"piece"});
+    rbB.setVelocity({0, 1});
+    steps(20);
+    EXPECT_TRUE(hitsAt({1, 0}).empty()) << "moves with b";
+    piece.transform().setParent(nullptr);
+    rbB.setVelocity({0, 0});
+    steps(1);
+    EXPECT_EQ(col.attachedRigidbody(), nullptr);
+    Vec3 p = piece.transform().position();
+    rbB.setVelocity({0, 1});
+    steps(20);
+    EXPECT_EQ(hitsAt({p.x, p.y}), Strings{"piece"}) << "no longer moves with b";
+}
+
+}  // namespace
