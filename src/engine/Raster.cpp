@@ -395,15 +395,81 @@ float fractalNoise(float x, float y, std::uint32_t seed, int octaves) {
 
 namespace {
 
-struct Edge {
-    float x, y0, y1, dxdy;  // x at y0; y0 < y1
-    int dir;
-};
+// Adds the signed area that the segment a → b (box-local pixels, x already within [0, w])
+// covers to the right of itself, row by row, into `acc` (rows of stride w + 2). A running sum
+// along a row then gives each pixel's winding-weighted coverage.
+void accumulateLine(std::vector<float>& acc, int w, int h, Vec2 a, Vec2 b) {
+    if (a.y == b.y) return;
+    float dir = 1;
+    if (a.y > b.y) { std::swap(a, b); dir = -1; }
+    if (b.y <= 0 || a.y >= float(h)) return;
+    const float fw = float(w);
+    const std::size_t stride = std::size_t(w) + 2;
+    float dxdy = (b.x - a.x) / (b.y - a.y);
+    float x = a.x;
+    if (a.y < 0) x -= a.y * dxdy;
+    int yStart = std::max(0, int(std::floor(a.y)));
+    int yEnd = std::min(h, int(std::ceil(b.y)));
+    for (int y = yStart; y < yEnd; ++y) {
+        float* row = acc.data() + std::size_t(y) * stride;
+        float dy = std::min(float(y + 1), b.y) - std::max(float(y), a.y);
+        float xnext = std::clamp(x + dxdy * dy, 0.0f, fw);
+        x = std::clamp(x, 0.0f, fw);
+        float d = dy * dir;
+        float lo = std::min(x, xnext), hi = std::max(x, xnext);
+        float loFloor = std::floor(lo);
+        int loI = int(loFloor);
+        float hiCeil = std::ceil(hi);
+        int hiI = int(hiCeil);
+        if (hiI <= loI + 1) {
+            // Within one pixel column: split by the mean x.
+            float xm = 0.5f * (x + xnext) - loFloor;
+            row[loI] += d - d * xm;
+            row[loI + 1] += d * xm;
+        } else {
+            float s = 1.0f / (hi - lo);
+            float lof = lo - loFloor;
+            float a0 = 0.5f * s * (1 - lof) * (1 - lof);
+            float hif = hi - hiCeil + 1;
+            float am = 0.5f * s * hif * hif;
+            row[loI] += d * a0;
+            if (hiI == loI + 2) {
+                row[loI + 1] += d * (1 - a0 - am);
+            } else {
+                float a1 = s * (1.5f - lof);
+                row[loI + 1] += d * (a1 - a0);
+                for (int i = loI + 2; i < hiI - 1; ++i) row[i] += d * s;
+                float a2 = a1 + float(hiI - loI - 3) * s;
+                row[hiI - 1] += d * (1 - a2 - am);
+            }
+            row[hiI] += d * am;
+        }
+        x = xnext;
+    }
+}
 
-struct Crossing {
-    float x;
-    int dir;
-};
+// Splits a segment where it leaves the column range [0, w]; the parts outside become
+// vertical segments on the border, which keep their effect on the winding to their right.
+void accumulateClipped(std::vector<float>& acc, int w, int h, Vec2 a, Vec2 b) {
+    const float fw = float(w);
+    float ts[4] = {0, 1, 1, 1};
+    int n = 1;
+    for (float edge : {0.0f, fw}) {
+        float da = a.x - edge, db = b.x - edge;
+        if ((da < 0 && db > 0) || (da > 0 && db < 0)) ts[n++] = da / (da - db);
+    }
+    ts[n++] = 1;
+    std::sort(ts, ts + n);
+    for (int i = 0; i + 1 < n; ++i) {
+        if (ts[i + 1] <= ts[i]) continue;
+        Vec2 p = a + (b - a) * ts[i], q = a + (b - a) * ts[i + 1];
+        if (i == 0) p = a;
+        if (i + 2 == n) q = b;
+        p.x = std::clamp(p.x, 0.0f, fw);
+        q.x = std::clamp(q.x, 0.0f, fw);
+        accumulateLine(acc, w, h, p, q);
+    }
+}
 
 }  // namespace
 
@@ -412,87 +478,41 @@ void Painter::coverage(const Path& path, FillRule rule, int x0, int y0, int x1, 
     int W = std::max(0, x1 - x0), H = std::max(0, y1 - y0);
     out.assign(std::size_t(W) * std::size_t(H), 0.0f);
     if (W == 0 || H == 0) return;
-
-    std::vector<Edge> edges;
+    std::vector<float> acc((std::size_t(W) + 2) * std::size_t(H), 0.0f);
+    const Vec2 origin{float(x0), float(y0)};
+    bool any = false;
     for (const Path::Contour& c : path.contours()) {
         const auto& p = c.points;
         std::size_t n = p.size();
         if (n < 2) continue;
-        for (std::size_t i = 0; i < n; ++i) {
-            Vec2 a = p[i], b = p[(i + 1) % n];
-            if (a.y == b.y || !std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) ||
-                !std::isfinite(b.y))
-                continue;
-            int dir = b.y > a.y ? 1 : -1;
-            if (dir < 0) std::swap(a, b);
-            if (b.y <= float(y0) || a.y >= float(y1)) continue;
-            edges.push_back({a.x, a.y, b.y, (b.x - a.x) / (b.y - a.y), dir});
-        }
-    }
-    if (edges.empty()) return;
-    std::stable_sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
-
-    std::vector<float> acc(std::size_t(W) + 2, 0.0f);
-    std::vector<const Edge*> active;
-    std::vector<Crossing> xs;
-    std::size_t next = 0;
-    const float w = 1.0f / kSubRows;
-    const float fx0 = float(x0), fW = float(W);
-
-    for (int y = y0; y < y1; ++y) {
-        float rowTop = float(y), rowBot = float(y + 1);
-        while (next < edges.size() && edges[next].y0 < rowBot) active.push_back(&edges[next++]);
-        active.erase(std::remove_if(active.begin(), active.end(),
-                                    [rowTop](const Edge* e) { return e->y1 <= rowTop; }),
-                     active.end());
-        if (active.empty()) {
-            if (next >= edges.size()) break;
+        // A contour with a broken point is left out whole: dropping one edge would leave the
+        // winding open and flood the rest of the row.
+        if (!std::all_of(p.begin(), p.end(), [](Vec2 q) { return std::isfinite(q.x) && std::isfinite(q.y); }))
             continue;
+        for (std::size_t i = 0; i < n; ++i) {
+            Vec2 a = p[i] - origin, b = p[(i + 1) % n] - origin;
+            if (a.y == b.y || std::max(a.y, b.y) <= 0 || std::min(a.y, b.y) >= float(H)) continue;
+            accumulateClipped(acc, W, H, a, b);
+            any = true;
         }
-        int lo = W + 1, hi = -1;
-        auto step = [&](float x, float v) {
-            x = std::clamp(x - fx0, 0.0f, fW);
-            int i = int(x);
-            float f = x - float(i);
-            acc[std::size_t(i)] += v * (1 - f);
-            acc[std::size_t(i) + 1] += v * f;
-            lo = std::min(lo, i);
-            hi = std::max(hi, i + 1);
-        };
-        for (int k = 0; k < kSubRows; ++k) {
-            float sy = rowTop + (float(k) + 0.5f) * w;
-            xs.clear();
-            for (const Edge* e : active)
-                if (e->y0 <= sy && sy < e->y1) xs.push_back({e->x + (sy - e->y0) * e->dxdy, e->dir});
-            if (xs.size() < 2) continue;
-            for (std::size_t i = 1; i < xs.size(); ++i) {  // insertion sort: lists are short
-                Crossing c = xs[i];
-                std::size_t j = i;
-                while (j > 0 && xs[j - 1].x > c.x) { xs[j] = xs[j - 1]; --j; }
-                xs[j] = c;
-            }
-            int wind = 0;
-            float start = 0;
-            for (const Crossing& c : xs) {
-                bool was = rule == FillRule::NonZero ? wind != 0 : (wind & 1) != 0;
-                wind += c.dir;
-                bool now = rule == FillRule::NonZero ? wind != 0 : (wind & 1) != 0;
-                if (!was && now) start = c.x;
-                else if (was && !now && c.x > start) { step(start, w); step(c.x, -w); }
-            }
-        }
-        if (hi < lo) continue;
-        float sum = 0;
-        float* row = out.data() + std::size_t(y - y0) * std::size_t(W);
-        for (int i = lo; i <= hi && i <= W; ++i) {
-            sum += acc[std::size_t(i)];
-            acc[std::size_t(i)] = 0;
-            if (i < W) row[i] = std::min(1.0f, std::fabs(sum));
-        }
-        acc[std::size_t(W) + 1] = 0;
     }
-    for (float& v : out)
-        if (v < 1.0f / 2048.0f) v = 0;
+    if (!any) return;
+    const std::size_t stride = std::size_t(W) + 2;
+    for (int y = 0; y < H; ++y) {
+        const float* row = acc.data() + std::size_t(y) * stride;
+        float* o = out.data() + std::size_t(y) * std::size_t(W);
+        float sum = 0;
+        for (int x = 0; x < W; ++x) {
+            sum += row[x];
+            float v = std::fabs(sum);
+            if (rule == FillRule::EvenOdd) {
+                v = v - 2.0f * std::floor(v * 0.5f);
+                if (v > 1) v = 2 - v;
+            }
+            v = std::min(v, 1.0f);
+            o[x] = v < 1.0f / 2048.0f ? 0.0f : v;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -568,7 +588,7 @@ inline ColorF scaled(ColorF c, float k) { return {c.r * k, c.g * k, c.b * k, c.a
 
 }  // namespace
 
-void Painter::fillPixels(const Path& pp, const Paint& paint, FillRule rule, Blend blend) {
+void Painter::fillPixels(const Path& pp, const Paint& paint, FillRule rule, Blend blend, bool unionOfContours) {
     if (pp.empty() || w_ <= 0 || h_ <= 0) return;
     Vec2 lo, hi;
     pp.bounds(lo, hi);
@@ -576,11 +596,34 @@ void Painter::fillPixels(const Path& pp, const Paint& paint, FillRule rule, Blen
     int x0 = std::max(0, int(std::floor(lo.x))), y0 = std::max(0, int(std::floor(lo.y)));
     int x1 = std::min(w_, int(std::ceil(hi.x)) + 1), y1 = std::min(h_, int(std::ceil(hi.y)) + 1);
     if (x0 >= x1 || y0 >= y1) return;
-    coverage(pp, rule, x0, y0, x1, y1, scratch_);
+    int bw = x1 - x0;
+    if (!unionOfContours) {
+        coverage(pp, rule, x0, y0, x1, y1, scratch_);
+    } else {
+        // Each contour on its own, united by the larger coverage: overlapping pieces (the
+        // capsules of a stroke) then keep clean anti-aliased edges where they coincide.
+        scratch_.assign(std::size_t(bw) * std::size_t(y1 - y0), 0.0f);
+        std::vector<float> piece;
+        for (const Path::Contour& c : pp.contours()) {
+            Path one;
+            one.addPolygon(c.points);
+            Vec2 cl, ch;
+            one.bounds(cl, ch);
+            int cx0 = std::max(x0, int(std::floor(cl.x))), cy0 = std::max(y0, int(std::floor(cl.y)));
+            int cx1 = std::min(x1, int(std::ceil(ch.x)) + 1), cy1 = std::min(y1, int(std::ceil(ch.y)) + 1);
+            if (cx0 >= cx1 || cy0 >= cy1) continue;
+            coverage(one, rule, cx0, cy0, cx1, cy1, piece);
+            int cw = cx1 - cx0;
+            for (int y = cy0; y < cy1; ++y) {
+                const float* src = piece.data() + std::size_t(y - cy0) * std::size_t(cw);
+                float* dst = scratch_.data() + std::size_t(y - y0) * std::size_t(bw) + std::size_t(cx0 - x0);
+                for (int x = 0; x < cw; ++x) dst[x] = std::max(dst[x], src[x]);
+            }
+        }
+    }
     const std::vector<float>* clip = clips_.empty() ? nullptr : &clips_.back();
     bool solid = paint.kind() == Paint::Kind::Solid;
     ColorF sc = solid ? paint.sample({}) : ColorF{};
-    int bw = x1 - x0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
             float cov = scratch_[std::size_t(y - y0) * std::size_t(bw) + std::size_t(x - x0)];
@@ -597,17 +640,17 @@ void Painter::fillPixels(const Path& pp, const Paint& paint, FillRule rule, Blen
 
 void Painter::fill(const Paint& paint, Blend blend) {
     Path all = Path::rect(0, 0, float(w_), float(h_));
-    fillPixels(all, paint, FillRule::NonZero, blend);
+    fillPixels(all, paint, FillRule::NonZero, blend, false);
 }
 
 void Painter::clear(Color c) { std::fill(buf_.begin(), buf_.end(), premul(c)); }
 
 void Painter::fill(const Path& path, const Paint& paint, FillRule rule, Blend blend) {
-    fillPixels(toPixels(path), paint, rule, blend);
+    fillPixels(toPixels(path), paint, rule, blend, false);
 }
 
 void Painter::stroke(const Path& path, float width, const Paint& paint, Blend blend) {
-    fillPixels(toPixels(path.strokeOutline(width)), paint, FillRule::NonZero, blend);
+    fillPixels(toPixels(path.strokeOutline(width)), paint, FillRule::NonZero, blend, true);
 }
 
 void Painter::circle(Vec2 c, float r, const Paint& paint, Blend blend) {

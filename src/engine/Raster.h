@@ -5,10 +5,11 @@
 //
 // Design note. The painter works in a premultiplied float buffer and writes the image back
 // (straight alpha, rounded) on flush() and on destruction, so soft layers do not band. Filling
-// is a scanline rasteriser: each pixel row is sampled on kSubRows sub-rows, and on each sub-row
-// the spans between edge crossings are accumulated with exact horizontal coverage (a running
-// sum of coverage steps), so edges get smooth coverage in both directions. Everything runs on
-// the calling thread in a fixed order: the same calls give the same pixels.
+// accumulates, for every edge, the signed area it covers in each pixel it crosses; a running
+// sum along each row then gives the exact coverage of non-overlapping shapes (the winding
+// number, folded for even-odd or clamped for non-zero). The cost follows the length of the
+// edges, not how many overlap a row. Everything runs on the calling thread in a fixed order:
+// the same calls give the same pixels.
 //
 // Coordinates: pixels, x right, y down, (0, 0) the top-left corner of the image, pixel centres
 // at half-integers. The painter's transform maps user coordinates to those pixels; setYUp()
@@ -95,8 +96,9 @@ public:
     void bounds(Vec2& lo, Vec2& hi) const;
     /// Every point mapped by `m`.
     Path transformed(const Affine& m) const;
-    /// The outline of this path stroked with `width` and round caps and joins, to be filled
-    /// with FillRule::NonZero (the pieces overlap and are all wound the same way).
+    /// The outline of this path stroked with `width` and round caps and joins: one contour per
+    /// segment (a capsule), all wound the same way. Painter::stroke() unites them cleanly; a
+    /// plain non-zero fill of it covers the same area but over-weights edges where pieces meet.
     Path strokeOutline(float width) const;
 
     /// Shorthands for single shapes.
@@ -169,9 +171,6 @@ float fractalNoise(float x, float y, std::uint32_t seed, int octaves);
 /// flush() and when the painter is destroyed. Keep one painter per image at a time.
 class Painter {
 public:
-    /// Number of sub-rows sampled per pixel row.
-    static constexpr int kSubRows = 16;
-
     /// Starts from the image's current pixels.
     explicit Painter(Image& target);
     ~Painter();
@@ -232,7 +231,8 @@ public:
                          std::vector<float>& out);
 
 private:
-    void fillPixels(const Path& pixelPath, const Paint& paint, FillRule rule, Blend blend);
+    void fillPixels(const Path& pixelPath, const Paint& paint, FillRule rule, Blend blend,
+                    bool unionOfContours);
     Path toPixels(const Path& p) const;
 
     Image& target_;

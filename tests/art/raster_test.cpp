@@ -100,8 +100,13 @@ TEST(Raster, FillRulesDifferOnNestedContours) {
 TEST(Raster, StrokesHaveTheirWidthAndRoundCaps) {
     const double pi = 3.14159265;
     struct Case { const char* what; Path path; float width; double area; };
+    Path dense;  // the straight line again, cut into many short segments
+    for (int i = 0; i <= 160; ++i) {
+        if (i == 0) dense.moveTo({10, 20}); else dense.lineTo({10 + 0.5f * float(i), 20});
+    }
     Case cases[] = {
         {"straight line", Path().moveTo({10, 20}).lineTo({90, 20}), 6, 80 * 6 + pi * 9},
+        {"same line in 160 pieces", dense, 6, 80 * 6 + pi * 9},
         {"diagonal line", Path().moveTo({10, 10}).lineTo({70, 90}), 4, 100 * 4 + pi * 4},
         // A closed square outline: the ring between the squares grown and shrunk by w/2, with
         // round outer corners.
@@ -109,8 +114,19 @@ TEST(Raster, StrokesHaveTheirWidthAndRoundCaps) {
         {"single point", Path().moveTo({50, 50}), 10, pi * 25},
     };
     for (const Case& c : cases) {
-        double a = coveredArea(c.path.strokeOutline(c.width), 100, 100);
-        EXPECT_NEAR(a, c.area, c.area * 0.01) << c.what;
+        Image im(100, 100);
+        { Painter p(im); p.stroke(c.path, c.width, Paint(rgb(0xFFFFFF))); }
+        EXPECT_NEAR(alphaSum(im), c.area, c.area * 0.01) << c.what;
+    }
+    // Where the pieces of a stroke meet, its edge keeps the same soft coverage as a single
+    // segment's (pieces are united, not summed).
+    Image one(100, 40), many(100, 40);
+    Path shifted = dense.transformed(Affine::trs({0, 0.3f}, 0, {1, 1}));
+    { Painter p(one); p.line({10, 20.3f}, {90, 20.3f}, 6, Paint(rgb(0xFFFFFF))); }
+    { Painter p(many); p.stroke(shifted, 6, Paint(rgb(0xFFFFFF))); }
+    for (int x = 20; x < 80; x += 7) {
+        EXPECT_NEAR(alphaAt(many, x, 17), alphaAt(one, x, 17), 6) << x;
+        EXPECT_NEAR(alphaAt(many, x, 23), alphaAt(one, x, 23), 6) << x;
     }
 }
 

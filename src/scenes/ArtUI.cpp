@@ -1,0 +1,4 @@
+#include "scenes/ArtInternal.h"
+namespace game::art {
+void addUIArt(std::vector<ArtEntry>&) {}
+}
