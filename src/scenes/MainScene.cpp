@@ -14,15 +14,10 @@
 #include "game/Manager.h"
 #include "host/Ads.h"
 #include "scenes/Art.h"
+#include "scenes/Slingshot.h"
 #include "scenes/TestLevels.h"
 #include "text/tx_LOC.h"
 
-// The slingshot's working parts come with the shooting code; until its builder is in the tree
-// the scene keeps the graphic alone.
-#if __has_include("scenes/Slingshot.cpp") || __has_include("shooting/Slingshot.cpp")
-#include "scenes/Slingshot.h"
-#define TOPPLE_HAVE_SLINGSHOT 1
-#endif
 #if __has_include("engine/Audio.h")
 #include "engine/Audio.h"
 #define TOPPLE_HAVE_AUDIO 1
@@ -208,9 +203,7 @@ eng::GameObject& slingshot(eng::GameObject*& standOut) {
     sprite("ArmBack", "sling_arm_back", {-0.17f, 0, 0}, 8, &graphic.transform());
     sprite("ArmFront", "sling_arm_front", {0.17f, 0, 0}, 12, &graphic.transform());
     standOut = &sprite("Stand", standSprite(0), {0, 0.41f, 0}, 7, &root.transform());
-#ifdef TOPPLE_HAVE_SLINGSHOT
     buildSlingshot(root);
-#endif
     return root;
 }
 

@@ -1,0 +1,131 @@
+// The real game under the headless runner: a level won with a shot from the slingshot, the
+// process killed at once (no quit, so nothing but the win itself saved the progress), then a
+// second run on the same data folder that finds the stars and the unlock.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+/// The game running headless with a script fed line by line through a pipe.
+class GameProcess {
+public:
+    explicit GameProcess(const std::filesystem::path& dataDir) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::close(in[1]);
+            ::close(out[0]);
+            std::FILE* devnull = std::fopen("/dev/null", "w");
+            if (devnull) ::dup2(::fileno(devnull), 2);
+            ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            const std::string exe = std::string(TOPPLE_BINARY_DIR) + "/topple";
+            ::execl(exe.c_str(), exe.c_str(), "--headless", "--seed", "1", "--data-dir", dataDir.c_str(), "--script", "-",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        toGame_ = ::fdopen(in[1], "w");
+        fromGame_ = ::fdopen(out[0], "r");
+    }
+    ~GameProcess() {
+        if (toGame_) std::fclose(toGame_);
+        if (fromGame_) std::fclose(fromGame_);
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool ok() const { return pid_ > 0 && toGame_ && fromGame_; }
+
+    void send(const std::string& line) {
+        std::fputs((line + "\n").c_str(), toGame_);
+        std::fflush(toGame_);
+    }
+    /// Sends "dump" and reads the state it prints.
+    nlohmann::json dump() {
+        send("dump");
+        std::string line;
+        char buf[65536];
+        while (std::fgets(buf, sizeof buf, fromGame_)) {
+            line += buf;
+            if (!line.empty() && line.back() == '\n') break;
+        }
+        return nlohmann::json::parse(line, nullptr, false);
+    }
+    /// SIGKILL, as a crash or a swipe from the task list would end it; returns the signal.
+    int kill() {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        reaped_ = true;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::FILE* toGame_ = nullptr;
+    std::FILE* fromGame_ = nullptr;
+    bool reaped_ = false;
+};
+
+bool activeObject(const nlohmann::json& dump, const std::string& path) {
+    for (const auto& o : dump["objects"])
+        if (o.value("path", "") == path) return o.value("active", false);
+    return false;
+}
+
+TEST(KilledRun, AWinSurvivesSigkillUnderTheRunner) {
+    if (!std::filesystem::exists(std::string(TOPPLE_BINARY_DIR) + "/topple")) GTEST_SKIP() << "no game binary";
+    const auto dir = std::filesystem::temp_directory_path() / ("topple_flow_runner_" + std::to_string(::getpid()));
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::create_directories(dir);
+    {
+        GameProcess game(dir);
+        ASSERT_TRUE(game.ok());
+        for (const char* line : {"frames 300", "click ContinueBtn", "frames 60", "click PlayBtn", "frames 60",
+                                 // Pull back 351 px left and 340 px down: the ball clears both bottles of level 1.
+                                 "drag 960 700 609 360 20", "wait 5"})
+            game.send(line);
+        nlohmann::json won = game.dump();
+        ASSERT_FALSE(won.is_discarded());
+        ASSERT_EQ(won["statics"]["BottleScript.LevelCompleted"], true) << "the shot won level 1";
+        EXPECT_TRUE(activeObject(won, "Canvas/NextPlatformsGO"));
+        EXPECT_EQ(game.kill(), SIGKILL);
+    }
+    {
+        GameProcess again(dir);
+        ASSERT_TRUE(again.ok());
+        for (const char* line : {"frames 300", "click ContinueBtn", "frames 60", "click LevelsBtn", "frames 2"})
+            again.send(line);
+        nlohmann::json after = again.dump();
+        ASSERT_FALSE(after.is_discarded());
+        EXPECT_EQ(after["settings"]["LevelUnlocked1"], 1);
+        EXPECT_EQ(after["settings"]["NoOfStars0"], 3) << "three balls left of four on one plank";
+        EXPECT_EQ(after["settings"]["PanelNo"], 1);
+        const std::string level1 = "Canvas/LevelsPanel/LevelsPanelCard/LevelsTrans/Level1/Unlocked/";
+        EXPECT_TRUE(activeObject(after, level1 + "Star1"));
+        EXPECT_TRUE(activeObject(after, level1 + "Star3"));
+        EXPECT_TRUE(activeObject(after, "Canvas/LevelsPanel/LevelsPanelCard/LevelsTrans/Level2/Unlocked"));
+        EXPECT_FALSE(activeObject(after, "Canvas/LevelsPanel/LevelsPanelCard/LevelsTrans/Level3/Unlocked"));
+        again.send("quit");
+    }
+    std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
