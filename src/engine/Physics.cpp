@@ -465,6 +465,10 @@ struct WorldImpl {
                 local = {off + Vec2{-h.x, -h.y}, off + Vec2{h.x, -h.y}, off + Vec2{h.x, h.y}, off + Vec2{-h.x, h.y}};
             } else if (auto* pc = dynamic_cast<PolygonCollider2D*>(&c)) {
                 for (Vec2 p : pc->points()) local.push_back(off + p);
+                if (local.size() > b2_maxPolygonVertices && !sl.warned && hullOf(local).size() > b2_maxPolygonVertices) {
+                    sl.warned = true;
+                    log("Physics: PolygonCollider2D on '" + c.gameObject().name() + "': more than 8 points; the hull is cut to 8");
+                }
             }
             bool ok = true;
             std::vector<Vec2> mapped;
