@@ -216,9 +216,10 @@ void buildMainScene(std::vector<eng::Template> levels) {
     // ---- world -----------------------------------------------------------------------------------
     eng::GameObject& bg = sprite("BG", backgroundSprite(0), {0, 0, 10}, -100);
     std::vector<eng::GameObject*> glow;
-    const eng::Vec3 glowPos[4] = {{5.6f, 3.3f, 9}, {-5.2f, 2.2f, 9}, {5.8f, 1.0f, 9}, {4.8f, 3.6f, 9}};
+    const eng::Vec3 sun{-6.4f, 2.5f, 9};  // where the background pictures put their sun
     for (int i = 0; i < 4; ++i) {
-        eng::GameObject& g = sprite("GlowRays" + eng::formatInt(i), "glow_rays", glowPos[i], -90);
+        eng::GameObject& g = sprite("GlowRays" + eng::formatInt(i), "glow_rays", sun, -90);
+        if (i == 2) g.transform().setLocalScale({1.4f, 1.4f, 1});
         g.getComponent<eng::SpriteRenderer>()->color = {255, 255, 255, 150};
         g.addComponent<Spin>().degreesPerSecond = i % 2 ? -5.0f : 6.0f;
         g.setActive(i == 0);
