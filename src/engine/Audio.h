@@ -49,7 +49,7 @@ public:
     /// 1 (mono) or 2 (stereo).
     int channels() const { return channels_; }
     /// Length in seconds.
-    float length() const { return length_; }
+    float length() const { return length_.load(std::memory_order_acquire); }
     /// Whether the samples are there (acquire: samples() may be read after true).
     bool ready() const { return ready_.load(std::memory_order_acquire); }
     /// The samples; empty until ready().
@@ -68,7 +68,7 @@ public:
 private:
     std::string name_;
     int channels_;
-    float length_;
+    std::atomic<float> length_;
     std::vector<std::int16_t> samples_;
     std::atomic<bool> ready_{false};
     mutable std::unique_ptr<DeviceData> device_;
