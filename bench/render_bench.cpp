@@ -186,7 +186,7 @@ void BM_AtlasBuildGameArt(benchmark::State& state) {
     double totalMs = 0;
     int pages = 0;
     for (auto _ : state) {
-        game::registerArt();  // registering again makes every recipe pending again
+        game::registerArt();
         auto t0 = Clock::now();
         pages = eng::buildAtlas();
         totalMs += msSince(t0);
@@ -196,7 +196,8 @@ void BM_AtlasBuildGameArt(benchmark::State& state) {
     state.counters["FIGURE_atlas_game_art_ms"] = totalMs / double(state.iterations());
     state.SetLabel("ms");
 }
-BENCHMARK(BM_AtlasBuildGameArt)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Once: the game registers its art once per process (registering again would pack it anew).
+BENCHMARK(BM_AtlasBuildGameArt)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_StartupFirstFrame(benchmark::State& state) {
     const auto exe = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "topple";

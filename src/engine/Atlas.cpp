@@ -119,14 +119,24 @@ void drawEntry(Entry& e) {
 void drawEntries(Registry& R, const std::vector<std::size_t>& todo) {
     std::vector<std::string> errors(todo.size());
     const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned workers = unsigned(std::min<std::size_t>(std::min(hw, 8u), todo.size() / 4));
+    const unsigned workers = unsigned(std::min<std::size_t>(std::min(hw, 16u), todo.size() / 4));
+    // Largest first, so that no big picture is left to start last.
+    std::vector<std::size_t> order(todo.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const Sprite& sa = *R.entries[todo[a]].sprite;
+        const Sprite& sb = *R.entries[todo[b]].sprite;
+        return sa.width * sa.height > sb.width * sb.height;
+    });
     if (workers <= 1) {
         for (std::size_t k = 0; k < todo.size(); ++k) errors[k] = drawEntryQuietly(R.entries[todo[k]]);
     } else {
         std::atomic<std::size_t> next{0};
         auto work = [&] {
-            for (std::size_t k; (k = next.fetch_add(1)) < todo.size();)
+            for (std::size_t j; (j = next.fetch_add(1)) < order.size();) {
+                const std::size_t k = order[j];
                 errors[k] = drawEntryQuietly(R.entries[todo[k]]);
+            }
         };
         std::vector<std::thread> pool;
         for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);
