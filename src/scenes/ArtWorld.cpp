@@ -494,7 +494,7 @@ void drawArm(Painter& p, bool front) {
     Color wood = front ? rgb(0xB06E33) : rgb(0x8C5628);
     Color line = eng::shade(wood, -0.6f);
     Path prong;
-    prong.moveTo({18, 60}).quadTo({18 + dir * 1, 30}, {18 + dir * 10, 8});
+    prong.moveTo({18, 60}).quadTo({18 + dir * 1, 30}, {18 + dir * 8, 9});
     p.stroke(prong, 15.5f, line);
     p.stroke(prong, 11.0f, wood);
     // Light side.
@@ -504,9 +504,9 @@ void drawArm(Painter& p, bool front) {
     p.stroke(prong.transformed(eng::Affine::trs({dir * 3.5f, 0}, 0, {1, 1})), 3.0f, rgb(0x000000, 0.18f));
     p.popClip();
     // Rubber wrap near the tip, where the band is tied.
-    Vec2 tip{18 + dir * 10, 8};
-    Vec2 a = tip + Vec2{-6.5f, 4.5f}, b = tip + Vec2{6.5f, 2.0f};
-    if (!front) { a = tip + Vec2{-6.5f, 2.0f}; b = tip + Vec2{6.5f, 4.5f}; }
+    Vec2 tip{18 + dir * 8, 9};
+    Vec2 a = tip + Vec2{-5.0f, 4.5f}, b = tip + Vec2{5.0f, 2.5f};
+    if (!front) { a = tip + Vec2{-5.0f, 2.5f}; b = tip + Vec2{5.0f, 4.5f}; }
     p.line(a, b, 7.5f, eng::shade(rgb(0x7A2E1F), -0.5f));
     p.line(a, b, 4.8f, rgb(0x8E3B2A));
     p.line(a + Vec2{0, -1}, b + Vec2{0, -1}, 1.2f, rgb(0xFFFFFF, 0.25f));
@@ -730,11 +730,15 @@ std::vector<eng::Vec2> bottleOutline(std::string_view shape) {
     if (shape == "flask") ys = {f.bottom, 72, 56, f.top - 2.5f};
     else if (shape == "soda") ys = {f.bottom, 50, 36, 4.5f};
     else ys = {f.bottom, 44, 36, f.top - 2.5f};
+    std::sort(ys.begin(), ys.end());
     std::vector<eng::Vec2> pts;
     for (float y : ys) {
         float h = y <= f.top ? (f.cap ? 6.4f : 6.2f)
                              : art::formHalf(f, std::min(y, f.bottom - f.corner));
-        float wy = (art::kBh * 0.5f - y) / art::kDesignPerUnit;
+        // Half the outline's width outside the glass: colliders meet where the pictures do.
+        h += 1.5f;
+        float yy = y >= f.bottom ? y + 1.5f : y <= f.top ? y - 1.5f : y;
+        float wy = (art::kBh * 0.5f - yy) / art::kDesignPerUnit;
         pts.push_back({h / art::kDesignPerUnit, wy});
         pts.push_back({-h / art::kDesignPerUnit, wy});
     }
