@@ -28,9 +28,11 @@ constexpr eng::Vec2 kFullStretch{-1.7f, -0.32f};
 /// Scale of `finger`: a ball hanging from it (local scale 1.3) is as large as a flying one.
 constexpr float kFingerScale = 0.42f;
 constexpr float kReleaseSeconds = 0.28f;
+/// How far behind the ball's centre the pouch sits.
+constexpr float kPouchBehind = 0.13f;
 
 constexpr int kOrderBandBack = 9;
-constexpr int kOrderPocket = 10;
+constexpr int kOrderPocket = 12;
 constexpr int kOrderBallInSling = 11;
 constexpr int kOrderBandFront = 13;
 constexpr int kOrderDots = 15;
@@ -41,24 +43,39 @@ const eng::Sprite* art(const char* name) {
     return s;
 }
 
-/// A rubber strip from its own position (a fork tip) to the pocket, refitted every frame.
-class SlingBand : public eng::Behaviour {
+/// Keeps the pouch and the two rubber strips on the pocket every frame: the pouch opens toward
+/// the fork and cradles the ball's back, and each strip runs from its fork tip to the pouch.
+class SlingRig : public eng::Behaviour {
 public:
-    eng::Ref<eng::Transform> pocket;
-    float thickness = 1.0f;
+    eng::Ref<eng::Transform> holder, pouch, bandBack, bandFront;
 
     void start() override { fit(); }
     void update() override { fit(); }
 
     void fit() {
-        if (!pocket) return;
-        eng::Transform& t = transform();
-        eng::Transform* parent = t.parent();
-        eng::Vec2 end = parent ? parent->inverseTransformPoint(pocket->position()).xy() : pocket->position().xy();
-        eng::Vec2 d = end - t.localPosition().xy();
+        if (!holder) return;
+        eng::Vec2 p = holder->localPosition().xy();
+        eng::Vec2 mid = (kTipBack + kTipFront) * 0.5f;
+        eng::Vec2 toFork = mid - p;
+        // Near rest the fork is just above the pocket: the pouch hangs open upward.
+        eng::Vec2 dir = toFork.length() > 0.25f ? toFork.normalized() : eng::Vec2{0, 1};
+        eng::Vec2 back = p - dir * kPouchBehind;
+        if (pouch) {
+            pouch->setLocalPosition({-dir.x * kPouchBehind, -dir.y * kPouchBehind, 0});
+            pouch->setLocalEulerAngles({0, 0, std::atan2(dir.y, dir.x) * eng::kRad2Deg - 90.0f});
+        }
+        strip(bandBack, back);
+        strip(bandFront, back);
+    }
+
+private:
+    static void strip(const eng::Ref<eng::Transform>& band, eng::Vec2 end) {
+        if (!band) return;
+        eng::Vec2 d = end - band->localPosition().xy();
         float len = std::max(d.length(), 0.02f);
-        t.setLocalEulerAngles({0, 0, std::atan2(d.y, d.x) * eng::kRad2Deg});
-        t.setLocalScale({len, thickness, 1});
+        band->setLocalEulerAngles({0, 0, std::atan2(d.y, d.x) * eng::kRad2Deg});
+        eng::Vec3 s = band->localScale();
+        band->setLocalScale({len, s.y, 1});
     }
 };
 
@@ -169,28 +186,40 @@ SlingshotParts buildSlingshot(eng::GameObject& slingShot) {
     // The pocket, which the animator moves, with the ball's hook and the preview's start.
     eng::GameObject& holder = eng::createObject("armHolder", &graphic);
     holder.transform().setLocalPosition({kPocketRest.x, kPocketRest.y, 0});
-    spriteObject("Pocket", holder.transform(), "sling_pocket", kOrderPocket, {0, -0.02f});
+    eng::GameObject& pouch = spriteObject("Pocket", holder.transform(), "sling_pocket", kOrderPocket, {0, 0});
     eng::GameObject& finger = eng::createObject("finger", &holder.transform());
     finger.transform().setLocalScale({kFingerScale, kFingerScale, 1});
     finger.transform().setLocalPosition(
         {-BowControl::kBallInSling.x * kFingerScale, -BowControl::kBallInSling.y * kFingerScale, 0});
 
-    // Rubber strips from the fork tips to the pocket: behind the ball and in front of it.
+    // Rubber strips from the fork tips to the pouch: behind the ball and in front of it.
+    auto& rig = graphic.gameObject().addComponent<SlingRig>();
+    rig.holder = &holder.transform();
+    rig.pouch = &pouch.transform();
     for (int front = 0; front < 2; ++front) {
-        eng::Vec2 tip = front ? kTipFront : kTipBack;
         eng::GameObject& band = spriteObject(front ? "BandFront" : "BandBack", graphic, "sling_band",
-                                             front ? kOrderBandFront : kOrderBandBack, tip);
-        auto& fit = band.addComponent<SlingBand>();
-        fit.pocket = &holder.transform();
-        fit.thickness = front ? 1.0f : 0.85f;
-        fit.fit();
+                                             front ? kOrderBandFront : kOrderBandBack, front ? kTipFront : kTipBack);
+        band.transform().setLocalScale({1, front ? 1.0f : 0.85f, 1});
+        (front ? rig.bandFront : rig.bandBack) = &band.transform();
     }
+    rig.fit();
 
     auto& anim = graphic.gameObject().addComponent<eng::Animator>();
     anim.addState("SlingShotStretch", stretchClip());
     anim.addState("SlingShotRelease", releaseClip());
     anim.play("SlingShotStretch", 1, 0);
     anim.setLayerWeight(1, 0);
+
+    // The bow and its input first: behaviours update in the order they were added, so the
+    // preview reads this frame's pull and pocket rather than the last frame's.
+    auto& bow = slingShot.addComponent<BowControl>();
+    bow.SlingAnimator = &anim;
+    bow.armHolder = &holder.transform();
+    bow.finger = &finger.transform();
+    bow.arrowTemplate = []() -> eng::GameObject& { return buildBall(); };
+
+    auto& player = slingShot.addComponent<PlayerControl>();
+    player.bow = &bow;
 
     // The preview: 0.55 world units below the ball in the sling, wherever the pocket is.
     eng::GameObject& preview = eng::createObject("Trajectory", &finger.transform());
@@ -203,22 +232,17 @@ SlingshotParts buildSlingshot(eng::GameObject& slingShot) {
     for (int i = 0; i < kPreviewDots; ++i) {
         eng::GameObject& dot = eng::createObject("Dot" + eng::formatInt(i), &dots.transform());
         float u = float(i) / float(kPreviewDots - 1);
-        float size = 1.0f - 0.45f * u;
+        float size = 1.9f - 0.9f * u;
         dot.transform().setLocalScale({size, size, 1});
         auto& sr = dot.addComponent<eng::SpriteRenderer>(art("dot"), kOrderDots);
         sr.color = {255, 255, 255, std::uint8_t(245 - 115 * u)};
+        // A soft dark halo keeps the dots readable over clouds and bright sky.
+        eng::GameObject& halo = eng::createObject("Halo", &dot.transform());
+        halo.transform().setLocalScale({1.45f, 1.45f, 1});
+        halo.addComponent<eng::SpriteRenderer>(art("dot"), kOrderDots - 1).color = {40, 30, 20, std::uint8_t(70 - 30 * u)};
         dot.setActive(false);
         traj.trajectoryPoints.push_back(&dot);
     }
-
-    auto& bow = slingShot.addComponent<BowControl>();
-    bow.SlingAnimator = &anim;
-    bow.armHolder = &holder.transform();
-    bow.finger = &finger.transform();
-    bow.arrowTemplate = []() -> eng::GameObject& { return buildBall(); };
-
-    auto& player = slingShot.addComponent<PlayerControl>();
-    player.bow = &bow;
     player.ActivateOrDeactivateTutorailDots = &dots;
 
     parts.bow = &bow;

@@ -100,7 +100,11 @@ void BowControl::AimBow(eng::Vec2 screenPoint) {
     angle = std::atan2(vel.y, vel.x) * eng::kRad2Deg / 5.0f;
 
     float m = TrajectoryScript::magnitude;
-    if (SlingAnimator) SlingAnimator->setLayerWeight(1, m > 0 ? m / 20.0f : m / -20.0f);
+    if (SlingAnimator) {
+        SlingAnimator->setLayerWeight(1, m > 0 ? m / 20.0f : m / -20.0f);
+        // Pose the sling now, not in the late pass: the preview starts from the pocket this frame.
+        SlingAnimator->evaluate(0);
+    }
     clampMagn = eng::clampf(std::fabs(m / 20.0f), 0.0f, 1.0f);
 
     if (newArrow) newArrow->transform().setLocalScale({kSlingScale, kSlingScale, kSlingScale});

@@ -143,14 +143,19 @@ float distanceToPath(eng::Vec2 p, const std::vector<eng::Vec2>& path) {
 TEST_F(Preview, TheReleasedBallFliesThroughTheDots) {
     // Pulls in pixels (toward the lower left shoots up and to the right), strong and weak, both
     // ways; force 2 and up, so the launch is not raised.
-    const eng::Vec2 pulls[] = {{400, 150}, {250, 250}, {600, 80}, {120, 400}, {-400, 150}, {-250, 300}, {80, 150}};
+    // Held still before the release, or let go straight after the last move.
+    const struct {
+        eng::Vec2 px;
+        int hold;
+    } pulls[] = {{{400, 150}, 3}, {{400, 150}, 0}, {{250, 250}, 3}, {{600, 80}, 0}, {{120, 400}, 3},
+                 {{-400, 150}, 0}, {{-250, 300}, 3}, {{80, 150}, 0}};
     float worst = 0;
     Manager::TotalBalls = Manager::TotalBallsCurrent = 20;
-    for (eng::Vec2 pull : pulls) {
-        SCOPED_TRACE(testing::Message() << pull.x << "," << pull.y);
+    for (const auto& [pull, hold] : pulls) {
+        SCOPED_TRACE(testing::Message() << pull.x << "," << pull.y << " hold " << hold);
         eng::Vec2 from{960, 500};
         dragHold(from, from - pull, 8);
-        frames(3);  // hold still: the pocket settles on the last stretch
+        frames(hold);
         std::vector<eng::Vec2> dots;
         for (auto& d : parts.trajectory->trajectoryPoints) dots.push_back(d->transform().position().xy());
         release();
