@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include "engine/Format.h"
@@ -300,9 +301,9 @@ int nearestIn(int target, const std::vector<int>& pcs, int low, int high) {
 std::vector<Note> melody(const Song& s) {
     const float beat = beatSeconds(s);
     // A two-bar rhythm (beat offsets and lengths), answered with a variation.
-    static const std::vector<std::pair<float, float>> rhythmA{
+    static constexpr std::pair<float, float> rhythmA[] = {
         {0, 1}, {1, 0.5f}, {1.5f, 0.5f}, {2, 1.5f}, {4, 0.5f}, {4.5f, 0.5f}, {5, 0.5f}, {5.5f, 0.5f}, {6, 2}};
-    static const std::vector<std::pair<float, float>> rhythmB{
+    static constexpr std::pair<float, float> rhythmB[] = {
         {0, 0.5f}, {0.5f, 0.5f}, {1, 1}, {2, 0.5f}, {2.5f, 0.5f}, {3, 1}, {4, 1.5f}, {5.5f, 0.5f}, {6, 2}};
     Dice dice{s.seed};
     std::vector<Note> out;
@@ -324,7 +325,7 @@ std::vector<Note> melody(const Song& s) {
             // A rest lets the arpeggio through.
             continue;
         }
-        const auto& rhythm = section == 1 ? rhythmB : rhythmA;
+        const std::span<const std::pair<float, float>> rhythm(section == 1 ? rhythmB : rhythmA);
         std::vector<Note> phrase;
         for (auto [at, len] : rhythm) {
             const int barIndex = bar + int(at / 4);
@@ -431,7 +432,8 @@ Buffer song(const Song& s) {
 }
 
 const Song& songOf(int i) {
-    static const std::vector<Song> songs{
+    // Never destroyed, like the bank: a synthesis still running at exit may read it.
+    static const std::vector<Song>& songs = *new std::vector<Song>{
         // Menu: C major, relaxed.
         {108, 12, {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}}, {0, 2, 4, 7, 9}, 72, 5, false},
         // Level 1: F major, bouncy.
@@ -493,9 +495,6 @@ struct Bank {
         for (int i = 0; i < kTracks; ++i)
             tracks[std::size_t(i)] = std::make_unique<eng::AudioClip>(kTrackNames[i], songLength(songOf(i)), 2);
     }
-    ~Bank() {
-        if (worker.joinable()) worker.join();
-    }
 
     void start() {
         std::lock_guard lock(m);
@@ -516,8 +515,10 @@ struct Bank {
     }
 };
 
+// Never destroyed: the process may exit while the background thread is still making clips,
+// and nothing that thread touches may be torn down under it.
 Bank& bank() {
-    static Bank b;
+    static Bank& b = *new Bank;
     return b;
 }
 
