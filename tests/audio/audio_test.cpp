@@ -208,7 +208,7 @@ TEST(AudioDevice, OpensOnTheDummyDriverAndPlays) {
         AudioSource& fx = createObject("Fx").addComponent<AudioSource>();
         AudioSource& music = createObject("Music").addComponent<AudioSource>();
         for (int i = 0; i < 40; ++i) fx.playOneShot(&shortClip, 0.5f);  // more than the channels
-        EXPECT_GT(sys.activeOneShots(), 0);
+        EXPECT_GE(sys.activeOneShots(), 32) << "one-shots sound together, on more channels when needed";
         music.clip = &loopClip;
         music.loop = true;
         music.play();
