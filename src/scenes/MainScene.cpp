@@ -82,7 +82,7 @@ eng::GameObject& fill(const std::string& name, eng::GameObject& parent) {
 }
 
 eng::UIImage& image(eng::GameObject& o, const std::string& art, eng::Color c = kWhite) {
-    auto& img = o.addComponent<eng::UIImage>(eng::findSprite(art), c);
+    auto& img = o.addComponent<eng::UIImage>(art.empty() ? nullptr : eng::findSprite(art), c);
     img.preserveAspect = false;
     return img;
 }
@@ -143,7 +143,7 @@ eng::GameObject& dialog(const std::string& name, eng::GameObject& canvas, const 
 eng::GameObject& ribbon(eng::GameObject& card, const std::string& key, bool localised = true) {
     eng::GameObject& r = node("Ribbon", card, {0.5f, 1.0f}, {0, 10}, {760, 170});
     image(r, "ribbon").raycastTarget = false;
-    text(r, key, 64, kWhite, localised);
+    text(r, key, 54, kWhite, localised);
     return r;
 }
 
@@ -301,30 +301,31 @@ void buildMainScene(std::vector<eng::Template> levels) {
     eng::Label* levelNo = nullptr;
     {
         ribbon(*card, "LEVEL COMPLETE");
-        const float sx[3] = {-230, 0, 230};
-        const float sy[3] = {160, 190, 160};
+        const float sx[3] = {-220, 0, 220};
+        const float sy[3] = {70, 100, 70};
         for (int s = 0; s < 3; ++s) {
-            eng::GameObject& slot = node("StarSlot" + eng::formatInt(s + 1), *card, {0.5f, 0.5f}, {sx[s], sy[s] - 40},
-                                         {190, 190});
+            eng::GameObject& slot = node("StarSlot" + eng::formatInt(s + 1), *card, {0.5f, 0.5f}, {sx[s], sy[s]},
+                                         {180, 180});
             image(slot, "star_big_empty").raycastTarget = false;
-            eng::GameObject& st = node("StarsLevel" + eng::formatInt(s), slot, {0.5f, 0.5f}, {0, 0}, {190, 190});
+            eng::GameObject& st = node("StarsLevel" + eng::formatInt(s), slot, {0.5f, 0.5f}, {0, 0}, {180, 180});
             image(st, "star_big").raycastTarget = false;
             st.setActive(false);
             starsLevel.push_back(&st);
         }
-        eng::GameObject& cap = node("LevelCaption", *card, {0.5f, 0.5f}, {-60, -70}, {260, 80});
+        eng::GameObject& cap = node("LevelCaption", *card, {0.5f, 0.5f}, {-60, -85}, {260, 80});
         text(cap, "LEVEL", 54, kInk);
-        eng::GameObject& num = node("levelNo", *card, {0.5f, 0.5f}, {110, -70}, {160, 80});
+        eng::GameObject& num = node("levelNo", *card, {0.5f, 0.5f}, {100, -85}, {160, 80});
         levelNo = &text(num, "1", 64, kInk, false);
-        pillButton("NextBtn", *card, "green", "NEXT", {0.5f, 0}, {170, 110}, [](Manager& m) { m.InstPlatformNext(); });
-        iconButton("RestartBtn", *card, "orange", "restart", {0.5f, 0}, {-80, 110}, [](Manager& m) { m.RestartAll(); }, 130);
-        iconButton("LevelsBtn", *card, "blue", "levels", {0.5f, 0}, {-240, 110},
+        pillButton("NextBtn", *card, "green", "NEXT", {0.5f, 0}, {200, 100}, [](Manager& m) { m.InstPlatformNext(); },
+                   {320, 130});
+        iconButton("RestartBtn", *card, "orange", "restart", {0.5f, 0}, {-60, 100}, [](Manager& m) { m.RestartAll(); }, 130);
+        iconButton("LevelsBtn", *card, "blue", "levels", {0.5f, 0}, {-200, 100},
                    [](Manager& m) {
                        if (m.RestartGO) m.RestartGO->setActive(false);
                        m.Levels();
                    },
                    130);
-        iconButton("HomeBtn", *card, "blue", "home", {0.5f, 0}, {-400, 110},
+        iconButton("HomeBtn", *card, "blue", "home", {0.5f, 0}, {-340, 100},
                    [](Manager& m) {
                        if (m.NextPlatformsGO) m.NextPlatformsGO->setActive(false);
                        if (m.PauseBtn) m.PauseBtn->setActive(false);
@@ -336,7 +337,7 @@ void buildMainScene(std::vector<eng::Template> levels) {
 
     // Restart panel ("FAILED" or "PAUSE"): its first child is the card, whose first child is the
     // ribbon holding the title.
-    eng::GameObject& restartPanel = dialog("RestartGO", canvas, "panel", {960, 660}, &card);
+    eng::GameObject& restartPanel = dialog("RestartGO", canvas, "panel", {960, 560}, &card);
     eng::GameObject* rewardBtn = nullptr;
     {
         ribbon(*card, "PAUSE", false);
@@ -363,7 +364,7 @@ void buildMainScene(std::vector<eng::Template> levels) {
     restartPanel.setActive(false);
 
     // Settings panel.
-    eng::GameObject& settingsPanel = dialog("SettingsPanel", canvas, "panel_small", {680, 440}, &card);
+    eng::GameObject& settingsPanel = dialog("SettingsPanel", canvas, "panel", {960, 500}, &card);
     eng::GameObject *soundOn = nullptr, *soundOff = nullptr;
     {
         ribbon(*card, "SETTINGS");
@@ -374,7 +375,7 @@ void buildMainScene(std::vector<eng::Template> levels) {
         soundOff = &iconButton("SoundOffBtn", *card, "orange", "sound_off", {0.5f, 0.5f}, {130, -20},
                                [](Manager& m) { m.ToggleSound(); });
         soundOff->setActive(false);
-        iconButton("SettingsCloseBtn", *card, "orange", "close", {1, 1}, {-30, -30}, [](Manager& m) { m.SettingsOnOff(); },
+        iconButton("SettingsCloseBtn", *card, "orange", "close", {1, 1}, {-45, -45}, [](Manager& m) { m.SettingsOnOff(); },
                    110);
     }
     settingsPanel.setActive(false);
@@ -391,7 +392,7 @@ void buildMainScene(std::vector<eng::Template> levels) {
                                       {840, 100});
             text(l, lines[i], 38, kInk);
         }
-        iconButton("InfoCloseBtn", *card, "orange", "close", {1, 1}, {-30, -30}, [](Manager& m) { m.ShowInfo(); }, 110);
+        iconButton("InfoCloseBtn", *card, "orange", "close", {1, 1}, {-45, -45}, [](Manager& m) { m.ShowInfo(); }, 110);
     }
     infoPanel.setActive(false);
 
