@@ -234,14 +234,14 @@ public:
 
     /// What the last drawn frame sent to the backend.
     struct FrameStats {
-        int sprites = 0;     // world sprites drawn
-        int quads = 0;       // every quad, overlays included
-        int batches = 0;     // backend draw calls
+        int sprites = 0;     // world sprites drawn (on screen, enabled, visible)
+        int quads = 0;       // every shape drawn, overlays included
+        int batches = 0;     // draw calls sent to the backend
     };
     const FrameStats& lastFrameStats() const;
 
-    /// Builds this frame's draw list (sorting the world and running the overlay passes) without
-    /// sending it anywhere; returns the number of quads (benchmarks time it).
+    /// Builds this frame's draw list (sorting the world, running the overlay passes, batching the
+    /// triangles) without sending it anywhere; returns the number of shapes (benchmarks time it).
     int buildFrame();
 
     void lateUpdate() override;
