@@ -112,7 +112,7 @@ TEST_F(Preview, ThePreviewStartsHalfAUnitBelowTheBallInTheSling) {
     for (float sx : {1.0f, -1.0f}) {
         SCOPED_TRACE(sx);
         slingGraphic->transform().setLocalScale({0.8f * sx, 0.9f, 0});
-        dragHold({900, 500}, {600 + 600 * (sx < 0), 420});
+        dragHold({900, 500}, {sx < 0 ? 1200.0f : 600.0f, 420});
         frames(2);
         eng::Vec3 ball = lastBall()->transform().position();
         eng::Vec3 start = traj().transform().position();
