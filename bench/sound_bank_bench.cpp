@@ -15,7 +15,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
 
 void BM_SoundBankStart(benchmark::State& state) {
     eng::setLogEcho(false);
@@ -44,7 +46,8 @@ void BM_AllClips(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         std::vector<std::thread> level;
-        for (int i = 1; i < musicTrackCount(); ++i) level.emplace_back([i] { benchmark::DoNotOptimize(renderTrack(i)); });
+        for (int i = 1; i < musicTrackCount(); ++i)
+            level.emplace_back([i] { benchmark::DoNotOptimize(renderTrack(i)); });
         for (int i = 0; i < soundSlotCount; ++i) benchmark::DoNotOptimize(renderSlot(i));
         benchmark::DoNotOptimize(renderTrack(0));
         for (auto& t : level) t.join();

@@ -185,8 +185,8 @@ void lead(Buffer& b, std::span<const Note> notes, float gain, float decay = 0.35
 Buffer winSound() {
     Buffer b(1.3f);
     // C major arpeggio up to a held chord with a sparkle on top.
-    const Note arp[] = {{72, 0.0f, 0.09f}, {76, 0.09f, 0.09f}, {79, 0.18f, 0.09f}, {84, 0.27f, 0.12f},
-                        {79, 0.42f, 0.08f}, {84, 0.5f, 0.4f}};
+    const Note arp[] = {{72, 0.0f, 0.09f},  {76, 0.09f, 0.09f}, {79, 0.18f, 0.09f},
+                        {84, 0.27f, 0.12f}, {79, 0.42f, 0.08f}, {84, 0.5f, 0.4f}};
     lead(b, arp, 0.8f);
     const Note chord[] = {{64, 0.5f, 0.4f, 0.6f}, {67, 0.5f, 0.4f, 0.6f}, {72, 0.5f, 0.4f, 0.6f}};
     Tone pad = filtered(tone(Wave::Saw, 440, 440, 0.5f, {0.02f, 0.5f, 0.5f, 0.25f}, 0.3f),
@@ -340,7 +340,8 @@ std::vector<Note> melody(const Song& s) {
                 target = nearestIn(prev + step * 2, s.scale, s.melodyLow, s.melodyLow + 16);
             }
             prev = target;
-            phrase.push_back({float(target), (float(bar) * 4 + at) * beat, len * beat * 0.9f, strong ? 1.0f : 0.8f});
+            phrase.push_back(
+                {float(target), (float(bar) * 4 + at) * beat, len * beat * 0.9f, strong ? 1.0f : 0.8f});
         }
         // Phrases end on the chord's root.
         const auto& lastChord = s.chords[std::size_t(bar + 1) % s.chords.size()];
@@ -439,7 +440,12 @@ const Song& songOf(int i) {
         // Level 1: F major, bouncy.
         {124, 12, {{53, 57, 60}, {50, 53, 57}, {58, 62, 65}, {60, 64, 67}}, {5, 7, 9, 0, 2}, 72, 17, true},
         // Level 2: G major, easy swing of chords.
-        {100, 10, {{55, 59, 62}, {52, 55, 59}, {60, 64, 67}, {62, 66, 69}, {55, 59, 62}}, {7, 9, 11, 2, 4}, 71, 29,
+        {100,
+         10,
+         {{55, 59, 62}, {52, 55, 59}, {60, 64, 67}, {62, 66, 69}, {55, 59, 62}},
+         {7, 9, 11, 2, 4},
+         71,
+         29,
          true},
     };
     return songs[std::size_t(i)];
@@ -491,9 +497,10 @@ struct Bank {
     Bank() {
         for (int i = 0; i < soundSlotCount; ++i)
             slots[std::size_t(i)] = std::make_unique<eng::AudioClip>(effects()[std::size_t(i)].name,
-                                                                    effects()[std::size_t(i)].seconds, 1);
+                                                                     effects()[std::size_t(i)].seconds, 1);
         for (int i = 0; i < kTracks; ++i)
-            tracks[std::size_t(i)] = std::make_unique<eng::AudioClip>(kTrackNames[i], songLength(songOf(i)), 2);
+            tracks[std::size_t(i)] =
+                std::make_unique<eng::AudioClip>(kTrackNames[i], songLength(songOf(i)), 2);
     }
 
     void start() {

@@ -48,4 +48,3 @@ int musicTrackCount();
 std::vector<std::int16_t> renderSlot(int slot);
 /// Synthesises track `i` now (stereo, interleaved); empty outside.
 std::vector<std::int16_t> renderTrack(int i);
-

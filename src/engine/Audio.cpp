@@ -50,7 +50,8 @@ void AudioClip::setSamples(std::vector<std::int16_t> samples) {
     }
     if (samples.size() % std::size_t(channels_) != 0) samples.push_back(0);
     samples_ = std::move(samples);
-    length_.store(float(double(samples_.size() / std::size_t(channels_)) / audioSampleRate), std::memory_order_release);
+    length_.store(float(double(samples_.size() / std::size_t(channels_)) / audioSampleRate),
+                  std::memory_order_release);
     ready_.store(true, std::memory_order_release);
 }
 

@@ -104,9 +104,9 @@ public:
 
 private:
     friend class AudioSystem;
-    int channel_ = -1;             // device channel of the own clip, -1 before the first play
+    int channel_ = -1;                    // device channel of the own clip, -1 before the first play
     const AudioClip* playing_ = nullptr;  // what play() started, null when stopped
-    float startedAt_ = 0;          // real time of the last play()
+    float startedAt_ = 0;                 // real time of the last play()
     bool playingLoop_ = false;
 };
 

@@ -100,18 +100,26 @@ struct FilterState {
         const double a0 = 1.0 + alpha;
         switch (type) {
             case FilterType::LowPass:
-                b0 = (1 - c) / 2; b1 = 1 - c; b2 = (1 - c) / 2;
+                b0 = (1 - c) / 2;
+                b1 = 1 - c;
+                b2 = (1 - c) / 2;
                 break;
             case FilterType::HighPass:
-                b0 = (1 + c) / 2; b1 = -(1 + c); b2 = (1 + c) / 2;
+                b0 = (1 + c) / 2;
+                b1 = -(1 + c);
+                b2 = (1 + c) / 2;
                 break;
             case FilterType::BandPass:
-                b0 = alpha; b1 = 0; b2 = -alpha;
+                b0 = alpha;
+                b1 = 0;
+                b2 = -alpha;
                 break;
             default:
                 return;
         }
-        b0 /= a0; b1 /= a0; b2 /= a0;
+        b0 /= a0;
+        b1 /= a0;
+        b2 /= a0;
         a1 = -2 * c / a0;
         a2 = (1 - alpha) / a0;
     }
@@ -128,7 +136,10 @@ struct FilterState {
                 return float(x - z);
             default: {
                 const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-                x2 = x1; x1 = x; y2 = y1; y1 = y;
+                x2 = x1;
+                x1 = x;
+                y2 = y1;
+                y1 = y;
                 return float(y);
             }
         }

@@ -85,7 +85,9 @@ public:
     std::vector<float>& data() { return data_; }
     const std::vector<float>& data() const { return data_; }
     /// Sample of `channel` at frame `i`.
-    float at(std::size_t i, int channel = 0) const { return data_[i * std::size_t(channels_) + std::size_t(channel)]; }
+    float at(std::size_t i, int channel = 0) const {
+        return data_[i * std::size_t(channels_) + std::size_t(channel)];
+    }
 
     /// Mixes `src` (mono or stereo) in at `atSeconds` with `gain` and `pan` (−1 left … 1 right,
     /// equal power, mono sources only); past the end it wraps when looping, else it is cut.

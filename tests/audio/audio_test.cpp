@@ -99,10 +99,14 @@ TEST_F(HeadlessAudio, APlainClipPlaysForItsLengthInRealTime) {
         bool playing;
     };
     // b lasts 0.2 s = 12 frames of 1/60 s; real time counts, not game time.
-    const Case cases[] = {{false, 1, 6, true},  {false, 1, 14, false}, {true, 1, 14, true},
-                          {false, 0, 14, false}, {true, 0, 200, true}};
+    const Case cases[] = {{false, 1, 6, true},
+                          {false, 1, 14, false},
+                          {true, 1, 14, true},
+                          {false, 0, 14, false},
+                          {true, 0, 200, true}};
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << "loop " << k.loop << " scale " << k.timeScale << " frames " << k.frames);
+        SCOPED_TRACE(testing::Message()
+                     << "loop " << k.loop << " scale " << k.timeScale << " frames " << k.frames);
         Time::setTimeScale(k.timeScale);
         AudioSource& m = source("Music");
         m.loop = k.loop;

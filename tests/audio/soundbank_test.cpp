@@ -31,14 +31,27 @@ Levels levelsOf(const std::vector<std::int16_t>& s, int channels) {
     l.mean = sum / double(s.size());
     l.rms = float(std::sqrt(sq / double(s.size())));
     const std::size_t tail = std::size_t(0.001 * eng::audioSampleRate) * std::size_t(channels);
-    for (std::size_t i = s.size() - tail; i < s.size(); ++i) l.tail = std::max(l.tail, std::fabs(float(s[i]) / 32767.0f));
+    for (std::size_t i = s.size() - tail; i < s.size(); ++i)
+        l.tail = std::max(l.tail, std::fabs(float(s[i]) / 32767.0f));
     return l;
 }
 
-const char* kSlotNames[soundSlotCount] = {
-    "Pull",          "Release",       "HitBottle",  "HitPlatform", "HitGrassBottle1", "HitGrassBottle2",
-    "HitGrassBottle3", "HitGrassBall1", "HitGrassBall2", "HitGrassBall3", "HitGrassBall4", "WinSound",
-    "StarsSound",    "ClickSound",    "PanelOutSound", "FailedSound"};
+const char* kSlotNames[soundSlotCount] = {"Pull",
+                                          "Release",
+                                          "HitBottle",
+                                          "HitPlatform",
+                                          "HitGrassBottle1",
+                                          "HitGrassBottle2",
+                                          "HitGrassBottle3",
+                                          "HitGrassBall1",
+                                          "HitGrassBall2",
+                                          "HitGrassBall3",
+                                          "HitGrassBall4",
+                                          "WinSound",
+                                          "StarsSound",
+                                          "ClickSound",
+                                          "PanelOutSound",
+                                          "FailedSound"};
 
 TEST(SoundBank, SlotsAndTracksExistBeforeTheyAreMade) {
     for (int i = 0; i < soundSlotCount; ++i) {
@@ -101,7 +114,8 @@ TEST(SoundBank, BackgroundSynthesisFillsEveryClipAndLoopsAreSeamless) {
         // Seamless: the step from the last frame to the first is no bigger than the steps
         // inside the track, and both ends are as loud as the rest.
         int largestStep = 0;
-        for (std::size_t k = 2; k < s.size(); ++k) largestStep = std::max(largestStep, std::abs(s[k] - s[k - 2]));
+        for (std::size_t k = 2; k < s.size(); ++k)
+            largestStep = std::max(largestStep, std::abs(s[k] - s[k - 2]));
         for (int c = 0; c < 2; ++c)
             EXPECT_LE(std::abs(s[std::size_t(c)] - s[s.size() - 2 + std::size_t(c)]), largestStep / 2);
         const std::size_t edge = std::size_t(0.2 * eng::audioSampleRate) * 2;

@@ -45,8 +45,8 @@ Tone steady(Wave w, float hz, float seconds) {
 
 const Wave kWaves[] = {Wave::Sine,       Wave::Triangle,  Wave::Square,    Wave::Saw,
                        Wave::WhiteNoise, Wave::PinkNoise, Wave::BrownNoise};
-const FilterType kFilters[] = {FilterType::None,     FilterType::LowPass1, FilterType::HighPass1,
-                               FilterType::LowPass,  FilterType::HighPass, FilterType::BandPass};
+const FilterType kFilters[] = {FilterType::None,    FilterType::LowPass1, FilterType::HighPass1,
+                               FilterType::LowPass, FilterType::HighPass, FilterType::BandPass};
 
 TEST(Synth, EveryWaveAndFilterIsFiniteBoundedAndAsLongAsAsked) {
     for (Wave w : kWaves)
@@ -143,11 +143,12 @@ TEST(Synth, FiltersPassAndStopTheRightBands) {
         float hz;
         bool passes;
     };
-    const Case cases[] = {{FilterType::LowPass, 500, 100, true},     {FilterType::LowPass, 500, 6000, false},
-                          {FilterType::HighPass, 2000, 8000, true},  {FilterType::HighPass, 2000, 150, false},
-                          {FilterType::BandPass, 1000, 1000, true},  {FilterType::BandPass, 1000, 9000, false},
-                          {FilterType::LowPass1, 300, 60, true},     {FilterType::LowPass1, 300, 10000, false},
-                          {FilterType::HighPass1, 3000, 12000, true}, {FilterType::HighPass1, 3000, 50, false}};
+    const Case cases[] = {
+        {FilterType::LowPass, 500, 100, true},      {FilterType::LowPass, 500, 6000, false},
+        {FilterType::HighPass, 2000, 8000, true},   {FilterType::HighPass, 2000, 150, false},
+        {FilterType::BandPass, 1000, 1000, true},   {FilterType::BandPass, 1000, 9000, false},
+        {FilterType::LowPass1, 300, 60, true},      {FilterType::LowPass1, 300, 10000, false},
+        {FilterType::HighPass1, 3000, 12000, true}, {FilterType::HighPass1, 3000, 50, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.type) << " at " << c.hz);
         Buffer dry = render(steady(Wave::Sine, c.hz, 0.3f));
