@@ -428,7 +428,7 @@ Buffer song(const Song& s) {
     reverb(b, 0.55f, 0.18f);
     removeDc(b);
     softClip(b, 1.2f);
-    normalise(b, 0.45f);
+    normalise(b, 0.38f);
     return b;
 }
 
