@@ -10,6 +10,16 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
+// Floor and ceiling without a library call (plain SSE2 has no rounding instruction).
+inline float fastFloor(float v) {
+    float t = float(int(v));
+    return t > v ? t - 1.0f : t;
+}
+inline float fastCeil(float v) {
+    float t = float(int(v));
+    return t < v ? t + 1.0f : t;
+}
+
 ColorF premul(Color c, float k = 1.0f) {
     float a = c.a / 255.0f * k;
     return {c.r / 255.0f * a, c.g / 255.0f * a, c.b / 255.0f * a, a};
@@ -367,8 +377,54 @@ ColorF Paint::sample(Vec2 p) const {
             (a.a + (b.a - a.a) * u) * k};
 }
 
+void Paint::sampleRow(Vec2 p, Vec2 step, int n, ColorF* out) const {
+    if (kind_ == Kind::Solid || lut_.empty()) {
+        ColorF c = kind_ == Kind::Solid ? premul(solid_, opacity_) : ColorF{};
+        for (int i = 0; i < n; ++i) out[i] = c;
+        return;
+    }
+    auto lookup = [this](float t) {
+        float f = (t <= 0 ? 0.0f : t >= 1 ? 1.0f : t) * 255.0f;
+        int i = std::min(int(f), 254);
+        float u = f - float(i);
+        const ColorF& a = lut_[std::size_t(i)];
+        const ColorF& b = lut_[std::size_t(i + 1)];
+        float k = opacity_;
+        return ColorF{(a.r + (b.r - a.r) * u) * k, (a.g + (b.g - a.g) * u) * k,
+                      (a.b + (b.b - a.b) * u) * k, (a.a + (b.a - a.a) * u) * k};
+    };
+    switch (kind_) {
+        case Kind::Linear: {
+            Vec2 d = p1_ - p0_;
+            float dd = d.sqrLength();
+            if (dd <= 1e-12f) { for (int i = 0; i < n; ++i) out[i] = lookup(0); return; }
+            float t = ((p.x - p0_.x) * d.x + (p.y - p0_.y) * d.y) / dd;
+            float dt = (step.x * d.x + step.y * d.y) / dd;
+            if (dt == 0) {  // a gradient across the row's direction: one colour per row
+                ColorF c = lookup(t);
+                for (int i = 0; i < n; ++i) out[i] = c;
+                return;
+            }
+            for (int i = 0; i < n; ++i) out[i] = lookup(t + dt * float(i));
+            return;
+        }
+        case Kind::Radial: {
+            float dx = (p.x - p0_.x) / p1_.x, dy = (p.y - p0_.y) / p1_.y;
+            float sx = step.x / p1_.x, sy = step.y / p1_.y;
+            for (int i = 0; i < n; ++i) {
+                float ex = dx + sx * float(i), ey = dy + sy * float(i);
+                out[i] = lookup(std::sqrt(ex * ex + ey * ey));
+            }
+            return;
+        }
+        default:
+            for (int i = 0; i < n; ++i) out[i] = sample(p + step * float(i));
+            return;
+    }
+}
+
 float valueNoise(float x, float y, std::uint32_t seed) {
-    float fx = std::floor(x), fy = std::floor(y);
+    float fx = fastFloor(x), fy = fastFloor(y);
     auto ix = std::int32_t(fx), iy = std::int32_t(fy);
     float u = x - fx, v = y - fy;
     u = u * u * (3 - 2 * u);
@@ -417,9 +473,9 @@ void accumulateLine(std::vector<float>& acc, int w, int h, Vec2 a, Vec2 b) {
         x = std::clamp(x, 0.0f, fw);
         float d = dy * dir;
         float lo = std::min(x, xnext), hi = std::max(x, xnext);
-        float loFloor = std::floor(lo);
+        float loFloor = fastFloor(lo);
         int loI = int(loFloor);
-        float hiCeil = std::ceil(hi);
+        float hiCeil = fastCeil(hi);
         int hiI = int(hiCeil);
         if (hiI <= loI + 1) {
             // Within one pixel column: split by the mean x.
@@ -478,7 +534,10 @@ void Painter::coverage(const Path& path, FillRule rule, int x0, int y0, int x1, 
     int W = std::max(0, x1 - x0), H = std::max(0, y1 - y0);
     out.assign(std::size_t(W) * std::size_t(H), 0.0f);
     if (W == 0 || H == 0) return;
-    std::vector<float> acc((std::size_t(W) + 2) * std::size_t(H), 0.0f);
+    // The accumulation rows are reused between calls on this thread; they are cleared as the
+    // running sums read them.
+    thread_local std::vector<float> acc;
+    if (acc.size() < (std::size_t(W) + 2) * std::size_t(H)) acc.assign((std::size_t(W) + 2) * std::size_t(H), 0.0f);
     const Vec2 origin{float(x0), float(y0)};
     bool any = false;
     for (const Path::Contour& c : path.contours()) {
@@ -499,14 +558,16 @@ void Painter::coverage(const Path& path, FillRule rule, int x0, int y0, int x1, 
     if (!any) return;
     const std::size_t stride = std::size_t(W) + 2;
     for (int y = 0; y < H; ++y) {
-        const float* row = acc.data() + std::size_t(y) * stride;
+        float* row = acc.data() + std::size_t(y) * stride;
         float* o = out.data() + std::size_t(y) * std::size_t(W);
         float sum = 0;
+        row[W] = row[W + 1] = 0;
         for (int x = 0; x < W; ++x) {
             sum += row[x];
+            row[x] = 0;
             float v = std::fabs(sum);
             if (rule == FillRule::EvenOdd) {
-                v = v - 2.0f * std::floor(v * 0.5f);
+                v = v - 2.0f * fastFloor(v * 0.5f);
                 if (v > 1) v = 2 - v;
             }
             v = std::min(v, 1.0f);
@@ -521,8 +582,9 @@ void Painter::coverage(const Path& path, FillRule rule, int x0, int y0, int x1, 
 Painter::Painter(Image& target) : target_(target), w_(target.width), h_(target.height) {
     std::size_t n = std::size_t(std::max(w_, 0)) * std::size_t(std::max(h_, 0));
     if (target_.pixels.size() != n) target_.pixels.assign(n, 0u);
-    buf_.resize(n);
-    for (std::size_t i = 0; i < n; ++i) buf_[i] = unpack(target_.pixels[i]);
+    buf_.assign(n, ColorF{});
+    for (std::size_t i = 0; i < n; ++i)
+        if (target_.pixels[i] != 0) buf_[i] = unpack(target_.pixels[i]);
 }
 
 Painter::~Painter() { flush(); }
@@ -538,21 +600,23 @@ void Painter::flush() {
     // A 4×4 ordered dither below half a step: exact 8-bit colours stay exact, smooth gradients
     // do not band.
     static constexpr float kBayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
-    for (int y = 0; y < h_; ++y)
+    for (int y = 0; y < h_; ++y) {
+        const ColorF* src = buf_.data() + std::size_t(y) * std::size_t(w_);
+        std::uint32_t* dst = target_.pixels.data() + std::size_t(y) * std::size_t(w_);
         for (int x = 0; x < w_; ++x) {
-            std::size_t i = std::size_t(y) * std::size_t(w_) + std::size_t(x);
-            const ColorF& c = buf_[i];
-            float d = (kBayer[(y & 3) * 4 + (x & 3)] + 0.5f) / 16.0f - 0.5f;
-            d *= 0.9f;
-            float a = clampf(c.a, 0, 1);
+            const ColorF& c = src[x];
+            if (c.a <= 0.5f / 255.0f) { dst[x] = 0; continue; }
+            float d = ((kBayer[(y & 3) * 4 + (x & 3)] + 0.5f) / 16.0f - 0.5f) * 0.9f + 0.5f;
+            float a = std::min(c.a, 1.0f);
             auto q = [d](float v) {
-                return std::uint32_t(std::clamp(std::floor(v * 255.0f + 0.5f + d), 0.0f, 255.0f));
+                return std::uint32_t(std::min(std::max(v * 255.0f + d, 0.0f), 255.0f));
             };
             std::uint32_t A = q(a);
-            if (A == 0) { target_.pixels[i] = 0; continue; }
+            if (A == 0) { dst[x] = 0; continue; }
             float ia = 1.0f / a;
-            target_.pixels[i] = q(c.r * ia) | (q(c.g * ia) << 8) | (q(c.b * ia) << 16) | (A << 24);
+            dst[x] = q(c.r * ia) | (q(c.g * ia) << 8) | (q(c.b * ia) << 16) | (A << 24);
         }
+    }
 }
 
 Path Painter::toPixels(const Path& p) const { return p.transformed(xf_); }
@@ -622,20 +686,27 @@ void Painter::fillPixels(const Path& pp, const Paint& paint, FillRule rule, Blen
         }
     }
     const std::vector<float>* clip = clips_.empty() ? nullptr : &clips_.back();
-    bool solid = paint.kind() == Paint::Kind::Solid;
-    ColorF sc = solid ? paint.sample({}) : ColorF{};
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            float cov = scratch_[std::size_t(y - y0) * std::size_t(bw) + std::size_t(x - x0)];
-            if (cov <= 0) continue;
-            std::size_t i = std::size_t(y) * std::size_t(w_) + std::size_t(x);
-            if (clip) {
-                cov *= (*clip)[i];
-                if (cov <= 0) continue;
-            }
-            ColorF s = solid ? sc : paint.sample(inv_.apply({float(x) + 0.5f, float(y) + 0.5f}));
-            blendPixel(buf_[i], scaled(s, cov), blend);
+    std::vector<ColorF>& row = rowPaint_;
+    row.resize(std::size_t(bw));
+    Vec2 stepX = inv_.applyVector({1, 0});
+    for (int y = y0; y < y1; ++y) {
+        const float* cov = scratch_.data() + std::size_t(y - y0) * std::size_t(bw);
+        int a = 0, b = bw;
+        while (a < b && cov[a] <= 0) ++a;
+        while (b > a && cov[b - 1] <= 0) --b;
+        if (a >= b) continue;
+        paint.sampleRow(inv_.apply({float(x0 + a) + 0.5f, float(y) + 0.5f}), stepX, b - a, row.data());
+        ColorF* dst = buf_.data() + std::size_t(y) * std::size_t(w_) + std::size_t(x0);
+        const float* cl = clip ? clip->data() + std::size_t(y) * std::size_t(w_) + std::size_t(x0) : nullptr;
+        for (int x = a; x < b; ++x) {
+            float k = cov[x];
+            if (cl) k *= cl[x];
+            if (k <= 0) continue;
+            const ColorF& s = row[std::size_t(x - a)];
+            if (blend == Blend::Over && k >= 1.0f && s.a >= 1.0f) { dst[x] = s; continue; }
+            blendPixel(dst[x], scaled(s, k), blend);
         }
+    }
 }
 
 void Painter::fill(const Paint& paint, Blend blend) {
@@ -691,27 +762,55 @@ void Painter::arc(Vec2 c, float r, float a0Deg, float a1Deg, float width, const 
 void Painter::shadow(const Path& path, Vec2 offset, float blur, Color c) {
     Path pp = toPixels(path.transformed(Affine::trs(offset, 0, {1, 1})));
     if (pp.empty() || w_ <= 0 || h_ <= 0) return;
+    blur = std::max(0.0f, blur);
+    // A wide blur loses nothing when done on a smaller mask: work at 1/f of the resolution and
+    // sample the mask back bilinearly.
+    const int f = blur >= 8 ? 4 : blur >= 3 ? 2 : 1;
+    const float inv = 1.0f / float(f);
+    Path small = f == 1 ? pp : pp.transformed({inv, 0, 0, inv, 0, 0});
     Vec2 lo, hi;
-    pp.bounds(lo, hi);
-    float m = std::max(0.0f, blur) * 3.0f + 2.0f;
-    int x0 = int(std::floor(std::max(lo.x - m, -m))), y0 = int(std::floor(std::max(lo.y - m, -m)));
-    int x1 = int(std::ceil(std::min(hi.x + m, float(w_) + m))) + 1;
-    int y1 = int(std::ceil(std::min(hi.y + m, float(h_) + m))) + 1;
+    small.bounds(lo, hi);
+    float sb = blur * inv;
+    float m = sb * 3.0f + 2.0f;
+    float limW = float(w_) * inv, limH = float(h_) * inv;
+    int x0 = int(fastFloor(std::max(lo.x - m, -m))), y0 = int(fastFloor(std::max(lo.y - m, -m)));
+    int x1 = int(fastCeil(std::min(hi.x + m, limW + m))) + 1;
+    int y1 = int(fastCeil(std::min(hi.y + m, limH + m))) + 1;
     if (x0 >= x1 || y0 >= y1) return;
     std::vector<float> mask;
-    coverage(pp, FillRule::NonZero, x0, y0, x1, y1, mask);
+    coverage(small, FillRule::NonZero, x0, y0, x1, y1, mask);
     int bw = x1 - x0, bh = y1 - y0;
-    if (blur > 0) blurChannel(mask, bw, bh, blur);
+    if (sb > 0) blurChannel(mask, bw, bh, sb);
+    auto at = [&](int x, int y) {
+        x = std::clamp(x, 0, bw - 1);
+        y = std::clamp(y, 0, bh - 1);
+        return mask[std::size_t(y) * std::size_t(bw) + std::size_t(x)];
+    };
     ColorF sc = premul(c);
     const std::vector<float>* clip = clips_.empty() ? nullptr : &clips_.back();
-    for (int y = std::max(0, y0); y < std::min(h_, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(w_, x1); ++x) {
-            float cov = mask[std::size_t(y - y0) * std::size_t(bw) + std::size_t(x - x0)];
+    int px0 = std::max(0, x0 * f), py0 = std::max(0, y0 * f);
+    int px1 = std::min(w_, x1 * f), py1 = std::min(h_, y1 * f);
+    for (int y = py0; y < py1; ++y) {
+        float sy = (float(y) + 0.5f) * inv - 0.5f - float(y0);
+        int iy = int(fastFloor(sy));
+        float v = sy - float(iy);
+        for (int x = px0; x < px1; ++x) {
+            float cov;
+            if (f == 1) {
+                cov = mask[std::size_t(y - y0) * std::size_t(bw) + std::size_t(x - x0)];
+            } else {
+                float sx = (float(x) + 0.5f) * inv - 0.5f - float(x0);
+                int ix = int(fastFloor(sx));
+                float u = sx - float(ix);
+                cov = (at(ix, iy) * (1 - u) + at(ix + 1, iy) * u) * (1 - v) +
+                      (at(ix, iy + 1) * (1 - u) + at(ix + 1, iy + 1) * u) * v;
+            }
             std::size_t i = std::size_t(y) * std::size_t(w_) + std::size_t(x);
             if (clip) cov *= (*clip)[i];
             if (cov <= 1e-5f) continue;
             blendPixel(buf_[i], scaled(sc, cov), Blend::Over);
         }
+    }
 }
 
 void blurChannel(std::vector<float>& data, int w, int h, float sigma) {
@@ -742,7 +841,25 @@ void blurChannel(std::vector<float>& data, int w, int h, float sigma) {
             }
         };
         for (int y = 0; y < h; ++y) run(data.data() + std::size_t(y) * std::size_t(w), w, 1);
-        for (int x = 0; x < w; ++x) run(data.data() + x, h, w);
+        // Columns all at once, row by row, so memory is read in order.
+        std::vector<float> col(std::size_t(w) * std::size_t(h));
+        std::copy(data.begin(), data.begin() + std::ptrdiff_t(col.size()), col.begin());
+        std::vector<float> sum(std::size_t(w), 0.0f);
+        for (int y = 0; y < std::min(r, h); ++y)
+            for (int x = 0; x < w; ++x) sum[std::size_t(x)] += col[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+        for (int y = 0; y < h; ++y) {
+            int add = y + r, sub = y - r - 1;
+            const float* pa = add < h ? col.data() + std::size_t(add) * std::size_t(w) : nullptr;
+            const float* ps = sub >= 0 ? col.data() + std::size_t(sub) * std::size_t(w) : nullptr;
+            float* out = data.data() + std::size_t(y) * std::size_t(w);
+            for (int x = 0; x < w; ++x) {
+                float v = sum[std::size_t(x)];
+                if (pa) v += pa[x];
+                if (ps) v -= ps[x];
+                sum[std::size_t(x)] = v;
+                out[x] = std::max(0.0f, v * inv);
+            }
+        }
     }
 }
 
@@ -776,8 +893,19 @@ void Painter::composite(const Image& src, int x, int y, float opacity) {
 }
 
 void Painter::pushClip(const Path& path, FillRule rule) {
-    std::vector<float> mask;
-    coverage(toPixels(path), rule, 0, 0, w_, h_, mask);
+    std::vector<float> mask(std::size_t(std::max(w_, 0)) * std::size_t(std::max(h_, 0)), 0.0f);
+    Path pp = toPixels(path);
+    Vec2 lo, hi;
+    pp.bounds(lo, hi);
+    int x0 = std::max(0, int(fastFloor(lo.x))), y0 = std::max(0, int(fastFloor(lo.y)));
+    int x1 = std::min(w_, int(fastCeil(hi.x)) + 1), y1 = std::min(h_, int(fastCeil(hi.y)) + 1);
+    if (!pp.empty() && x0 < x1 && y0 < y1) {
+        coverage(pp, rule, x0, y0, x1, y1, scratch_);
+        int bw = x1 - x0;
+        for (int y = y0; y < y1; ++y)
+            std::copy_n(scratch_.data() + std::size_t(y - y0) * std::size_t(bw), bw,
+                        mask.data() + std::size_t(y) * std::size_t(w_) + std::size_t(x0));
+    }
     if (!clips_.empty()) {
         const std::vector<float>& prev = clips_.back();
         for (std::size_t i = 0; i < mask.size(); ++i) mask[i] *= prev[i];

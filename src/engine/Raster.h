@@ -148,6 +148,8 @@ public:
 
     /// The paint's colour (premultiplied) at user point p.
     ColorF sample(Vec2 p) const;
+    /// Colours at p, p + step, p + 2·step, … (n of them) into out.
+    void sampleRow(Vec2 p, Vec2 step, int n, ColorF* out) const;
 
 private:
     void buildLut(const std::vector<GradientStop>& stops);
@@ -242,6 +244,7 @@ private:
     Affine inv_{};
     std::vector<std::vector<float>> clips_;   // coverage masks, full image size
     std::vector<float> scratch_;
+    std::vector<ColorF> rowPaint_;
 };
 
 /// Blurs a single-channel w×h buffer in place with three box passes approximating a Gaussian

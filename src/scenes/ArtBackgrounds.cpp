@@ -174,17 +174,20 @@ void drawBackground(Painter& p, int theme) {
 
 void drawRays(Painter& p) {
     Vec2 c{300, 300};
-    Path rays;
     const int n = 14;
-    for (int i = 0; i < n; ++i) {
-        float a = float(i) * 360.0f / float(n) * eng::kDeg2Rad;
-        float half = (i % 2 ? 5.0f : 8.5f) * eng::kDeg2Rad;
-        float len = i % 2 ? 250.0f : 295.0f;
-        rays.addPolygon({c, {c.x + len * std::cos(a - half), c.y + len * std::sin(a - half)},
-                         {c.x + len * std::cos(a + half), c.y + len * std::sin(a + half)}});
+    // Each ray three times, narrower and brighter inward: soft edges without a blur.
+    for (int layer = 0; layer < 3; ++layer) {
+        Path rays;
+        float widen = 1.0f - 0.28f * float(layer);
+        for (int i = 0; i < n; ++i) {
+            float a = float(i) * 360.0f / float(n) * eng::kDeg2Rad;
+            float half = (i % 2 ? 5.0f : 8.5f) * widen * eng::kDeg2Rad;
+            float len = (i % 2 ? 250.0f : 295.0f) * (1.0f - 0.05f * float(layer));
+            rays.addPolygon({c, {c.x + len * std::cos(a - half), c.y + len * std::sin(a - half)},
+                             {c.x + len * std::cos(a + half), c.y + len * std::sin(a + half)}});
+        }
+        p.fill(rays, Paint::radial(c, 300, {{0, rgb(0xFFFBE6, 0.32f)}, {0.5f, rgb(0xFFF3C4, 0.14f)}, {1, rgb(0xFFF3C4, 0)}}));
     }
-    p.fill(rays, Paint::radial(c, 300, {{0, rgb(0xFFFBE6, 0.7f)}, {0.5f, rgb(0xFFF3C4, 0.3f)}, {1, rgb(0xFFF3C4, 0)}}));
-    p.blur(2.0f);
     p.circle(c, 120, Paint::radial(c, 120, {{0, rgb(0xFFFFF0, 0.6f)}, {1, rgb(0xFFFFF0, 0)}}));
 }
 
