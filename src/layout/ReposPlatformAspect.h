@@ -1,15 +1,70 @@
 #pragma once
-// A level's layout behaviour and the settings it publishes. (Minimal declaration; the layout
-// code extends it.)
+// A level's layout behaviour: it sits on the root of a level template, publishes the level's
+// settings as statics, places the level's platforms (or obstacles) from the visible world area,
+// partly at random, and resets the level's counters. It runs once per instance, when the
+// instance is enabled inside the manager's instantiation call; the manager then places the
+// slingshot and mirrors an inverted level (layout/SlingPlacement.h).
+//
+// Every position is computed for the normal orientation (slingshot on the left) from the screen
+// frame Manager::p (p.x the left edge, negative; p.y the top edge). Random numbers come from
+// eng::rng().range(a, b) in exactly the order the placement lists them; a template with fewer
+// entries in `platforms` than NoOfPlatforms still draws them all and skips the missing moves.
+
+#include <vector>
 
 #include "engine/Math.h"
 #include "engine/Object.h"
 
 class ReposPlatformAspect : public eng::Behaviour {
 public:
-    /// Slingshot position in a bounce level.
+    // ---- Settings, in declaration order (set per level by the template) ----------------------
+    /// Inverted level: slingshot on the right, layout mirrored.
+    bool _invertPosPlatform = false;
+    /// How many entries of `platforms` are placed: 1 to 4 (any other count places nothing).
+    int NoOfPlatforms = 0;
+    /// Replace the published platform count after placement.
+    bool NoOfPLatAlter = false;
+    /// The replacement count.
+    int NoOfPLatAlterNo = 0;
+    /// Balls available in this level.
+    int _NoOfBalls = 0;
+    /// The level's platforms (standard placement) or obstacles (obstacle placement), in order.
+    std::vector<eng::Ref<eng::GameObject>> platforms;
+    /// Bottles that must fall for the level to be won.
+    int _NoOfBottles = 0;
+    /// Keep authored heights (one and three platforms) or put the upper row at the layout's Y (four).
+    bool FixedYpos = false;
+
+private:
+    /// Copied at enabling from the first vertical moving platform in the scene.
+    bool movingPlatform = false;
+    /// The positions computed for platforms 0 to 3.
+    eng::Vec2 randomPos0{}, randomPos1{}, randomPos2{}, randomPos3{};
+
+public:
+    /// Obstacle placement instead of standard placement.
+    bool _NewObstacles = false;
+    /// Always mirror the sling graphic.
+    bool _SlingInvertScale = false;
+    /// Bounce level: slingshot at BounceSlingPosition, platforms at fixed X.
+    bool _bounce = false;
+    /// Slingshot height fixed (Y of BounceSlingPosition) instead of random.
+    bool _SlingShotFixedPosY = false;
+    /// A ball that touches a side wall is removed.
+    bool _DestroyBall = false;
+    /// Obstacle placement: use Obs1Pos..Obs4Pos whole (else only their Y).
+    bool FixedXpos = false;
+    /// Authored obstacle positions.
+    eng::Vec2 Obs1Pos{}, Obs2Pos{}, Obs3Pos{}, Obs4Pos{};
+    /// Slingshot position in a bounce level; its Y is also the fixed slingshot height.
     eng::Vec3 BounceSlingPosition{};
 
+private:
+    /// Upper-row and lower-row heights computed by the placement.
+    float randomUp = 0, randomDown = 0;
+
+public:
+    // ---- Published statics: the most recently enabled layout's values ------------------------
     static inline bool invertPosPlatform = false;
     static inline int NoOfPlatformsStatic = 0;
     static inline int NoOfBalls = 0;
@@ -20,4 +75,28 @@ public:
     static inline bool SlingShotFixedPosY = false;
     static inline float SlingPosYfixed = 0;
     static inline bool DestroyBall = false;
+
+    /// Publishes, places and resets (once per instance; a re-activation does nothing).
+    void onEnable() override;
+    /// Standard placement by NoOfPlatforms, then the count override.
+    void PosPlatforms();
+    /// Obstacle placement by NoOfPlatforms (no random numbers), then the count override.
+    void PosPlatformsNEWObstacles();
+
+    /// The moving flag the placement used.
+    bool usedMovingFlag() const { return movingPlatform; }
+    /// Position computed for platform i (0..3) by the last placement.
+    eng::Vec2 randomPos(int i) const;
+    float upperRowY() const { return randomUp; }
+    float lowerRowY() const { return randomDown; }
+
+private:
+    /// Moves entry i to world (x, y, 0); a missing entry is skipped (logged once per instance).
+    void place(int i, float x, float y);
+    /// Moves entry i to world x, keeping its world y.
+    void placeX(int i, float x);
+    void countOverride();
+
+    bool laidOut_ = false;
+    bool loggedMissing_ = false;
 };

@@ -1,10 +1,63 @@
 #pragma once
-// A vertical moving platform. (Minimal declaration; the layout code extends it.)
+// A vertical moving platform: on its first frame it fixes two turning-point markers around the
+// Y of its reference point, then shuttles between them at constant speed, turning on the frame
+// it arrives. Its class-wide flag movingPlatform makes bottles ride platforms and chooses the
+// layout's ranges. A ball that stops touching its trigger is detached from its parent.
 
+#include "engine/Math.h"
 #include "engine/Object.h"
 
+namespace eng {
+class Collider2D;
+}
+
 class platformScipt : public eng::Behaviour {
+    /// First turning-point marker (must not be a descendant of the platform).
+    eng::Ref<eng::Transform> targetA;
+    /// Second turning-point marker.
+    eng::Ref<eng::Transform> targetB;
+
 public:
-    /// A vertical moving platform is in the level.
+    /// Travel speed, world units per second.
+    float speed = 2;
+
+private:
+    /// false: heading for targetB; true: heading for targetA.
+    bool switching = false;
+
+public:
+    /// Published at start as NoOfBottles.
+    int _NoOfBottles = 0;
+    /// Copy of the last started instance's _NoOfBottles.
+    static inline int NoOfBottles = 0;
+    /// This platform's moving-level flag.
+    bool _movingPlatform = false;
+    /// _movingPlatform of the most recently enabled instance.
     static inline bool movingPlatform = false;
+
+private:
+    /// World position of RefObjPos at start; only its z is used afterwards.
+    eng::Vec3 startPos{};
+
+public:
+    /// Reference point: its Y is the centre of the travel, its z the travel depth.
+    eng::Ref<eng::Transform> RefObjPos;
+    /// With the class-wide flag set, start upward instead of downward.
+    bool DifferentMovement = false;
+
+    /// Sets the two markers (scene setup).
+    void setTargets(eng::Ref<eng::Transform> a, eng::Ref<eng::Transform> b) {
+        targetA = a;
+        targetB = b;
+    }
+    eng::Transform* markerA() const { return targetA.get(); }
+    eng::Transform* markerB() const { return targetB.get(); }
+    bool isSwitching() const { return switching; }
+
+    void onEnable() override;
+    /// Publishes NoOfBottles and places the markers.
+    void start() override;
+    /// One step toward the current goal; turns on arrival.
+    void update() override;
+    void onTriggerExit(eng::Collider2D& other) override;
 };
