@@ -26,6 +26,9 @@
 // |                               | 0.14 × 0.6 (2,3)  | (vertical); scatter them as bodies       |
 // | sling_stand_N (4 sprites)     | 0.5 × 1.3         | the slingshot's post on a stone base;    |
 // |                               |                   | pivot bottom centre (0.5, 0)             |
+// | sling_post_N (4 sprites)      | 0.5 × 5.5         | the same post, long: pivot at its top    |
+// |                               |                   | (0.5, 1), where the fork sits; reaches   |
+// |                               |                   | the ground from any slingshot height     |
 // | sling_arm_back                | 0.36 × 0.6        | back (left) fork prong; pivot (0.5, 0)   |
 // | sling_arm_front               | 0.36 × 0.6        | front (right) fork prong; pivot (0.5, 0) |
 // | sling_band                    | 1 × 0.12          | rubber strip; pivot left (0, 0.5):       |

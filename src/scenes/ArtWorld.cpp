@@ -488,6 +488,30 @@ void drawStand(Painter& p, int theme) {
     }
 }
 
+// The long post: its top (the pivot) holds the fork, and it runs far enough down to reach the
+// ground from anywhere the slingshot is placed.
+void drawPost(Painter& p, int theme) {
+    const StandTheme& t = kStandThemes[theme];
+    const float H = 550;
+    Color line = eng::shade(t.wood, -0.62f);
+    Path post = Path::polygon({{16.5f, 4}, {33.5f, 4}, {35.5f, H + 4}, {14.5f, H + 4}});
+    Path cap = Path::roundRect(15.5f, 2.5f, 19, 14, 5);
+    p.stroke(post, 4.4f, line);
+    p.stroke(cap, 4.4f, line);
+    Paint woodPaint = Paint::linear({15, 0}, {35, 0}, {{0, eng::shade(t.wood, 0.25f)}, {0.45f, t.wood}, {1, eng::shade(t.wood, -0.35f)}});
+    p.fill(post, woodPaint);
+    p.fill(cap, woodPaint);
+    p.pushClip(post);
+    woodGrain(p, 14, 0, 22, H, 91 + std::uint32_t(theme), true);
+    for (float y : {140.0f, 330.0f}) {
+        p.ellipse({27, y}, 3.2f, 5.5f, eng::withAlpha(eng::shade(t.wood, -0.5f), 0.7f));
+        p.ellipse({27, y}, 1.6f, 3.0f, eng::shade(t.wood, 0.2f));
+    }
+    p.popClip();
+    for (float y : {8.0f, 16.0f, 24.0f})
+        p.fill(Path::roundRect(14, y, 22, 5.5f, 2), vgrad(y, y + 5.5f, rgb(0xD8B47A), rgb(0x7E5E33)));
+}
+
 void drawArm(Painter& p, bool front) {
     // A fork prong rising from the bottom centre and bending out to its tip.
     float dir = front ? 1.0f : -1.0f;
@@ -697,8 +721,10 @@ void addWorldArt(std::vector<ArtEntry>& out) {
                  {0.5f, 0.5f}, [i](Painter& p) { drawCratePiece(p, i); });
     }
 
-    for (int t = 0; t < 4; ++t)
+    for (int t = 0; t < 4; ++t) {
         addWorld(out, "sling_stand_" + std::to_string(t), 0.5f, 1.3f, {0.5f, 0.0f}, [t](Painter& p) { drawStand(p, t); });
+        addWorld(out, "sling_post_" + std::to_string(t), 0.5f, 5.5f, {0.5f, 1.0f}, [t](Painter& p) { drawPost(p, t); });
+    }
     addWorld(out, "sling_arm_back", 0.36f, 0.6f, {0.5f, 0.0f}, [](Painter& p) { drawArm(p, false); });
     addWorld(out, "sling_arm_front", 0.36f, 0.6f, {0.5f, 0.0f}, [](Painter& p) { drawArm(p, true); });
     addWorld(out, "sling_band", 1.0f, 0.12f, {0.0f, 0.5f}, drawBand);

@@ -201,7 +201,6 @@ void writeMockup(const std::map<std::string, Image>& drawn, const std::vector<ga
     s.world("bg_0", {0, 0});
     s.world("glow_rays", {-5.6f, 3.0f}, 8, {1, 1}, 0.75f);
     s.world("cloud_1", {4.5f, 3.6f});
-    s.world("grass_0", {0, -5});
 
     // Platforms, bottles, obstacles.
     s.world("plank_3", {3.0f, -1.0f});
@@ -219,18 +218,17 @@ void writeMockup(const std::map<std::string, Image>& drawn, const std::vector<ga
     s.world("spikeball", {-1.8f + 1.1f * std::sin(2.2f), 3.2f + 1.1f * std::cos(2.2f)}, 20);
     s.world("log_round", {4.6f, 3.6f}, 0);
     s.world("decal_dust", {3.9f, -0.72f});
-    s.world("crate_piece_0", {5.2f, -4.55f}, 12);
-    s.world("crate_piece_3", {5.9f, -4.5f}, 80);
-    s.world("shard_glass", {2.0f, -4.6f}, 30);
-    s.world("shard_glass", {2.3f, -4.7f}, 140);
+    s.world("crate_piece_0", {5.2f, -3.98f}, 8);
+    s.world("crate_piece_3", {5.9f, -3.99f}, 84);
+    s.world("shard_glass", {2.0f, -4.0f}, 30);
+    s.world("shard_glass", {2.3f, -4.02f}, 140);
 
-    // Slingshot: stand, back arm, back band, ball in the pocket, front band, front arm.
-    Vec2 base{-6.2f, -4.75f};
-    s.world("sling_stand_0", base);
-    Vec2 fork = base + Vec2{0, 1.2f};
+    // Slingshot: the long post, back arm, back band, ball in the pocket, front band, front arm.
+    Vec2 fork{-6.2f, -1.6f};
+    s.world("sling_post_0", fork + Vec2{0, 0.05f});
     s.world("sling_arm_back", fork + Vec2{-0.02f, 0});
-    Vec2 tipBack = fork + Vec2{-0.12f, 0.52f}, tipFront = fork + Vec2{0.12f, 0.52f};
-    Vec2 pull{-7.0f, -3.2f};
+    Vec2 tipBack = fork + Vec2{-0.1f, 0.5f}, tipFront = fork + Vec2{0.1f, 0.5f};
+    Vec2 pull{-7.1f, -2.1f};
     auto band = [&](Vec2 from, Vec2 to) {
         Vec2 d = to - from;
         s.world("sling_band", from, std::atan2(d.y, d.x) * kRad2Deg, {d.length(), 1});
@@ -240,39 +238,50 @@ void writeMockup(const std::map<std::string, Image>& drawn, const std::vector<ga
     s.world("ball", pull, 0, {1.3f, 1.3f});
     band(tipFront, pull);
     s.world("sling_arm_front", fork + Vec2{0.02f, 0});
+    s.world("grass_0", {0, -5});
+    s.world("crate_piece_0", {5.2f, -3.98f}, 8);
+    s.world("crate_piece_3", {5.6f, -3.99f}, 84);
+    s.world("shard_glass", {2.0f, -4.0f}, 30);
+    s.world("shard_glass", {2.3f, -4.02f}, 140);
 
     // The preview dots, along the flight a release would give.
-    Vec2 v = (fork + Vec2{0, 0.5f} - pull) * 3.2f;
-    for (int k = 1; k <= 12; ++k) {
+    Vec2 start = fork + Vec2{0, 0.5f};
+    Vec2 v = (start - pull) * 7.0f;
+    for (int k = 1; k <= 14; ++k) {
         float t = 0.1f * float(k);
-        Vec2 q = pull + Vec2{v.x * t, v.y * t - 0.5f * 9.81f * t * t};
-        s.world("dot", q, 0, {1, 1}, 1.0f - float(k) * 0.04f);
+        Vec2 q = start + Vec2{v.x * t, v.y * t - 0.5f * 9.81f * t * t};
+        s.world("dot", q, 0, {1, 1}, 1.0f - float(k) * 0.03f);
     }
     // A ball in flight with its trail.
-    s.world("trail", {-1.6f, 0.6f}, -12);
-    s.world("ball", {-1.6f, 0.6f}, 0, {0.55f / 0.55f, 1});
-    s.world("decal_grass", {-3.0f, -4.6f});
+    s.world("trail", {-1.0f, -0.3f}, 18);
+    s.world("ball", {-1.0f, -0.3f});
+    s.world("decal_grass", {-3.0f, -4.1f});
 
     // HUD: ball icons along the top, pause button.
     for (int i = 0; i < 4; ++i) s.world("ball_icon", {-8.889f * 0.55f + 1.1f * float(i), 5 * 0.87f});
     s.world("plus_one", {-8.889f * 0.55f + 4.6f, 5 * 0.87f}, 0, {0.8f, 0.8f});
     s.ui("button_round_orange", {1830, 990}, {130, 130});
     s.ui("icon_pause", {1830, 996}, {74, 74});
-
-    // Next-level panel, to the right side.
-    Vec2 pc{1340, 560};
-    s.uiNative("panel", pc, 0.72f);
-    s.uiNative("ribbon", pc + Vec2{0, 230}, 0.62f);
-    s.uiNative("star_big", pc + Vec2{-150, 60}, 0.8f);
-    s.uiNative("star_big", pc + Vec2{0, 90}, 0.95f);
-    s.uiNative("star_big_empty", pc + Vec2{150, 60}, 0.8f);
-    s.uiNative("button_round_blue", pc + Vec2{-170, -150}, 0.8f);
-    s.uiNative("icon_levels", pc + Vec2{-170, -145}, 0.8f);
-    s.uiNative("button_round_orange", pc + Vec2{0, -150}, 0.8f);
-    s.uiNative("icon_restart", pc + Vec2{0, -145}, 0.8f);
-    s.uiNative("button_round_green", pc + Vec2{170, -150}, 0.8f);
-    s.uiNative("icon_next", pc + Vec2{170, -145}, 0.8f);
     writePng(dst, path);
+
+    // The same level won: dimmed, with the next-level panel.
+    {
+        Painter p(dst);
+        p.fill(Paint(rgb(0x000000, 0.35f)));
+    }
+    Vec2 pc{960, 520};
+    s.uiNative("panel", pc, 0.9f);
+    s.uiNative("ribbon", pc + Vec2{0, 290}, 0.8f);
+    s.uiNative("star_big", pc + Vec2{-190, 80}, 0.95f);
+    s.uiNative("star_big", pc + Vec2{0, 115}, 1.1f);
+    s.uiNative("star_big_empty", pc + Vec2{190, 80}, 0.95f);
+    s.uiNative("button_round_blue", pc + Vec2{-200, -170}, 0.9f);
+    s.uiNative("icon_levels", pc + Vec2{-200, -165}, 0.9f);
+    s.uiNative("button_round_orange", pc + Vec2{0, -170}, 0.9f);
+    s.uiNative("icon_restart", pc + Vec2{0, -165}, 0.9f);
+    s.uiNative("button_round_green", pc + Vec2{200, -170}, 0.9f);
+    s.uiNative("icon_next", pc + Vec2{200, -165}, 0.9f);
+    writePng(dst, path.parent_path() / "mockup_won.png");
 
     // A second board: the level select and the menu pieces.
     Image sel(1920, 1080);

@@ -40,7 +40,7 @@ bool startsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0
 
 // Sprites that stand on their bottom edge (it may be covered).
 bool standsOnBottom(const std::string& n) {
-    return startsWith(n, "sling_stand_") || startsWith(n, "sling_arm_") || n == "decal_grass";
+    return startsWith(n, "sling_stand_") || startsWith(n, "sling_post_") || startsWith(n, "sling_arm_") || n == "decal_grass";
 }
 
 // Sprites meant to run to their edges (tiles, strips, full backgrounds, stretched pieces).
