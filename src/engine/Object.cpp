@@ -260,7 +260,9 @@ void refreshComponent(Component& c) {
     }
     if (ObjectInternals::destroyRequested(c)) return;
     bool active = o.activeInHierarchy();
-    if (active && !ObjectInternals::awoken(c)) {
+    // An object on its way out is never woken (it may still pass through here when it leaves
+    // its parent at the end of the frame, or when a held build releases it).
+    if (active && !ObjectInternals::awoken(c) && !o.destroyRequested()) {
         ObjectInternals::awoken(c) = true;
         c.awake();
         if (ObjectInternals::destroyRequested(c)) return;
