@@ -8,13 +8,17 @@
 // under that graphic, so a mirrored sling pulls back toward the other side:
 //
 //   SlingShot                 BowControl, PlayerControl
-//     Sling (graphic)         Animator: layer 1 "SlingShotStretch", layer 0 "SlingShotRelease"
+//     Sling (graphic)         Animator: layer 1 "SlingShotStretch", layer 0 "SlingShotRelease";
+//                             a rig that refits the pouch and the strips to the pocket each frame
 //       BandBack, BandFront   rubber strips from the fork tips to the pocket
 //       armHolder             the pocket; the animator moves it
 //         Pocket              the pouch picture
 //         finger              a new ball hangs from it
 //           Trajectory        TrajectoryScript, 0.55 below the ball (the dots are lifted 0.55)
 //   TrajectoryDots            the preview dots (top level, never mirrored)
+//
+// The bow and PlayerControl are added before the TrajectoryScript, so each frame the preview
+// reads the pull and the pocket of that frame (behaviours update in the order they were added).
 //
 // The scene uses PlayerControl's polling path only: a PlayerDragScript on a UI element as well
 // would send every draw, aim and release twice.
