@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "engine/Engine.h"
@@ -41,7 +43,17 @@ TEST(LoadingScreenLook, TheBarShowsItsProgress) {
 
     for (int i = 0; i < 80; ++i) engine.tick(1.0f / 60);
     eng::Image done = eng::renderer().captureFrame();
-    EXPECT_EQ(pixelAt(done, r.x + r.w * 0.3f, midY), pixelAt(done, r.x + r.w * 0.7f, midY)) << "filled";
+    // The fill may carry shading along its length, so compare by distance: the right part now
+    // looks like the filled left part, not like the empty right part it was.
+    auto dist = [](std::uint32_t a, std::uint32_t b) {
+        int d = 0;
+        for (int s = 0; s < 24; s += 8) d += std::abs(int((a >> s) & 255u) - int((b >> s) & 255u));
+        return d;
+    };
+    const std::uint32_t filled = pixelAt(done, r.x + r.w * 0.3f, midY);
+    const std::uint32_t right = pixelAt(done, r.x + r.w * 0.7f, midY);
+    const std::uint32_t emptyBefore = pixelAt(half, r.x + r.w * 0.7f, midY);
+    EXPECT_LT(dist(right, filled), dist(right, emptyBefore)) << "filled";
     eng::renderer().screenshot(std::string(TOPPLE_BINARY_DIR) + "/loading_screen_done.png");
     TextManager::textTable.reset();
     TextManager::instance.reset();
