@@ -579,15 +579,49 @@ void Painter::coverage(const Path& path, FillRule rule, int x0, int y0, int x1, 
 // ---------------------------------------------------------------------------------------------
 // Painter
 
+namespace {
+
+// Big buffers handed from one painter to the next on the same thread, so that drawing many
+// sprites in a row does not pay for fresh memory each time.
+struct Pool {
+    std::vector<ColorF> colour;
+    std::vector<std::vector<float>> masks;
+};
+Pool& pool() {
+    thread_local Pool p;
+    return p;
+}
+
+std::vector<float> takeMask(std::size_t n) {
+    auto& ms = pool().masks;
+    std::vector<float> m;
+    if (!ms.empty()) { m = std::move(ms.back()); ms.pop_back(); }
+    m.assign(n, 0.0f);
+    return m;
+}
+
+}  // namespace
+
+void Painter::releaseMemory() {
+    pool().colour = {};
+    pool().masks.clear();
+    pool().masks.shrink_to_fit();
+}
+
 Painter::Painter(Image& target) : target_(target), w_(target.width), h_(target.height) {
     std::size_t n = std::size_t(std::max(w_, 0)) * std::size_t(std::max(h_, 0));
     if (target_.pixels.size() != n) target_.pixels.assign(n, 0u);
+    buf_ = std::move(pool().colour);
     buf_.assign(n, ColorF{});
     for (std::size_t i = 0; i < n; ++i)
         if (target_.pixels[i] != 0) buf_[i] = unpack(target_.pixels[i]);
 }
 
-Painter::~Painter() { flush(); }
+Painter::~Painter() {
+    flush();
+    for (auto& m : clips_) pool().masks.push_back(std::move(m));
+    if (buf_.capacity() > pool().colour.capacity()) pool().colour = std::move(buf_);
+}
 
 void Painter::setTransform(const Affine& m) {
     xf_ = m;
@@ -781,34 +815,42 @@ void Painter::shadow(const Path& path, Vec2 offset, float blur, Color c) {
     coverage(small, FillRule::NonZero, x0, y0, x1, y1, mask);
     int bw = x1 - x0, bh = y1 - y0;
     if (sb > 0) blurChannel(mask, bw, bh, sb);
-    auto at = [&](int x, int y) {
-        x = std::clamp(x, 0, bw - 1);
-        y = std::clamp(y, 0, bh - 1);
-        return mask[std::size_t(y) * std::size_t(bw) + std::size_t(x)];
-    };
     ColorF sc = premul(c);
     const std::vector<float>* clip = clips_.empty() ? nullptr : &clips_.back();
     int px0 = std::max(0, x0 * f), py0 = std::max(0, y0 * f);
     int px1 = std::min(w_, x1 * f), py1 = std::min(h_, y1 * f);
+    if (px0 >= px1 || py0 >= py1) return;
+    // Per column: the mask column to the left and the weight of the one to its right.
+    std::vector<int> colIndex(std::size_t(px1 - px0));
+    std::vector<float> colWeight(std::size_t(px1 - px0));
+    for (int x = px0; x < px1; ++x) {
+        float sx = f == 1 ? float(x - x0) : (float(x) + 0.5f) * inv - 0.5f - float(x0);
+        int ix = int(fastFloor(sx));
+        float u = sx - float(ix);
+        if (ix < 0) { ix = 0; u = 0; }
+        if (ix > bw - 2) { ix = std::max(0, bw - 2); u = bw >= 2 ? 1.0f : 0.0f; }
+        colIndex[std::size_t(x - px0)] = ix;
+        colWeight[std::size_t(x - px0)] = u;
+    }
     for (int y = py0; y < py1; ++y) {
-        float sy = (float(y) + 0.5f) * inv - 0.5f - float(y0);
+        float sy = f == 1 ? float(y - y0) : (float(y) + 0.5f) * inv - 0.5f - float(y0);
         int iy = int(fastFloor(sy));
         float v = sy - float(iy);
+        if (iy < 0) { iy = 0; v = 0; }
+        if (iy > bh - 2) { iy = std::max(0, bh - 2); v = bh >= 2 ? 1.0f : 0.0f; }
+        const float* r0 = mask.data() + std::size_t(iy) * std::size_t(bw);
+        const float* r1 = bh >= 2 ? r0 + bw : r0;
+        ColorF* dst = buf_.data() + std::size_t(y) * std::size_t(w_);
+        const float* cl = clip ? clip->data() + std::size_t(y) * std::size_t(w_) : nullptr;
         for (int x = px0; x < px1; ++x) {
-            float cov;
-            if (f == 1) {
-                cov = mask[std::size_t(y - y0) * std::size_t(bw) + std::size_t(x - x0)];
-            } else {
-                float sx = (float(x) + 0.5f) * inv - 0.5f - float(x0);
-                int ix = int(fastFloor(sx));
-                float u = sx - float(ix);
-                cov = (at(ix, iy) * (1 - u) + at(ix + 1, iy) * u) * (1 - v) +
-                      (at(ix, iy + 1) * (1 - u) + at(ix + 1, iy + 1) * u) * v;
-            }
-            std::size_t i = std::size_t(y) * std::size_t(w_) + std::size_t(x);
-            if (clip) cov *= (*clip)[i];
+            int ix = colIndex[std::size_t(x - px0)];
+            float u = colWeight[std::size_t(x - px0)];
+            int ix1 = bw >= 2 ? ix + 1 : ix;
+            float top = r0[ix] + (r0[ix1] - r0[ix]) * u, bot = r1[ix] + (r1[ix1] - r1[ix]) * u;
+            float cov = top + (bot - top) * v;
+            if (cl) cov *= cl[x];
             if (cov <= 1e-5f) continue;
-            blendPixel(buf_[i], scaled(sc, cov), Blend::Over);
+            blendPixel(dst[x], scaled(sc, cov), Blend::Over);
         }
     }
 }
@@ -893,7 +935,7 @@ void Painter::composite(const Image& src, int x, int y, float opacity) {
 }
 
 void Painter::pushClip(const Path& path, FillRule rule) {
-    std::vector<float> mask(std::size_t(std::max(w_, 0)) * std::size_t(std::max(h_, 0)), 0.0f);
+    std::vector<float> mask = takeMask(std::size_t(std::max(w_, 0)) * std::size_t(std::max(h_, 0)));
     Path pp = toPixels(path);
     Vec2 lo, hi;
     pp.bounds(lo, hi);
@@ -914,7 +956,9 @@ void Painter::pushClip(const Path& path, FillRule rule) {
 }
 
 void Painter::popClip() {
-    if (!clips_.empty()) clips_.pop_back();
+    if (clips_.empty()) return;
+    pool().masks.push_back(std::move(clips_.back()));
+    clips_.pop_back();
 }
 
 }  // namespace eng

@@ -226,6 +226,9 @@ public:
 
     /// Writes the buffer into the image now (straight alpha, rounded).
     void flush();
+    /// Frees the working memory that painters on this thread keep for the next painter (call
+    /// it once a batch of drawing is done).
+    static void releaseMemory();
 
     /// Coverage (0…1) of each pixel of the box [x0, x1) × [y0, y1) by `pixelPath` (already in
     /// pixels), row by row; the rasteriser behind every fill.

@@ -253,7 +253,20 @@ TEST(Raster, SameCallsGiveSamePixels) {
         p.flush();
         return im.pixels;
     };
-    EXPECT_EQ(draw(), draw());
+    std::vector<std::uint32_t> first = draw();
+    EXPECT_EQ(draw(), first);
+    // Painters hand their working memory on; a larger drawing in between, left with a clip
+    // still pushed, must not leak into the next one.
+    {
+        Image big(300, 200);
+        Painter p(big);
+        p.fill(Paint(rgb(0xFF00FF)));
+        p.pushClip(Path::circle({100, 100}, 60));
+        p.shadow(Path::rect(0, 0, 300, 200), {5, 5}, 9, rgb(0x00FF00));
+    }
+    EXPECT_EQ(draw(), first);
+    Painter::releaseMemory();
+    EXPECT_EQ(draw(), first);
 }
 
 TEST(Raster, DegenerateInputsDrawNothingAndDoNotCrash) {
