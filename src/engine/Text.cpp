@@ -29,6 +29,12 @@ struct FontState {
     std::map<std::tuple<bool, int, int>, TTF_Font*> open;  // (bold, size, outline)
     bool failureLogged[2] = {false, false};
     int generation = 0;
+    // Fonts stay open for the whole run; they are closed at exit so none is left behind.
+    ~FontState() {
+        if (!TTF_WasInit()) return;
+        for (auto& [k, f] : open)
+            if (f) TTF_CloseFont(f);
+    }
 };
 
 FontState& state() {
