@@ -15,6 +15,7 @@
 #include "host/Ads.h"
 #include "scenes/Art.h"
 #include "scenes/Slingshot.h"
+#include "scenes/Levels.h"
 #include "scenes/TestLevels.h"
 #include "text/tx_LOC.h"
 
@@ -211,7 +212,7 @@ eng::GameObject& slingshot(eng::GameObject*& standOut) {
 
 void buildMainScene(std::vector<eng::Template> levels) {
     eng::mainCamera().orthographicSize = 5;
-    if (levels.empty()) levels = standInLevels();
+    if (levels.empty()) levels = levelTemplates();
 
     // ---- world -----------------------------------------------------------------------------------
     eng::GameObject& bg = sprite("BG", backgroundSprite(0), {0, 0, 10}, -100);

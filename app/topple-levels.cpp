@@ -1,0 +1,546 @@
+// topple-levels: the level verifier.
+//
+//   topple-levels verify [--levels A-B] [--seeds N] [--aspects 16:9,19.5:9,4:3] [--jobs J] [--verbose]
+//
+// For every level, seed and aspect it starts the real main scene headless, starts the level as
+// the level select does, smashes the crates with taps, then plays shot by shot through the
+// slingshot (pointer press, drag and release, as a player's finger). Each shot is searched: a
+// coarse grid of launch angles and pull strengths, then a refinement around the best. A
+// candidate is tried in a forked copy of the process, so it starts from exactly the state the
+// real play reached (the engine is deterministic for a seed and a fixed frame time). The best
+// candidate is then played for real and the search moves on to the next shot.
+//
+// Reported per level and aspect: the share of seeds won (at least one star) and won with three
+// stars, the mean stars, the share of first-shot candidates that knock at least one bottle, and
+// the share of small variations (angle ±2°, strength ±5 %) of each winning shot that still win.
+// The exit status is 0 when every level meets the bar (won in 90 % of the seeds, three stars in
+// 25 %) and the hit share falls from panel to panel, 1 otherwise.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Audio.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
+#include "engine/Format.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Physics.h"
+#include "engine/SettingsStore.h"
+#include "game/BottleScript.h"
+#include "game/Manager.h"
+#include "layout/Destructible.h"
+#include "layout/ReposPlatformAspect.h"
+#include "layout/platformScipt.h"
+#include "layout/platformSciptXaxis.h"
+#include "scenes/Art.h"
+#include "scenes/Levels.h"
+#include "scenes/MainScene.h"
+#include "shooting/ArrowScript.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kPi = 3.14159265f;
+
+struct Aspect {
+    std::string name;
+    int width, height;
+};
+
+struct Shot {
+    float angleDeg = 0;  // launch direction, counter-clockwise from world right
+    float pull = 0;      // pull length, world units
+};
+
+/// What one shot led to, sent back from a forked trial.
+struct Outcome {
+    int fallen = 0;        // bottles fallen so far in the level
+    int completed = 0;     // the level was won
+    int stars = 0;
+    int ballsLeft = 0;
+    double simSeconds = 0; // game time simulated
+    double cpuSeconds = 0; // compute time of that simulation
+};
+
+// ---- driving the game ---------------------------------------------------------------------------
+
+class Game {
+public:
+    Game(const Aspect& a, std::uint32_t seed, int level) : level_(level) {
+        eng::useHeadlessAudio(true);
+        engine_ = std::make_unique<eng::Engine>(eng::EngineConfig{a.width, a.height, seed});
+        eng::settings().setInt("SoundOn", 0);
+        game::registerArt();
+        game::registerMainScene();
+        eng::loadScene("MainScene");
+    }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) engine_->tick(kFrame);
+    }
+
+    /// Starts the level as the level select does; false when it did not appear.
+    bool startLevel() {
+        for (int i = 0; i < 120 && !(Manager::instance && Manager::p.x < 0); ++i) frames(1);
+        frames(40);  // the manager's start routine (two waits of 0.25 s)
+        Manager* m = Manager::instance.get();
+        if (!m) return false;
+        if (m->playScreen) m->playScreen->setActive(false);
+        if (m->RatePanel) m->RatePanel->setActive(false);
+        m->InstPlatform(level_ - 1);
+        for (int i = 0; i < 60 && !m->Platform; ++i) frames(1);
+        frames(3);
+        return bool(m->Platform);
+    }
+
+    /// Taps every smashable object, as a player clears the way before shooting.
+    void smashCrates() {
+        for (Destructible* d : eng::findAll<Destructible>()) {
+            if (d->gameObject().destroyRequested()) continue;
+            eng::Vec2 px = eng::mainCamera().worldToScreenPoint(d->transform().position()).xy();
+            eng::input().pointerDown(px);
+            frames(1);
+            eng::input().pointerUp(px);
+            frames(2);
+        }
+        frames(20);
+    }
+
+    /// The screen points of a drag that pulls `s` (press, release), kept on the screen.
+    std::pair<eng::Vec2, eng::Vec2> dragFor(Shot s) const {
+        eng::Camera& cam = eng::mainCamera();
+        float ppu = float(cam.pixelHeight()) / (2.0f * cam.orthographicSize);
+        float a = s.angleDeg * kPi / 180.0f;
+        eng::Vec2 d{std::cos(a) * s.pull * ppu, std::sin(a) * s.pull * ppu};
+        float w = float(cam.pixelWidth()), h = float(cam.pixelHeight());
+        eng::Vec2 c{w * 0.5f, h * 0.45f};
+        eng::Vec2 press = c + d * 0.5f, release = c - d * 0.5f;
+        // Slide the pair inside the screen (below the top strip where a press is refused).
+        float top = h * 0.92f - 2;
+        float dx = 0, dy = 0;
+        for (eng::Vec2 q : {press, release}) {
+            if (q.x < 2) dx = std::max(dx, 2 - q.x);
+            if (q.x > w - 2) dx = std::min(dx, w - 2 - q.x);
+            if (q.y < 2) dy = std::max(dy, 2 - q.y);
+            if (q.y > top) dy = std::min(dy, top - q.y);
+        }
+        press += eng::Vec2{dx, dy};
+        release += eng::Vec2{dx, dy};
+        return {press, release};
+    }
+
+    /// Plays one shot and simulates until things come to rest (or the level is won).
+    Outcome shoot(Shot s) {
+        auto t0 = std::chrono::steady_clock::now();
+        double simStart = eng::Time::time();
+        auto [press, release] = dragFor(s);
+        eng::Input& in = eng::input();
+        in.pointerDown(press);
+        frames(1);
+        const int steps = 8;
+        for (int i = 1; i <= steps; ++i) {
+            float t = float(i) / steps;
+            in.pointerMove(press + (release - press) * t);
+            frames(1);
+        }
+        in.pointerUp(release);
+        frames(1);
+        settle();
+        Outcome o = outcome();
+        o.simSeconds = eng::Time::time() - simStart;
+        o.cpuSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        return o;
+    }
+
+    Outcome outcome() const {
+        Outcome o;
+        o.fallen = BottleScript::bottlesFall;
+        o.completed = BottleScript::LevelCompleted ? 1 : 0;
+        o.stars = o.completed ? BottleScript::StarsToDisplay : 0;
+        o.ballsLeft = Manager::TotalBalls;
+        return o;
+    }
+
+    int bottlesLeft() const {
+        int n = 0;
+        for (eng::GameObject* o : eng::allObjects(false))
+            if (o->compareTag("bottle") && !o->destroyRequested()) ++n;
+        return n;
+    }
+
+private:
+    static bool ridesMover(eng::GameObject& o) {
+        for (eng::Transform* t = o.transform().parent(); t; t = t->parent())
+            if (t->gameObject().getComponent<platformScipt>() || t->gameObject().getComponent<platformSciptXaxis>())
+                return true;
+        return false;
+    }
+
+    /// Runs until the level is won, or balls and bottles have been still for 0.3 s (at least
+    /// 0.6 s after the release, when the bow may draw again), or 6 s have passed.
+    void settle() {
+        int still = 0;
+        for (int f = 0; f < 360; ++f) {
+            frames(1);
+            if (BottleScript::LevelCompleted) {
+                frames(2);
+                return;
+            }
+            bool moving = false;
+            for (eng::Rigidbody2D* rb : eng::findAll<eng::Rigidbody2D>()) {
+                eng::GameObject& o = rb->gameObject();
+                if (rb->bodyType() != eng::BodyType::Dynamic || o.destroyRequested()) continue;
+                bool ball = o.compareTag("ball"), bottle = o.compareTag("bottle");
+                if (!ball && !bottle) continue;
+                if (bottle && ridesMover(o)) continue;
+                if (rb->velocity().length() > (ball ? 0.3f : 0.15f) && o.transform().position().y > -8) moving = true;
+            }
+            still = moving ? 0 : still + 1;
+            if (f >= 36 && still >= 18) return;
+        }
+    }
+
+    int level_;
+    std::unique_ptr<eng::Engine> engine_;
+};
+
+// ---- trials in forked copies ----------------------------------------------------------------
+
+/// Runs `shots` (each from the current state) in forked children, `jobs` at a time.
+std::vector<Outcome> tryShots(Game& g, const std::vector<Shot>& shots, int jobs) {
+    std::vector<Outcome> out(shots.size());
+    struct Running {
+        pid_t pid;
+        int fd;
+        std::size_t index;
+    };
+    std::vector<Running> running;
+    std::size_t next = 0;
+    auto reap = [&](Running r) {
+        Outcome o{};
+        std::size_t got = 0;
+        while (got < sizeof o) {
+            ssize_t n = ::read(r.fd, reinterpret_cast<char*>(&o) + got, sizeof o - got);
+            if (n <= 0) break;
+            got += std::size_t(n);
+        }
+        ::close(r.fd);
+        ::waitpid(r.pid, nullptr, 0);
+        if (got == sizeof o) out[r.index] = o;
+    };
+    std::fflush(nullptr);
+    while (next < shots.size() || !running.empty()) {
+        while (next < shots.size() && int(running.size()) < jobs) {
+            int fds[2];
+            if (::pipe(fds) != 0) break;
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(fds[0]);
+                Outcome o = g.shoot(shots[next]);
+                ssize_t ignored = ::write(fds[1], &o, sizeof o);
+                (void)ignored;
+                ::_exit(0);
+            }
+            ::close(fds[1]);
+            if (pid < 0) {
+                ::close(fds[0]);
+                break;
+            }
+            running.push_back({pid, fds[0], next++});
+        }
+        if (running.empty()) break;
+        reap(running.front());
+        running.erase(running.begin());
+    }
+    return out;
+}
+
+/// Ordering of outcomes: a win first (more stars better), then more bottles down.
+bool better(const Outcome& a, const Outcome& b) {
+    if (a.completed != b.completed) return a.completed > b.completed;
+    if (a.completed) return a.stars > b.stars;
+    return a.fallen > b.fallen;
+}
+
+// ---- one layout (level, seed, aspect) ---------------------------------------------------------
+
+struct LayoutResult {
+    bool started = false;
+    bool won = false;
+    int stars = 0;
+    int shots = 0;
+    int candidates = 0, hitting = 0;   // first shot's grid
+    int variations = 0, stillWin = 0;  // around the winning shot
+    double simSeconds = 0, cpuSeconds = 0;
+    std::vector<std::pair<eng::Vec2, eng::Vec2>> drags;
+};
+
+std::vector<Shot> coarseGrid() {
+    std::vector<Shot> g;
+    // Both directions (inverted and bounce levels shoot left), lobs and flat shots.
+    for (int a = -30; a <= 210; a += 10) {
+        for (float pull : {2.0f, 2.8f, 3.6f, 4.4f, 5.2f, 6.0f, 7.0f}) g.push_back({float(a), pull});
+    }
+    return g;
+}
+
+std::vector<Shot> around(Shot s, float da, float dp) {
+    std::vector<Shot> v;
+    for (int i = -1; i <= 1; ++i)
+        for (int j = -1; j <= 1; ++j)
+            if (i || j) v.push_back({s.angleDeg + da * float(i), s.pull * (1.0f + dp * float(j))});
+    return v;
+}
+
+LayoutResult verifyLayout(const Aspect& aspect, std::uint32_t seed, int level, int jobs) {
+    LayoutResult r;
+    Game g(aspect, seed, level);
+    if (!g.startLevel()) return r;
+    r.started = true;
+    g.smashCrates();
+    const int maxShots = std::min(ReposPlatformAspect::NoOfBalls, ReposPlatformAspect::NoOfPlatformsStatic + 2);
+    for (int shot = 0; shot < maxShots && Manager::TotalBalls > 0; ++shot) {
+        std::vector<Shot> grid = coarseGrid();
+        std::vector<Outcome> res = tryShots(g, grid, jobs);
+        const int before = BottleScript::bottlesFall;
+        std::size_t best = 0;
+        for (std::size_t i = 0; i < res.size(); ++i) {
+            if (shot == 0) {
+                r.candidates++;
+                if (res[i].fallen > before) r.hitting++;
+            }
+            r.simSeconds += res[i].simSeconds;
+            r.cpuSeconds += res[i].cpuSeconds;
+            if (better(res[i], res[best])) best = i;
+        }
+        Shot chosen = grid[best];
+        Outcome bestOut = res[best];
+        if (!bestOut.completed || bestOut.stars < 3) {
+            // Refine around the best: half steps, then quarter steps.
+            for (auto [da, dp] : {std::pair{5.0f, 0.06f}, std::pair{2.5f, 0.03f}}) {
+                std::vector<Shot> fine = around(chosen, da, dp);
+                std::vector<Outcome> fr = tryShots(g, fine, jobs);
+                for (std::size_t i = 0; i < fr.size(); ++i) {
+                    r.simSeconds += fr[i].simSeconds;
+                    r.cpuSeconds += fr[i].cpuSeconds;
+                    if (better(fr[i], bestOut)) {
+                        bestOut = fr[i];
+                        chosen = fine[i];
+                    }
+                }
+            }
+        }
+        if (bestOut.completed) {
+            std::vector<Shot> vary = around(chosen, 2.0f, 0.05f);
+            std::vector<Outcome> vr = tryShots(g, vary, jobs);
+            for (const Outcome& o : vr) {
+                r.variations++;
+                if (o.completed) r.stillWin++;
+            }
+        }
+        r.drags.push_back(g.dragFor(chosen));
+        Outcome played = g.shoot(chosen);
+        r.shots++;
+        if (played.completed) {
+            r.won = true;
+            r.stars = played.stars;
+            break;
+        }
+    }
+    return r;
+}
+
+// ---- command line and report ------------------------------------------------------------------
+
+struct Options {
+    int first = 1, last = game::kLevelCount;
+    int seeds = 20;
+    std::vector<Aspect> aspects;
+    int jobs = 1;
+    bool verbose = false;
+};
+
+std::optional<Aspect> parseAspect(const std::string& s) {
+    auto colon = s.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    auto w = eng::parseDouble(s.substr(0, colon));
+    auto h = eng::parseDouble(s.substr(colon + 1));
+    if (!w || !h || *w <= 0 || *h <= 0 || *w / *h < 0.5 || *w / *h > 4) return std::nullopt;
+    // A 1080-pixel-high screen of that shape.
+    return Aspect{s, int(std::lround(1080.0 * *w / *h)), 1080};
+}
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options o;
+    if (argc < 2 || std::string(argv[1]) != "verify") return std::nullopt;
+    std::string aspects = "16:9,19.5:9,4:3";
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        auto whole = [](const std::string& t, int lo, int hi) -> std::optional<int> {
+            auto d = eng::parseDouble(t);
+            if (!d || *d != std::floor(*d) || *d < lo || *d > hi) return std::nullopt;
+            return int(*d);
+        };
+        if (a == "--levels") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            auto dash = v->find('-');
+            auto f = whole(v->substr(0, dash), 1, game::kLevelCount);
+            auto l = dash == std::string::npos ? f : whole(v->substr(dash + 1), 1, game::kLevelCount);
+            if (!f || !l || *l < *f) return std::nullopt;
+            o.first = *f;
+            o.last = *l;
+        } else if (a == "--seeds") {
+            auto v = value();
+            auto n = v ? whole(*v, 1, 1000) : std::nullopt;
+            if (!n) return std::nullopt;
+            o.seeds = *n;
+        } else if (a == "--aspects") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            aspects = *v;
+        } else if (a == "--jobs") {
+            auto v = value();
+            auto n = v ? whole(*v, 1, 256) : std::nullopt;
+            if (!n) return std::nullopt;
+            o.jobs = *n;
+        } else if (a == "--verbose") {
+            o.verbose = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    std::size_t start = 0;
+    while (start <= aspects.size()) {
+        auto comma = aspects.find(',', start);
+        std::string one = aspects.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        auto asp = parseAspect(one);
+        if (!asp) return std::nullopt;
+        o.aspects.push_back(*asp);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return o;
+}
+
+std::string pct(double v) { return eng::formatFixed(v * 100.0, 0) + "%"; }
+
+int panelOf(int level) { return (level - 1) / 15 + 1; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto opt = parse(argc, argv);
+    if (!opt) {
+        std::cerr << "usage: topple-levels verify [--levels A-B] [--seeds N] [--aspects 16:9,19.5:9,4:3] "
+                     "[--jobs J] [--verbose]\n";
+        return 2;
+    }
+    eng::setLogEcho(false);
+    auto wall0 = std::chrono::steady_clock::now();
+
+    struct Row {
+        int level;
+        std::string aspect;
+        int layouts = 0, started = 0, won = 0, three = 0, starSum = 0;
+        long candidates = 0, hitting = 0, variations = 0, stillWin = 0;
+        double sim = 0, cpu = 0;
+    };
+    std::vector<Row> rows;
+    std::map<int, double> panelHit, panelCount;
+    std::map<int, std::pair<double, double>> levelSpeed;  // sim, cpu per level
+    bool allOk = true;
+
+    std::printf("%-5s %-7s %5s %6s %6s %6s %6s %7s\n", "level", "aspect", "seeds", "won", "3star", "stars", "hit",
+                "robust");
+    for (int level = opt->first; level <= opt->last; ++level) {
+        for (const Aspect& a : opt->aspects) {
+            Row row{level, a.name};
+            for (int s = 1; s <= opt->seeds; ++s) {
+                LayoutResult r = verifyLayout(a, std::uint32_t(s), level, opt->jobs);
+                row.layouts++;
+                row.started += r.started;
+                row.won += r.won;
+                row.three += r.won && r.stars >= 3;
+                row.starSum += r.stars;
+                row.candidates += r.candidates;
+                row.hitting += r.hitting;
+                row.variations += r.variations;
+                row.stillWin += r.stillWin;
+                row.sim += r.simSeconds;
+                row.cpu += r.cpuSeconds;
+                if (opt->verbose) {
+                    std::printf("  level %d seed %d %s: %s, %d stars, %d shots:", level, s, a.name.c_str(),
+                                r.won ? "won" : "lost", r.stars, r.shots);
+                    for (auto& [p, q] : r.drags)
+                        std::printf(" drag %.0f %.0f %.0f %.0f 8;", double(p.x), double(p.y), double(q.x), double(q.y));
+                    std::printf("\n");
+                }
+            }
+            double won = double(row.won) / row.layouts, three = double(row.three) / row.layouts;
+            double hit = row.candidates ? double(row.hitting) / double(row.candidates) : 0;
+            double robust = row.variations ? double(row.stillWin) / double(row.variations) : 0;
+            bool ok = won >= 0.9 && three >= 0.25;
+            allOk = allOk && ok;
+            std::printf("%-5d %-7s %5d %6s %6s %6s %6s %7s%s\n", level, a.name.c_str(), row.layouts, pct(won).c_str(),
+                        pct(three).c_str(), eng::formatFixed(double(row.starSum) / row.layouts, 2).c_str(),
+                        pct(hit).c_str(), pct(robust).c_str(), ok ? "" : "  BELOW BAR");
+            std::fflush(stdout);
+            panelHit[panelOf(level)] += hit;
+            panelCount[panelOf(level)] += 1;
+            levelSpeed[level].first += row.sim;
+            levelSpeed[level].second += row.cpu;
+            rows.push_back(row);
+        }
+    }
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+
+    std::printf("\npanel  mean hit share\n");
+    double prev = 2;
+    bool falling = true;
+    for (auto& [panel, sum] : panelHit) {
+        double mean = sum / panelCount[panel];
+        std::printf("%-6d %s\n", panel, pct(mean).c_str());
+        falling = falling && mean < prev;
+        prev = mean;
+    }
+    if (panelHit.size() > 1 && !falling) {
+        std::printf("the hit share does not fall from panel to panel\n");
+        allOk = false;
+    }
+    // The heaviest level is the one whose simulation runs slowest.
+    double slowest = 1e30;
+    int slowestLevel = 0;
+    for (auto& [level, sc] : levelSpeed)
+        if (sc.second > 0 && sc.first / sc.second < slowest) {
+            slowest = sc.first / sc.second;
+            slowestLevel = level;
+        }
+    std::size_t layouts = 0;
+    for (const Row& r : rows) layouts += std::size_t(r.layouts);
+    std::printf("\n%zu layouts in %s s with %d jobs; slowest simulation: level %d\n", layouts,
+                eng::formatFixed(wall, 1).c_str(), opt->jobs, slowestLevel);
+    std::printf("FIGURE verify_levels_per_s %s layouts/s\n", eng::formatFixed(double(layouts) / wall, 3).c_str());
+    std::printf("FIGURE sim_speed_x_realtime %s x\n", eng::formatFixed(slowest, 0).c_str());
+    std::printf("FIGURE verify_wall_s %s s\n", eng::formatFixed(wall, 1).c_str());
+    std::printf("%s\n", allOk ? "verify: every level meets the bar" : "verify: some levels are below the bar");
+    return allOk ? 0 : 1;
+}

@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Writes content/levels/01.json ... 60.json from the designs below.
+
+Positions are world units relative to the level root; the manager creates the root at Y = 1,
+so an authored height h stands at world h + 1. Run from anywhere: python3 make_levels.py
+"""
+import json
+import os
+import re
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SHAPES = ["wine", "flask", "soda"]
+COLOURS = ["green", "amber", "blue", "red", "purple"]
+ROOT_Y = 1.0
+
+
+def kind(i):
+    return SHAPES[i % 3] + "_" + COLOURS[(i * 2 + 1) % 5]
+
+
+def bottles(xs, start=0, y=0.0):
+    return [dict(x=round(x, 3), kind=kind(start + i), **({"y": y} if y else {})) for i, x in enumerate(xs)]
+
+
+def row(n, spread):
+    if n == 1:
+        return [0.0]
+    return [-spread / 2 + spread * i / (n - 1) for i in range(n)]
+
+
+def plat(n_bottles=2, width=3.0, look="wood", world_y=0.0, spread=None, **extra):
+    spread = spread if spread is not None else min(width - 0.8, 0.55 * (n_bottles - 1))
+    p = dict(look=look, width=width, position=[0.0, round(world_y - ROOT_Y, 3)])
+    if n_bottles:
+        p["bottles"] = bottles(row(n_bottles, spread), start=n_bottles * 3 + int(width))
+    p.update(extra)
+    return p
+
+
+def vertical(centre_y=0.0, speed=1.5, different=False, flag=True):
+    return dict(axis="vertical", speed=speed, _movingPlatform=flag, DifferentMovement=different,
+                RefObjPos=[0.0, round(centre_y - ROOT_Y, 3), 0.0])
+
+
+def horizontal(offset=1.5, speed=1.5, different=False, flag=False, ref_y=0.0):
+    """With the flag set the slider travels at the height of RefObjPos: give it its own height."""
+    return dict(axis="horizontal", speed=speed, _movingPlatform=flag, DifferentMovement=different,
+                Offset=offset, RefObjPos=[0.0, ref_y, 0.0])
+
+
+def layout(platforms, balls, need, **kw):
+    l = dict(_invertPosPlatform=False, NoOfPlatforms=platforms, NoOfPLatAlter=False, NoOfPLatAlterNo=0,
+             _NoOfBalls=balls, _NoOfBottles=need, FixedYpos=False, _NewObstacles=False,
+             _SlingInvertScale=False, _bounce=False, _SlingShotFixedPosY=False, _DestroyBall=False,
+             FixedXpos=False, Obs1Pos=[0.0, 0.0], Obs2Pos=[0.0, 0.0], Obs3Pos=[0.0, 0.0], Obs4Pos=[0.0, 0.0],
+             BounceSlingPosition=[0.0, 0.0, 0.0])
+    l.update(kw)
+    return l
+
+
+def stars_for(l, shots):
+    """Star count of the platform rule, for NoOfPLatAlter tuning."""
+    l["NoOfPLatAlter"] = True
+    l["NoOfPLatAlterNo"] = shots
+    return l
+
+
+LEVELS = {}
+
+
+def level(n, title, lay, platforms, fixed=None):
+    d = dict(title=title, layout=lay, platforms=platforms)
+    if fixed:
+        d["fixed"] = fixed
+    LEVELS[n] = d
+
+
+# ---- Panel 1: learning to shoot ------------------------------------------------------------
+level(1, "One plank, two bottles", layout(1, 5, 2, FixedYpos=True), [plat(2, world_y=-2.0)])
+level(2, "One plank, three bottles", layout(1, 5, 3, FixedYpos=True), [plat(3, world_y=-1.0)])
+level(3, "The plank moves about", layout(1, 5, 2), [plat(2)])
+level(4, "A high plank", layout(1, 5, 3), [plat(3, look="stone")])
+level(5, "Four on one", stars_for(layout(1, 5, 3), 2), [plat(4, width=3.0)])
+level(6, "Two planks", layout(2, 6, 3), [plat(2, width=2.5), plat(2, width=2.5, look="stone")])
+level(7, "Near and far", layout(2, 6, 4), [plat(2, width=2.5), plat(2, width=2.5)])
+level(8, "Bounce: one plank", layout(1, 5, 2, _bounce=True, BounceSlingPosition=[-3.5, -3.6, 0.0]),
+      [plat(2, world_y=0.5, look="stone")])
+level(9, "Bounce: both sides", layout(2, 6, 3, _bounce=True, BounceSlingPosition=[0.0, -3.8, 0.0]),
+      [plat(2, width=2.0, world_y=1.0), plat(2, width=2.0, world_y=1.0, look="stone")])
+level(10, "Three planks", stars_for(layout(3, 7, 4), 4), [plat(2, width=2.0), plat(2, width=2.0), plat(2, width=2.0, look="stone")])
+level(11, "Mirror: one plank", layout(1, 5, 2, _invertPosPlatform=True), [plat(2)])
+level(12, "Three steps", layout(3, 7, 5, FixedYpos=True),
+      [plat(2, width=2.0, world_y=-2.5), plat(2, width=2.0, world_y=-0.5, look="stone"), plat(2, width=2.0, world_y=1.5)])
+level(13, "Mirror: two planks", layout(2, 6, 3, _invertPosPlatform=True), [plat(2, width=2.5), plat(2, width=2.5)])
+level(14, "Four planks", stars_for(layout(4, 8, 5), 5), [plat(2, width=2.0) for _ in range(4)])
+level(15, "Mirror: three planks", layout(3, 7, 4, _invertPosPlatform=True),
+      [plat(2, width=2.0), plat(2, width=2.0, look="stone"), plat(2, width=2.0)])
+
+# ---- Panel 2: things that move ---------------------------------------------------------------
+level(16, "A lift", layout(1, 5, 2), [plat(2, look="metal", moving=vertical(0.0, 1.2))])
+level(17, "A lift going up", layout(1, 5, 3), [plat(3, look="metal", moving=vertical(0.5, 1.5, different=True))])
+level(18, "Two lifts", layout(2, 6, 4),
+      [plat(2, width=2.5, look="metal", moving=vertical(-1.0, 1.2)), plat(2, width=2.5, look="metal", moving=vertical(1.0, 1.2, True))])
+level(19, "A sliding guard", layout(1, 5, 2),
+      [plat(2)], fixed=[dict(tag="obstacle", look="metal", width=1.6, position=[-0.5, 0.5], rotation=90.0,
+                             moving=horizontal(1.2, 1.0))])
+level(20, "Slide and lift", layout(2, 6, 3),
+      [plat(2, width=2.5, look="metal", moving=vertical(-1.5, 1.0)), plat(2, width=2.5)],
+      fixed=[dict(tag="obstacle", look="metal", width=2.0, position=[0.0, 3.2], moving=horizontal(2.0, 1.5, True, True, 3.2))])
+level(21, "Fixed aim height", layout(1, 4, 2, _SlingShotFixedPosY=True, BounceSlingPosition=[0.0, -1.5, 0.0]), [plat(2, look="stone")])
+level(22, "Steps, fixed", layout(3, 7, 5, FixedYpos=True),
+      [plat(2, width=2.0, world_y=1.5), plat(2, width=2.0, world_y=-1.0, look="stone"), plat(2, width=2.0, world_y=-3.0)])
+level(23, "Far shelf", layout(1, 4, 2, _NewObstacles=True, Obs1Pos=[0.0, -1.5]), [plat(2, width=2.0, look="stone")])
+level(24, "The sling looks back", layout(1, 5, 3, _SlingInvertScale=True), [plat(3)])
+level(25, "No wall shots", layout(2, 6, 3, _DestroyBall=True), [plat(2, width=2.5), plat(2, width=2.5, look="stone")])
+level(26, "Mirror: a lift", layout(1, 5, 2, _invertPosPlatform=True), [plat(2, look="metal", moving=vertical(0.0, 1.5))])
+level(27, "Top row level", layout(4, 8, 5, FixedYpos=True), [plat(2, width=2.0) for _ in range(4)])
+level(28, "Walls take balls", layout(1, 4, 3, _DestroyBall=True), [plat(3, look="stone")])
+level(29, "Mirror: lift and slide", layout(2, 6, 3, _invertPosPlatform=True),
+      [plat(2, width=2.5, look="metal", moving=vertical(-1.0, 1.5)), plat(2, width=2.5)])
+level(30, "Lifts everywhere", layout(3, 7, 4),
+      [plat(2, width=2.0, look="metal", moving=vertical(1.5, 1.2)), plat(2, width=2.0, look="metal", moving=vertical(1.5, 1.2, True)),
+       plat(2, width=2.0)])
+
+# ---- Panel 3: guards and crates --------------------------------------------------------------
+def guard(rad=1.8, speed=1.2, look="spikeball"):
+    return [dict(look=look, angularSpeed=speed, circleRad=rad)]
+
+
+level(31, "A spinning guard", layout(1, 5, 2), [plat(2, width=2.0, spread=0.8, circling=guard())])
+level(32, "Faster guard", layout(1, 5, 2), [plat(2, width=2.0, spread=0.8, circling=guard(1.8, 2.0, "log_round"))])
+level(33, "A crate in the way", layout(1, 5, 2), [plat(2, width=3.0, spread=0.7, smashables=[dict(x=-1.1)])])
+level(34, "Guards on two", layout(2, 6, 3),
+      [plat(2, width=2.0, spread=0.8, circling=guard(1.7, 1.0)), plat(2, width=2.0, spread=0.8)])
+level(35, "Crates on two", layout(2, 6, 3),
+      [plat(2, width=2.5, spread=0.6, smashables=[dict(x=-0.9)]), plat(2, width=2.5, spread=0.6, smashables=[dict(x=-0.9)])])
+level(36, "Shelves behind", layout(3, 7, 3, _NewObstacles=True, Obs1Pos=[0.0, 2.5], Obs2Pos=[0.0, 0.8], Obs3Pos=[0.0, -1.0]),
+      [plat(1, width=1.4), plat(1, width=1.4, look="stone"), plat(2, width=2.0)])
+level(37, "Pillars", layout(2, 6, 3, _NewObstacles=True, FixedXpos=True, Obs1Pos=[1.5, -2.0], Obs2Pos=[4.0, 0.0]),
+      [plat(2, width=2.0, look="stone"), plat(2, width=2.0)],
+      fixed=[dict(tag="obstacle", look="stone", width=2.2, position=[-0.5, -3.0], rotation=90.0)])
+level(38, "Mirror: guard", layout(1, 5, 2, _invertPosPlatform=True), [plat(2, width=2.0, spread=0.8, circling=guard(1.8, 1.4))])
+level(39, "Bounce over a crate", layout(2, 6, 3, _bounce=True, BounceSlingPosition=[0.0, -3.8, 0.0]),
+      [plat(2, width=2.0, world_y=1.5, smashables=[dict(x=0.7)]), plat(2, width=2.0, world_y=1.5, smashables=[dict(x=-0.7)])])
+level(40, "Guarded lift", layout(1, 5, 2), [plat(2, width=2.0, spread=0.8, look="metal", moving=vertical(0.0, 1.0), circling=guard(1.8, 1.0))])
+level(41, "Four shelves", layout(4, 8, 4, _NewObstacles=True, Obs1Pos=[0.0, 3.0], Obs2Pos=[0.0, 1.0], Obs3Pos=[0.0, 2.0], Obs4Pos=[0.0, -1.0]),
+      [plat(1, width=1.4), plat(1, width=1.4), plat(2, width=2.0), plat(2, width=2.0, look="stone")])
+level(42, "Three with a crate", layout(3, 7, 4),
+      [plat(2, width=2.0, spread=0.6, smashables=[dict(x=-0.75)]), plat(2, width=2.0), plat(2, width=2.0, look="stone")])
+level(43, "Mirror: crates", layout(2, 6, 3, _invertPosPlatform=True),
+      [plat(2, width=2.5, spread=0.6, smashables=[dict(x=-0.9)]), plat(2, width=2.5)])
+level(44, "Guards up top", layout(4, 8, 5),
+      [plat(2, width=2.0, spread=0.8, circling=guard(1.7, 1.0)), plat(2, width=2.0), plat(2, width=2.0), plat(2, width=2.0, spread=0.8, circling=guard(1.7, -1.2))])
+level(45, "Slider and guard", layout(2, 6, 3),
+      [plat(2, width=2.0, spread=0.8, circling=guard(1.7, 1.2)), plat(2, width=2.5)],
+      fixed=[dict(tag="obstacle", look="metal", width=1.4, position=[-1.0, 1.0], rotation=90.0, moving=horizontal(1.0, 1.2))])
+
+# ---- Panel 4: everything at once --------------------------------------------------------------
+level(46, "Mirror lifts", layout(2, 5, 3, _invertPosPlatform=True),
+      [plat(2, width=2.0, look="metal", moving=vertical(-1.0, 1.5)), plat(2, width=2.0, look="metal", moving=vertical(1.0, 1.5, True))])
+level(47, "Guard and crate", layout(1, 4, 2), [plat(2, width=2.0, spread=0.7, smashables=[dict(x=-0.8)], circling=guard(1.8, 1.5))])
+level(48, "Walls take balls, three", layout(3, 6, 4, _DestroyBall=True), [plat(2, width=2.0), plat(2, width=2.0), plat(2, width=2.0, look="stone")])
+level(49, "Bounce with guards", layout(2, 6, 3, _bounce=True, BounceSlingPosition=[0.0, -3.8, 0.0]),
+      [plat(2, width=2.0, world_y=1.5, spread=0.8, circling=guard(1.7, 1.0)), plat(2, width=2.0, world_y=1.5, spread=0.8, circling=guard(1.7, -1.0))])
+level(50, "Four, fixed, mirrored", layout(4, 7, 5, FixedYpos=True, _invertPosPlatform=True), [plat(2, width=2.0) for _ in range(4)])
+level(51, "Lift and crates", layout(2, 5, 3),
+      [plat(2, width=2.5, spread=0.6, look="metal", moving=vertical(-1.0, 1.2), smashables=[dict(x=-0.9)]), plat(2, width=2.5, spread=0.6, smashables=[dict(x=-0.9)])])
+level(52, "High shelf, fixed aim", layout(1, 4, 2, _NewObstacles=True, _SlingShotFixedPosY=True, Obs1Pos=[0.0, 1.5],
+                                          BounceSlingPosition=[0.0, -2.0, 0.0]),
+      [plat(2, width=2.0, look="stone")])
+level(53, "Three lifts", layout(3, 6, 4),
+      [plat(2, width=2.0, look="metal", moving=vertical(1.5, 1.5)), plat(2, width=2.0), plat(2, width=2.0, look="metal", moving=vertical(-2.0, 1.2, True))])
+level(54, "Guards all round", layout(3, 6, 4),
+      [plat(2, width=2.0, spread=0.8, circling=guard(1.7, 1.2)), plat(2, width=2.0, spread=0.8, circling=guard(1.7, -1.2)), plat(2, width=2.0)])
+level(55, "Mirror: shelves", layout(3, 6, 3, _NewObstacles=True, _invertPosPlatform=True, Obs1Pos=[0.0, 2.5], Obs2Pos=[0.0, 0.5], Obs3Pos=[0.0, -1.0]),
+      [plat(1, width=1.4), plat(1, width=1.4), plat(2, width=2.0)])
+level(56, "Sliders and lifts", layout(2, 5, 3),
+      [plat(2, width=2.0, look="metal", moving=vertical(-1.0, 1.5)), plat(2, width=2.5)],
+      fixed=[dict(tag="obstacle", look="metal", width=1.4, position=[-1.0, 0.5], rotation=90.0, moving=horizontal(1.2, 1.5)),
+             dict(tag="obstacle", look="metal", width=2.0, position=[2.0, 3.3], moving=horizontal(1.5, 2.0, True, True, 3.3))])
+level(57, "Four with crates", layout(4, 7, 5),
+      [plat(2, width=2.0, spread=0.6, smashables=[dict(x=-0.75)]), plat(2, width=2.0), plat(2, width=2.0, spread=0.6, smashables=[dict(x=-0.75)]), plat(2, width=2.0)])
+level(58, "Mirror guard, walls take balls", layout(2, 5, 3, _invertPosPlatform=True, _DestroyBall=True),
+      [plat(2, width=2.0, spread=0.8, circling=guard(1.7, 1.5)), plat(2, width=2.0)])
+level(59, "Bounce: lifts both sides", layout(2, 5, 3, _bounce=True, _SlingInvertScale=True, BounceSlingPosition=[0.0, -3.8, 0.0]),
+      [plat(2, width=2.0, world_y=1.0, look="metal", moving=vertical(1.0, 1.2)), plat(2, width=2.0, world_y=1.0, look="metal", moving=vertical(1.0, 1.2, True))])
+level(60, "The last stand", layout(4, 7, 6),
+      [plat(2, width=2.0, spread=0.8, circling=guard(1.7, 1.3)), plat(2, width=2.0, look="metal", moving=vertical(1.5, 1.2)),
+       plat(2, width=2.0, spread=0.6, smashables=[dict(x=-0.75)]), plat(2, width=2.0)])
+
+
+def main():
+    assert sorted(LEVELS) == list(range(1, 61)), sorted(set(range(1, 61)) - set(LEVELS))
+    for n, d in LEVELS.items():
+        with open(os.path.join(HERE, "%02d.json" % n), "w") as f:
+            text = json.dumps(d, indent=2)
+            # Vectors on one line.
+            text = re.sub(r"\[\s+(-?[\d.]+),\s+(-?[\d.]+)(?:,\s+(-?[\d.]+))?\s+\]",
+                          lambda m: "[" + ", ".join(g for g in m.groups() if g is not None) + "]", text)
+            f.write(text + "\n")
+
+
+if __name__ == "__main__":
+    main()
