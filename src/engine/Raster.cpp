@@ -721,7 +721,9 @@ void Painter::fillPixels(const Path& pp, const Paint& paint, FillRule rule, Blen
     }
     const std::vector<float>* clip = clips_.empty() ? nullptr : &clips_.back();
     std::vector<ColorF>& row = rowPaint_;
-    row.resize(std::size_t(bw));
+    const bool solid = paint.kind() == Paint::Kind::Solid;
+    const ColorF solidColour = solid ? paint.sample({}) : ColorF{};
+    if (!solid) row.resize(std::size_t(bw));
     Vec2 stepX = inv_.applyVector({1, 0});
     for (int y = y0; y < y1; ++y) {
         const float* cov = scratch_.data() + std::size_t(y - y0) * std::size_t(bw);
@@ -729,14 +731,14 @@ void Painter::fillPixels(const Path& pp, const Paint& paint, FillRule rule, Blen
         while (a < b && cov[a] <= 0) ++a;
         while (b > a && cov[b - 1] <= 0) --b;
         if (a >= b) continue;
-        paint.sampleRow(inv_.apply({float(x0 + a) + 0.5f, float(y) + 0.5f}), stepX, b - a, row.data());
+        if (!solid) paint.sampleRow(inv_.apply({float(x0 + a) + 0.5f, float(y) + 0.5f}), stepX, b - a, row.data());
         ColorF* dst = buf_.data() + std::size_t(y) * std::size_t(w_) + std::size_t(x0);
         const float* cl = clip ? clip->data() + std::size_t(y) * std::size_t(w_) + std::size_t(x0) : nullptr;
         for (int x = a; x < b; ++x) {
             float k = cov[x];
             if (cl) k *= cl[x];
             if (k <= 0) continue;
-            const ColorF& s = row[std::size_t(x - a)];
+            const ColorF& s = solid ? solidColour : row[std::size_t(x - a)];
             if (blend == Blend::Over && k >= 1.0f && s.a >= 1.0f) { dst[x] = s; continue; }
             blendPixel(dst[x], scaled(s, k), blend);
         }

@@ -34,12 +34,10 @@ void raisedButton(Painter& p, const ButtonColours& c, bool pressed, float x, flo
     p.stroke(face, lw * 2, c.line);
     p.fill(rim, c.rim);
     Color top = pressed ? eng::shade(c.top, -0.1f) : c.top, bottom = pressed ? eng::shade(c.bottom, -0.1f) : c.bottom;
-    p.fill(face, vgrad(y + sink, y + sink + h, top, bottom));
-    p.pushClip(face);
-    // A lighter inner edge at the top and a darker one at the bottom give it a bevel.
-    p.stroke(Path::roundRect(x, y + sink + 3, w, h, r), 5, rgb(0xFFFFFF, 0.35f));
-    p.stroke(Path::roundRect(x, y + sink - 4, w, h, r), 5, rgb(0x000000, 0.12f));
-    p.popClip();
+    // A lighter band at the top edge and a darker one at the bottom give the face a bevel.
+    float fy = y + sink;
+    p.fill(face, Paint::linear({0, fy}, {0, fy + h},
+                               {{0, eng::shade(top, 0.35f)}, {0.06f, top}, {0.9f, bottom}, {1, eng::shade(bottom, -0.15f)}}));
     float gx = x + std::min(w, h) * 0.16f, gw = w - std::min(w, h) * 0.32f;
     Path g = Path::roundRect(gx, y + sink + h * 0.07f, gw, h * 0.38f, h * 0.19f);
     p.fill(g, vgrad(y + sink + h * 0.07f, y + sink + h * 0.45f, rgb(0xFFFFFF, 0.55f), rgb(0xFFFFFF, 0.05f)));
@@ -228,17 +226,16 @@ void drawPanel(Painter& p, float W, float H) {
     Path frame = Path::roundRect(m, m - 8, W - 2 * m, H - 2 * m, 46);
     p.shadow(frame, {0, 12}, 12, rgb(0x000000, 0.38f));
     p.stroke(frame, 12, rgb(0x7A3E0E));
-    p.fill(frame, vgrad(m, H - m, rgb(0xFFC766), rgb(0xE98A22)));
-    p.pushClip(frame);
-    p.stroke(Path::roundRect(m, m - 4, W - 2 * m, H - 2 * m, 46), 6, rgb(0xFFFFFF, 0.4f));
-    p.popClip();
+    float top = m - 8, bottom = H - m - 8;
+    p.fill(frame, Paint::linear({0, top}, {0, bottom},
+                                {{0, rgb(0xFFE3A6)}, {6 / (bottom - top), rgb(0xFFC766)}, {1, rgb(0xE98A22)}}));
     const float in = 24;
-    Path face = Path::roundRect(m + in, m - 8 + in, W - 2 * (m + in), H - 2 * m - 2 * in, 30);
+    float fx = m + in, fy = m - 8 + in, fw = W - 2 * (m + in), fh = H - 2 * m - 2 * in;
+    Path face = Path::roundRect(fx, fy, fw, fh, 30);
     p.stroke(face, 6, rgb(0xB8661E));
-    p.fill(face, vgrad(m + in, H - m - in, rgb(0xFFFAEE), rgb(0xF6E3BE)));
-    p.pushClip(face);
-    p.stroke(face.transformed(eng::Affine::trs({0, 7}, 0, {1, 1})), 10, rgb(0x8A4B14, 0.18f));
-    p.popClip();
+    p.fill(face, vgrad(fy, fy + fh, rgb(0xFFFAEE), rgb(0xF6E3BE)));
+    // The face sits a little below the frame: a soft shade along its top edge.
+    p.fill(Path::roundRect(fx, fy, fw, 60, 30), vgrad(fy, fy + 22, rgb(0x8A4B14, 0.16f), rgb(0x8A4B14, 0)));
     // Little rivets in the frame corners.
     for (Vec2 c : {Vec2{m + 14, m + 6}, Vec2{W - m - 14, m + 6}, Vec2{m + 14, H - m - 22}, Vec2{W - m - 14, H - m - 22}}) {
         p.circle(c, 6, rgb(0x8A4B14));
