@@ -71,6 +71,11 @@
 // | level_tile_locked             | 180 × 180 px      | locked level button, lock included       |
 // | marker                        | 48 × 48 px        | small badge dot on a level button        |
 // | progress_frame / progress_fill| 820 × 70 px       | loading bar frame and its fill           |
+//
+// Placing UI pieces: a panel's frame starts 26 px inside its image (the rest is shadow) and its
+// cream face 50 px inside. A round button's face is centred 4 px above the image centre
+// (3.5 px below it when pressed), a pill's 6 px above (1.5 px below when pressed): put the icon
+// there, about 0.55 of the button's size. Level tiles: stars sit on the tile's lower edge.
 
 #include <string>
 #include <string_view>
