@@ -68,8 +68,6 @@ void drawGlyph(Painter& p, const Glyph& g) {
     }
 }
 
-Path roundedPolygon(const std::vector<Vec2>& pts) { return Path::polygon(pts); }
-
 Glyph speaker() {
     Glyph g;
     Path body = Path::polygon({{18, 38}, {32, 38}, {50, 22}, {50, 74}, {32, 58}, {18, 58}});
@@ -82,7 +80,7 @@ Glyph iconGlyph(const std::string& name) {
     using eng::FillRule;
     Glyph g;
     if (name == "play") {
-        Path t = roundedPolygon({{34, 22}, {76, 48}, {34, 74}});
+        Path t = Path::polygon({{34, 22}, {76, 48}, {34, 74}});  // the stroke rounds its corners
         g = {fillPart(t), strokePart(t, 10)};
     } else if (name == "pause") {
         g = {fillPart(Path::roundRect(26, 20, 16, 56, 5).addRoundRect(54, 20, 16, 56, 5))};

@@ -756,7 +756,6 @@ std::vector<eng::Vec2> bottleOutline(std::string_view shape) {
     if (shape == "flask") ys = {f.bottom, 72, 56, f.top - 2.5f};
     else if (shape == "soda") ys = {f.bottom, 50, 36, 4.5f};
     else ys = {f.bottom, 44, 36, f.top - 2.5f};
-    std::sort(ys.begin(), ys.end());
     std::vector<eng::Vec2> pts;
     for (float y : ys) {
         float h = y <= f.top ? (f.cap ? 6.4f : 6.2f)
