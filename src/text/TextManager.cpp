@@ -68,7 +68,7 @@ void TextManager::ParseInto(std::string_view text, Table& table) {
         } else if (current) {
             // Extra lines after an entry replace, then extend, the text of the last key.
             if (value)
-                *value += "\n" + std::string(line);
+                value->append("\n").append(line);
             else
                 value = std::string(line);
             table.insert_or_assign(*current, *value);
