@@ -1,5 +1,6 @@
 #include "scenes/MainScene.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -16,7 +17,7 @@
 #include "scenes/Art.h"
 #include "scenes/Slingshot.h"
 #include "scenes/Levels.h"
-#include "scenes/TestLevels.h"
+#include "text/TextManager.h"
 #include "text/tx_LOC.h"
 
 #if __has_include("engine/Audio.h")
@@ -45,6 +46,42 @@ public:
     float degreesPerSecond = 6;
     void update() override {
         transform().setLocalEulerAngles({0, 0, transform().localEulerAngles().z + degreesPerSecond * eng::Time::deltaTime()});
+    }
+};
+
+/// Stretches the slingshot's long post (pivot at its top) so that it always runs from the fork
+/// down past the bottom of the screen, whatever height the slingshot stands at.
+class PostToGround : public eng::Behaviour {
+public:
+    float width = 0.5f;
+    /// How far below the bottom edge of the screen the post ends.
+    float below = 0.4f;
+    void update() override { fit(); }
+    void fit() {
+        auto* r = gameObject().getComponent<eng::SpriteRenderer>();
+        if (!r) return;
+        eng::Camera& cam = eng::mainCamera();
+        float ground = cam.screenToWorldPoint({0, 0, 0}).y - below;
+        r->size = {width, std::max(1.0f, transform().position().y - ground)};
+    }
+};
+
+/// The middle of the restart card: the extra-ball hint while the reward button shows, else a
+/// picture with a line for the title ("Out of balls!" on a failure, the level on a pause).
+class RestartCardLook : public eng::Behaviour {
+public:
+    eng::Ref<eng::Label> title, messageText;
+    eng::Ref<eng::GameObject> reward, hint, message;
+    void onEnable() override { refresh(); }
+    void update() override { refresh(); }
+    void refresh() {
+        bool offered = reward && reward->activeSelf();
+        if (hint) hint->setActive(offered);
+        if (message) message->setActive(!offered);
+        if (!messageText) return;
+        bool failed = title && title->text == TextManager::GetText("FAILED");
+        messageText->text = failed ? TextManager::GetText("Out of balls!")
+                                   : TextManager::GetText("LEVEL") + " " + eng::formatInt(Manager::PlatformNo + 1);
     }
 };
 
@@ -99,6 +136,17 @@ eng::Label& text(eng::GameObject& o, const std::string& key, float size, eng::Co
     return l;
 }
 
+/// Lowers the label's font size until its text fits `width` reference units (a label whose
+/// text cannot be measured is left as it is).
+void fitWidth(eng::Label& l, float width) {
+    l.text = TextManager::GetText(l.text);
+    for (int i = 0; i < 20; ++i) {
+        float w = l.preferredSize().x;
+        if (w <= width || w <= 0 || l.fontSize <= 20) return;
+        l.fontSize = std::max(20.0f, std::floor(l.fontSize * width / w));
+    }
+}
+
 /// A pressable button calling `action` on the game manager.
 eng::GameObject& button(const std::string& name, eng::GameObject& parent, const std::string& art, eng::Vec2 anchor,
                         eng::Vec2 offset, eng::Vec2 size, Action action) {
@@ -141,8 +189,8 @@ eng::GameObject& dialog(const std::string& name, eng::GameObject& canvas, const 
 
 /// The title banner of a card, with its label on the banner itself; `localised` false for a
 /// title the game sets (the restart panel's "FAILED" / "PAUSE").
-eng::GameObject& ribbon(eng::GameObject& card, const std::string& key, bool localised = true) {
-    eng::GameObject& r = node("Ribbon", card, {0.5f, 1.0f}, {0, 10}, {760, 170});
+eng::GameObject& ribbon(eng::GameObject& card, const std::string& key, bool localised = true, float width = 760) {
+    eng::GameObject& r = node("Ribbon", card, {0.5f, 1.0f}, {0, 10}, {width, 170});
     image(r, "ribbon").raycastTarget = false;
     text(r, key, 54, kWhite, localised);
     return r;
@@ -180,6 +228,8 @@ eng::GameObject& levelButton() {
     return root;
 }
 
+std::string postSprite(int theme) { return "sling_post_" + eng::formatInt(std::clamp(theme, 0, 3)); }
+
 eng::GameObject& ballIcon() {
     eng::GameObject& o = eng::createObject("BallIcon");
     o.setActive(false);
@@ -203,7 +253,12 @@ eng::GameObject& slingshot(eng::GameObject*& standOut) {
     graphic.transform().setLocalPosition({0, 1.45f, 0});
     sprite("ArmBack", "sling_arm_back", {-0.17f, 0, 0}, 8, &graphic.transform());
     sprite("ArmFront", "sling_arm_front", {0.17f, 0, 0}, 12, &graphic.transform());
-    standOut = &sprite("Stand", standSprite(0), {0, 0.41f, 0}, 7, &root.transform());
+    // The post hangs from the fork. Its holder sits so that the manager's per-theme Stand
+    // positions (around y 0.41) put the top of the post just under the fork.
+    eng::GameObject& holder = eng::createObject("StandHolder", &root.transform());
+    holder.transform().setLocalPosition({0, 1.45f + 0.14f - 0.41f, 0});
+    standOut = &sprite("Stand", postSprite(0), {0, 0.41f, 0}, 7, &holder.transform());
+    standOut->addComponent<PostToGround>().fit();
     buildSlingshot(root);
     return root;
 }
@@ -290,20 +345,20 @@ void buildMainScene(std::vector<eng::Template> levels) {
         grid.cellSize = {180, 180};
         grid.spacing = {36, 36};
         grid.columns = 5;
-        iconButton("PrevPanelBtn", *card, "blue", "prev", {0, 0.5f}, {-10, -20}, [](Manager& m) { m.PrevPanel(); });
-        iconButton("NextPanelBtn", *card, "blue", "next", {1, 0.5f}, {10, -20}, [](Manager& m) { m.NextPanel(); });
+        iconButton("PrevPanelBtn", *card, "blue", "prev", {0, 0.5f}, {16, -20}, [](Manager& m) { m.PrevPanel(); });
+        iconButton("NextPanelBtn", *card, "blue", "next", {1, 0.5f}, {-16, -20}, [](Manager& m) { m.NextPanel(); });
         iconButton("LevelsHomeBtn", *card, "orange", "home", {1, 1}, {-40, -40}, [](Manager& m) { m.Home(); }, 120);
     }
     levelsPanel.setActive(false);
 
     // Next-level panel.
-    eng::GameObject& nextPanel = dialog("NextPlatformsGO", canvas, "panel", {960, 660}, &card);
+    eng::GameObject& nextPanel = dialog("NextPlatformsGO", canvas, "panel", {960, 700}, &card);
     std::vector<eng::GameObject*> starsLevel;
     eng::Label* levelNo = nullptr;
     {
         ribbon(*card, "LEVEL COMPLETE");
         const float sx[3] = {-220, 0, 220};
-        const float sy[3] = {70, 100, 70};
+        const float sy[3] = {75, 100, 75};
         for (int s = 0; s < 3; ++s) {
             eng::GameObject& slot = node("StarSlot" + eng::formatInt(s + 1), *card, {0.5f, 0.5f}, {sx[s], sy[s]},
                                          {180, 180});
@@ -313,20 +368,20 @@ void buildMainScene(std::vector<eng::Template> levels) {
             st.setActive(false);
             starsLevel.push_back(&st);
         }
-        eng::GameObject& cap = node("LevelCaption", *card, {0.5f, 0.5f}, {-60, -85}, {260, 80});
+        eng::GameObject& cap = node("LevelCaption", *card, {0.5f, 0.5f}, {-60, -80}, {260, 80});
         text(cap, "LEVEL", 54, kInk);
-        eng::GameObject& num = node("levelNo", *card, {0.5f, 0.5f}, {100, -85}, {160, 80});
+        eng::GameObject& num = node("levelNo", *card, {0.5f, 0.5f}, {100, -80}, {160, 80});
         levelNo = &text(num, "1", 64, kInk, false);
-        pillButton("NextBtn", *card, "green", "NEXT", {0.5f, 0}, {200, 100}, [](Manager& m) { m.InstPlatformNext(); },
+        pillButton("NextBtn", *card, "green", "NEXT", {0.5f, 0}, {200, 65}, [](Manager& m) { m.InstPlatformNext(); },
                    {320, 130});
-        iconButton("RestartBtn", *card, "orange", "restart", {0.5f, 0}, {-60, 100}, [](Manager& m) { m.RestartAll(); }, 130);
-        iconButton("LevelsBtn", *card, "blue", "levels", {0.5f, 0}, {-200, 100},
+        iconButton("RestartBtn", *card, "orange", "restart", {0.5f, 0}, {-60, 65}, [](Manager& m) { m.RestartAll(); }, 130);
+        iconButton("LevelsBtn", *card, "blue", "levels", {0.5f, 0}, {-200, 65},
                    [](Manager& m) {
                        if (m.RestartGO) m.RestartGO->setActive(false);
                        m.Levels();
                    },
                    130);
-        iconButton("HomeBtn", *card, "blue", "home", {0.5f, 0}, {-340, 100},
+        iconButton("HomeBtn", *card, "blue", "home", {0.5f, 0}, {-340, 65},
                    [](Manager& m) {
                        if (m.NextPlatformsGO) m.NextPlatformsGO->setActive(false);
                        if (m.PauseBtn) m.PauseBtn->setActive(false);
@@ -338,24 +393,44 @@ void buildMainScene(std::vector<eng::Template> levels) {
 
     // Restart panel ("FAILED" or "PAUSE"): its first child is the card, whose first child is the
     // ribbon holding the title.
-    eng::GameObject& restartPanel = dialog("RestartGO", canvas, "panel", {960, 560}, &card);
+    eng::GameObject& restartPanel = dialog("RestartGO", canvas, "panel", {960, 640}, &card);
     eng::GameObject* rewardBtn = nullptr;
     {
-        ribbon(*card, "PAUSE", false);
-        eng::GameObject& hint = node("Hint", *card, {0.5f, 0.5f}, {0, 110}, {800, 90});
-        text(hint, "Watch a video for one more ball?", 40, kInk);
+        eng::GameObject& ribbonObj = ribbon(*card, "PAUSE", false);
+        eng::GameObject& hint = node("Hint", *card, {0.5f, 0.5f}, {0, 115}, {820, 80});
+        fitWidth(text(hint, "Watch a video for one more ball?", 40, kInk), 820);
         hint.setActive(false);
-        rewardBtn = &pillButton("RewardBtn", *card, "orange", "+1 BALL", {0.5f, 0.5f}, {0, 20},
+        // Shown in the middle of the card when no extra ball is offered.
+        eng::GameObject& message = node("Message", *card, {0.5f, 0.5f}, {0, 0}, {820, 300});
+        {
+            eng::GameObject& plank = node("MessagePlank", message, {0.5f, 0.5f}, {0, 10}, {380, 38});
+            image(plank, "plank_3").raycastTarget = false;
+            const char* bottles[] = {"bottle_wine_green", "bottle_soda_red", "bottle_flask_blue"};
+            for (int i = 0; i < 3; ++i) {
+                eng::GameObject& b = node("MessageBottle" + eng::formatInt(i + 1), message, {0.5f, 0.5f},
+                                          {(i - 1) * 100.0f, 10 + 19 + 60}, {48, 120});
+                image(b, bottles[i]).raycastTarget = false;
+            }
+            eng::GameObject& line = node("MessageText", message, {0.5f, 0.5f}, {0, -65}, {820, 80});
+            text(line, "", 50, kInk, false);
+        }
+        rewardBtn = &pillButton("RewardBtn", *card, "orange", "+1 BALL", {0.5f, 0.5f}, {0, 0},
                                 [](Manager& m) { m.ShowVideoRew(); }, {460, 140});
+        auto& look = card->addComponent<RestartCardLook>();
+        look.title = ribbonObj.getComponent<eng::Label>();
+        look.reward = rewardBtn;
+        look.hint = &hint;
+        look.message = &message;
+        look.messageText = message.transform().child(4)->gameObject().getComponent<eng::Label>();
         eng::GameObject& play = node("RewardIcon", *rewardBtn, {0, 0.5f}, {60, 4}, {80, 80});
         image(play, "icon_video").raycastTarget = false;
-        iconButton("RestartBtn", *card, "green", "restart", {0.5f, 0}, {160, 110}, [](Manager& m) { m.RestartAll(); });
-        iconButton("LevelsBtn", *card, "blue", "levels", {0.5f, 0}, {0, 110},
+        iconButton("RestartBtn", *card, "green", "restart", {0.5f, 0}, {160, 55}, [](Manager& m) { m.RestartAll(); });
+        iconButton("LevelsBtn", *card, "blue", "levels", {0.5f, 0}, {0, 55},
                    [](Manager& m) {
                        if (m.RestartGO) m.RestartGO->setActive(false);
                        m.Levels();
                    });
-        iconButton("HomeBtn", *card, "blue", "home", {0.5f, 0}, {-160, 110},
+        iconButton("HomeBtn", *card, "blue", "home", {0.5f, 0}, {-160, 55},
                    [](Manager& m) {
                        if (m.RestartGO) m.RestartGO->setActive(false);
                        if (m.PauseBtn) m.PauseBtn->setActive(false);
@@ -368,7 +443,7 @@ void buildMainScene(std::vector<eng::Template> levels) {
     eng::GameObject& settingsPanel = dialog("SettingsPanel", canvas, "panel", {960, 500}, &card);
     eng::GameObject *soundOn = nullptr, *soundOff = nullptr;
     {
-        ribbon(*card, "SETTINGS");
+        ribbon(*card, "SETTINGS", true, 620);
         eng::GameObject& cap = node("SoundCaption", *card, {0.5f, 0.5f}, {-90, -20}, {260, 80});
         text(cap, "SOUND", 54, kInk);
         soundOn = &iconButton("SoundOnBtn", *card, "green", "sound_on", {0.5f, 0.5f}, {130, -20},
@@ -382,31 +457,31 @@ void buildMainScene(std::vector<eng::Template> levels) {
     settingsPanel.setActive(false);
 
     // Info panel.
-    eng::GameObject& infoPanel = dialog("InfoPanel", canvas, "panel", {960, 660}, &card);
+    eng::GameObject& infoPanel = dialog("InfoPanel", canvas, "panel", {1160, 560}, &card);
     {
-        ribbon(*card, "HOW TO PLAY");
+        ribbon(*card, "HOW TO PLAY", true, 620);
         const char* lines[] = {"Drag back from the slingshot to aim, then let go to shoot.",
                                "Knock the bottles off their platforms onto the ground.",
                                "The fewer balls you use, the more stars you earn."};
         for (int i = 0; i < 3; ++i) {
-            eng::GameObject& l = node("InfoLine" + eng::formatInt(i + 1), *card, {0.5f, 0.5f}, {0, 120 - 110.0f * i},
-                                      {840, 100});
-            text(l, lines[i], 38, kInk);
+            eng::GameObject& l = node("InfoLine" + eng::formatInt(i + 1), *card, {0.5f, 0.5f}, {0, 60 - 100.0f * i},
+                                      {1020, 100});
+            fitWidth(text(l, lines[i], 38, kInk), 1020);
         }
         iconButton("InfoCloseBtn", *card, "orange", "close", {1, 1}, {-45, -45}, [](Manager& m) { m.ShowInfo(); }, 110);
     }
     infoPanel.setActive(false);
 
     // Rate prompt.
-    eng::GameObject& ratePanel = dialog("RatePanel", canvas, "panel", {960, 660}, &card);
+    eng::GameObject& ratePanel = dialog("RatePanel", canvas, "panel", {1040, 660}, &card);
     {
         ribbon(*card, "Enjoying Topple?");
-        eng::GameObject& l = node("RateText", *card, {0.5f, 0.5f}, {0, 90}, {840, 120});
-        text(l, "Tap RATE US to give us five stars. It helps a lot!", 40, kInk);
-        pillButton("RateNowBtn", *card, "green", "RATE US", {0.5f, 0.5f}, {0, -40}, [](Manager& m) { m.Rate(); });
-        pillButton("RateLaterBtn", *card, "blue", "LATER", {0.5f, 0}, {-170, 100}, [](Manager& m) { m.RateLater(); },
+        eng::GameObject& l = node("RateText", *card, {0.5f, 0.5f}, {0, 90}, {960, 120});
+        fitWidth(text(l, "Tap RATE US to give us five stars. It helps a lot!", 40, kInk), 960);
+        pillButton("RateNowBtn", *card, "green", "RATE US", {0.5f, 0.5f}, {0, -50}, [](Manager& m) { m.Rate(); });
+        pillButton("RateLaterBtn", *card, "blue", "LATER", {0.5f, 0}, {-170, 55}, [](Manager& m) { m.RateLater(); },
                    {300, 120});
-        pillButton("RateNoBtn", *card, "orange", "NO", {0.5f, 0}, {170, 100}, [](Manager& m) { m.RateNo(); }, {300, 120});
+        pillButton("RateNoBtn", *card, "orange", "NO", {0.5f, 0}, {170, 55}, [](Manager& m) { m.RateNo(); }, {300, 120});
     }
     ratePanel.setActive(false);
 
@@ -426,7 +501,7 @@ void buildMainScene(std::vector<eng::Template> levels) {
     m.Stand = stand;
     for (int t = 0; t < 4; ++t) {
         m.BGs.push_back(eng::findSprite(backgroundSprite(t)));
-        m.Stands.push_back(eng::findSprite(standSprite(t)));
+        m.Stands.push_back(eng::findSprite(postSprite(t)));
         m.GlowRays.push_back(glow[std::size_t(t)]);
     }
     m.topWall = &top.transform();

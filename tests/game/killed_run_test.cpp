@@ -99,8 +99,8 @@ TEST(KilledRun, AWinSurvivesSigkillUnderTheRunner) {
         GameProcess game(dir);
         ASSERT_TRUE(game.ok());
         for (const char* line : {"frames 300", "click ContinueBtn", "frames 60", "click PlayBtn", "frames 60",
-                                 // Pull back 351 px left and 340 px down: the ball clears both bottles of level 1.
-                                 "drag 960 700 609 360 20", "wait 5"})
+                                 // Pull back 350 px left and 400 px down: the ball clears both bottles of level 1.
+                                 "drag 960 700 610 300 20", "wait 5"})
             game.send(line);
         nlohmann::json won = game.dump();
         ASSERT_FALSE(won.is_discarded());
@@ -116,7 +116,7 @@ TEST(KilledRun, AWinSurvivesSigkillUnderTheRunner) {
         nlohmann::json after = again.dump();
         ASSERT_FALSE(after.is_discarded());
         EXPECT_EQ(after["settings"]["LevelUnlocked1"], 1);
-        EXPECT_EQ(after["settings"]["NoOfStars0"], 3) << "three balls left of four on one plank";
+        EXPECT_EQ(after["settings"]["NoOfStars0"], 3) << "four balls left of five on one plank";
         EXPECT_EQ(after["settings"]["PanelNo"], 1);
         const std::string level1 = "Canvas/LevelsPanel/LevelsPanelCard/LevelsTrans/Level1/Unlocked/";
         EXPECT_TRUE(activeObject(after, level1 + "Star1"));

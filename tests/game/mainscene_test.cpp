@@ -10,14 +10,17 @@
 #include <filesystem>
 #include <memory>
 
+#include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Render.h"
 #include "engine/SettingsStore.h"
 #include "engine/UI.h"
 #include "game/BottleScript.h"
 #include "game/Manager.h"
 #include "scenes/MainScene.h"
+#include "scenes/TestLevels.h"
 
 namespace {
 
@@ -25,13 +28,15 @@ class MainSceneTest : public ::testing::Test {
 protected:
     std::unique_ptr<eng::Engine> engine;
 
-    void start(std::unique_ptr<eng::SettingsStore> store = nullptr) {
+    void start(std::unique_ptr<eng::SettingsStore> store = nullptr, bool standIns = false) {
         eng::setLogEcho(false);
         Manager::instance.reset();
         BottleScript::LevelCompleted = false;
         engine = std::make_unique<eng::Engine>(eng::EngineConfig{1920, 1080, 11});
         if (store) engine->setSettings(std::move(store));
-        eng::registerScene("MainScene", [] { game::buildMainScene(); });
+        eng::registerScene("MainScene", [standIns] {
+            game::buildMainScene(standIns ? game::standInLevels() : std::vector<eng::Template>{});
+        });
         eng::loadScene("MainScene");
         run(0.7f);
     }
@@ -97,6 +102,65 @@ TEST_F(MainSceneTest, EveryReferenceIsSetAndNamedAfterItsField) {
     EXPECT_EQ(title.getComponent<eng::Label>()->text, "PAUSE");
 }
 
+TEST_F(MainSceneTest, TheSlingshotPostReachesBelowTheScreenAtAnyHeightAndTheme) {
+    start();
+    Manager* m = Manager::instance.get();
+    eng::Transform& sling = m->SlingShot->transform();
+    const float screenBottom = eng::mainCamera().screenToWorldPoint({0, 0, 0}).y;
+    struct Case {
+        float slingY;
+        int level;
+    };
+    // The layout's range of heights (down to half the screen) and a bounce level's higher spot.
+    const Case cases[] = {{-2.5f, 0}, {0.0f, 20}, {-1.2f, 35}, {2.5f, 50}};
+    for (const Case& c : cases) {
+        Manager::PlatformNo = c.level;
+        m->SetBGandStand();
+        sling.setPosition({sling.position().x, c.slingY, 0});
+        run(1.0f / 60);
+        auto* r = m->Stand->getComponent<eng::SpriteRenderer>();
+        ASSERT_NE(r, nullptr);
+        const float top = m->Stand->transform().position().y;
+        const float forkY = sling.child(0)->position().y;
+        EXPECT_NEAR(top, forkY + 0.14f, 0.1f) << "the post starts under the fork, y " << c.slingY;
+        EXPECT_LT(top - r->drawSize().y, screenBottom) << "the post reaches the ground, y " << c.slingY;
+        EXPECT_EQ(r->sprite, m->Stands[std::size_t(Manager::ThemeOf(c.level))]);
+    }
+}
+
+TEST_F(MainSceneTest, TheRestartCardShowsTheHintWithTheRewardElseAMessage) {
+    start();
+    Manager* m = Manager::instance.get();
+    auto named = [](const char* name) {
+        auto all = eng::findAllByName(name, true);
+        return all.empty() ? nullptr : all.front();
+    };
+    eng::GameObject* hint = named("Hint");
+    eng::GameObject* message = named("Message");
+    eng::GameObject* line = named("MessageText");
+    ASSERT_TRUE(hint && message && line);
+    eng::Label* text = line->getComponent<eng::Label>();
+    Manager::PlatformNo = 6;
+    m->PauseMenu();
+    run(1.0f / 60);
+    EXPECT_FALSE(hint->activeSelf());
+    EXPECT_TRUE(message->activeSelf());
+    EXPECT_EQ(text->text, "LEVEL 7");
+    // The failure with a video ready: the reward button and its hint, no message.
+    eng::Label* title = m->RestartGO->transform().child(0)->child(0)->gameObject().getComponent<eng::Label>();
+    title->text = "FAILED";
+    m->RewardBtn->setActive(true);
+    run(1.0f / 60);
+    EXPECT_TRUE(hint->activeSelf());
+    EXPECT_FALSE(message->activeSelf());
+    // Without a video: the picture and "Out of balls!".
+    m->RewardBtn->setActive(false);
+    run(1.0f / 60);
+    EXPECT_FALSE(hint->activeSelf());
+    EXPECT_TRUE(message->activeSelf());
+    EXPECT_EQ(text->text, "Out of balls!");
+}
+
 TEST_F(MainSceneTest, PlayWinAndContinueThroughTheButtons) {
     start();
     Manager* m = Manager::instance.get();
@@ -141,8 +205,9 @@ TEST_F(MainSceneTest, ProgressSurvivesAKillRightAfterTheWin) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // The player's process: wins level 1 and is killed in the very next instant.
-        start(std::make_unique<eng::SettingsStore>(file));
+        // The player's process: wins level 1 (a stand-in of four balls) and is killed in the
+        // very next instant.
+        start(std::make_unique<eng::SettingsStore>(file), true);
         click("PlayBtn");
         run(0.3f);
         Manager::TotalBalls = 2;  // two shots spent of four: one star fewer than a perfect run
