@@ -1,6 +1,7 @@
 // topple-levels: the level verifier.
 //
 //   topple-levels verify [--levels A-B] [--seeds N] [--aspects 16:9,19.5:9,4:3] [--jobs J] [--verbose]
+//                        [--screenshot DIR]
 //
 // For every level, seed and aspect it starts the real main scene headless, starts the level as
 // the level select does, smashes the crates with taps, then plays shot by shot through the
@@ -39,6 +40,7 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
+#include "engine/Render.h"
 #include "engine/SettingsStore.h"
 #include "game/BottleScript.h"
 #include "game/Manager.h"
@@ -191,10 +193,10 @@ private:
     }
 
     /// Runs until the level is won, or balls and bottles have been still for 0.3 s (at least
-    /// 0.6 s after the release, when the bow may draw again), or 6 s have passed.
+    /// 0.6 s after the release, when the bow may draw again), or 4.5 s have passed.
     void settle() {
         int still = 0;
-        for (int f = 0; f < 360; ++f) {
+        for (int f = 0; f < 270; ++f) {
             frames(1);
             if (BottleScript::LevelCompleted) {
                 frames(2);
@@ -289,12 +291,19 @@ struct LayoutResult {
     std::vector<std::pair<eng::Vec2, eng::Vec2>> drags;
 };
 
+/// Launch angles from flat-down to steep lobs toward the side the slingshot faces; both sides
+/// where targets may stand on either (bounce levels, obstacle shelves behind the slingshot).
 std::vector<Shot> coarseGrid() {
-    std::vector<Shot> g;
-    // Both directions (inverted and bounce levels shoot left), lobs and flat shots.
-    for (int a = -30; a <= 210; a += 10) {
-        for (float pull : {2.0f, 2.8f, 3.6f, 4.4f, 5.2f, 6.0f, 7.0f}) g.push_back({float(a), pull});
+    int from = -30, to = 90;
+    if (ReposPlatformAspect::Bounce || ReposPlatformAspect::NewObstacles) {
+        to = 210;
+    } else if (ReposPlatformAspect::invertPosPlatform) {
+        from = 90;
+        to = 210;
     }
+    std::vector<Shot> g;
+    for (int a = from; a <= to; a += 10)
+        for (float pull : {2.0f, 2.8f, 3.6f, 4.4f, 5.2f, 6.0f, 7.0f}) g.push_back({float(a), pull});
     return g;
 }
 
@@ -306,11 +315,24 @@ std::vector<Shot> around(Shot s, float da, float dp) {
     return v;
 }
 
-LayoutResult verifyLayout(const Aspect& aspect, std::uint32_t seed, int level, int jobs) {
+LayoutResult verifyLayout(const Aspect& aspect, std::uint32_t seed, int level, int jobs, const std::string& shots) {
     LayoutResult r;
     Game g(aspect, seed, level);
     if (!g.startLevel()) return r;
     r.started = true;
+    std::string picture;
+    if (!shots.empty()) {
+        std::string a = aspect.name;
+        std::replace(a.begin(), a.end(), ':', 'x');
+        picture = shots + "/level" + eng::formatInt(level) + "_" + a + "_seed" + eng::formatInt(seed);
+        eng::renderer().screenshot(picture + "_start.png");
+    }
+    struct Last {
+        const std::string& file;
+        ~Last() {
+            if (!file.empty()) eng::renderer().screenshot(file + "_end.png");
+        }
+    } last{picture};
     g.smashCrates();
     const int maxShots = std::min(ReposPlatformAspect::NoOfBalls, ReposPlatformAspect::NoOfPlatformsStatic + 2);
     for (int shot = 0; shot < maxShots && Manager::TotalBalls > 0; ++shot) {
@@ -372,6 +394,7 @@ struct Options {
     std::vector<Aspect> aspects;
     int jobs = 1;
     bool verbose = false;
+    std::string screenshots;  // folder for pictures of each layout (before and after), or empty
 };
 
 std::optional<Aspect> parseAspect(const std::string& s) {
@@ -422,6 +445,10 @@ std::optional<Options> parse(int argc, char** argv) {
             auto n = v ? whole(*v, 1, 256) : std::nullopt;
             if (!n) return std::nullopt;
             o.jobs = *n;
+        } else if (a == "--screenshot") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            o.screenshots = *v;
         } else if (a == "--verbose") {
             o.verbose = true;
         } else {
@@ -451,7 +478,7 @@ int main(int argc, char** argv) {
     auto opt = parse(argc, argv);
     if (!opt) {
         std::cerr << "usage: topple-levels verify [--levels A-B] [--seeds N] [--aspects 16:9,19.5:9,4:3] "
-                     "[--jobs J] [--verbose]\n";
+                     "[--jobs J] [--verbose] [--screenshot DIR]\n";
         return 2;
     }
     eng::setLogEcho(false);
@@ -475,7 +502,7 @@ int main(int argc, char** argv) {
         for (const Aspect& a : opt->aspects) {
             Row row{level, a.name};
             for (int s = 1; s <= opt->seeds; ++s) {
-                LayoutResult r = verifyLayout(a, std::uint32_t(s), level, opt->jobs);
+                LayoutResult r = verifyLayout(a, std::uint32_t(s), level, opt->jobs, opt->screenshots);
                 row.layouts++;
                 row.started += r.started;
                 row.won += r.won;

@@ -1,0 +1,66 @@
+// The level verifier's quick form: the first levels, two seeds, one aspect. It plays each
+// layout through the slingshot and must find wins, report the table and the figures, and exit 0.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <sys/wait.h>
+
+namespace {
+
+struct Run {
+    int status = -1;
+    std::string out;
+};
+
+Run run(const std::string& args) {
+    Run r;
+    const std::string exe = std::string(TOPPLE_BINARY_DIR) + "/topple-levels";
+    std::FILE* p = ::popen(("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + exe + "' " + args + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    while (std::fgets(buf.data(), int(buf.size()), p)) r.out += buf.data();
+    int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+bool exists() { return std::filesystem::exists(std::string(TOPPLE_BINARY_DIR) + "/topple-levels"); }
+
+TEST(VerifyQuick, FirstLevelsAreWonOnTwoSeeds) {
+    if (!exists()) GTEST_SKIP() << "no topple-levels binary";
+    Run r = run("verify --levels 1-3 --seeds 2 --aspects 16:9 --jobs 4");
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char* row : {"\n1     16:9        2   100%", "\n2     16:9        2   100%", "\n3     16:9        2   100%"})
+        EXPECT_NE(r.out.find(row), std::string::npos) << row << "\n" << r.out;
+    EXPECT_NE(r.out.find("FIGURE verify_levels_per_s "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("FIGURE sim_speed_x_realtime "), std::string::npos) << r.out;
+}
+
+TEST(VerifyQuick, SameSeedSameResult) {
+    if (!exists()) GTEST_SKIP() << "no topple-levels binary";
+    Run a = run("verify --levels 3 --seeds 1 --aspects 4:3 --jobs 3 --verbose");
+    Run b = run("verify --levels 3 --seeds 1 --aspects 4:3 --jobs 1 --verbose");
+    auto firstLine = [](const std::string& s) {
+        auto at = s.find("  level 3 seed 1");
+        return at == std::string::npos ? std::string() : s.substr(at, s.find('\n', at) - at);
+    };
+    EXPECT_FALSE(firstLine(a.out).empty()) << a.out;
+    EXPECT_EQ(firstLine(a.out), firstLine(b.out)) << "the drags found do not depend on the number of jobs";
+}
+
+TEST(VerifyQuick, BadArgumentsAreRefused) {
+    if (!exists()) GTEST_SKIP() << "no topple-levels binary";
+    for (const char* args : {"", "check", "verify --levels 0-3", "verify --levels 5-2", "verify --seeds x",
+                             "verify --aspects 16-9", "verify --jobs 0", "verify --frobnicate"}) {
+        Run r = run(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.out.find("usage: topple-levels verify"), std::string::npos) << args;
+    }
+}
+
+}  // namespace
