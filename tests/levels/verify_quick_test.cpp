@@ -12,13 +12,13 @@
 
 namespace {
 
-struct Run {
+struct Result {
     int status = -1;
     std::string out;
 };
 
-Run run(const std::string& args) {
-    Run r;
+Result runVerifier(const std::string& args) {
+    Result r;
     const std::string exe = std::string(TOPPLE_BINARY_DIR) + "/topple-levels";
     std::FILE* p = ::popen(("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + exe + "' " + args + " 2>&1").c_str(), "r");
     if (!p) return r;
@@ -33,7 +33,7 @@ bool exists() { return std::filesystem::exists(std::string(TOPPLE_BINARY_DIR) + 
 
 TEST(VerifyQuick, FirstLevelsAreWonOnTwoSeeds) {
     if (!exists()) GTEST_SKIP() << "no topple-levels binary";
-    Run r = run("verify --levels 1-3 --seeds 2 --aspects 16:9 --jobs 4");
+    Result r = runVerifier("verify --levels 1-3 --seeds 2 --aspects 16:9 --jobs 4");
     EXPECT_EQ(r.status, 0) << r.out;
     for (const char* row : {"\n1     16:9        2   100%", "\n2     16:9        2   100%", "\n3     16:9        2   100%"})
         EXPECT_NE(r.out.find(row), std::string::npos) << row << "\n" << r.out;
@@ -43,8 +43,8 @@ TEST(VerifyQuick, FirstLevelsAreWonOnTwoSeeds) {
 
 TEST(VerifyQuick, SameSeedSameResult) {
     if (!exists()) GTEST_SKIP() << "no topple-levels binary";
-    Run a = run("verify --levels 3 --seeds 1 --aspects 4:3 --jobs 3 --verbose");
-    Run b = run("verify --levels 3 --seeds 1 --aspects 4:3 --jobs 1 --verbose");
+    Result a = runVerifier("verify --levels 3 --seeds 1 --aspects 4:3 --jobs 3 --verbose");
+    Result b = runVerifier("verify --levels 3 --seeds 1 --aspects 4:3 --jobs 1 --verbose");
     auto firstLine = [](const std::string& s) {
         auto at = s.find("  level 3 seed 1");
         return at == std::string::npos ? std::string() : s.substr(at, s.find('\n', at) - at);
@@ -57,7 +57,7 @@ TEST(VerifyQuick, BadArgumentsAreRefused) {
     if (!exists()) GTEST_SKIP() << "no topple-levels binary";
     for (const char* args : {"", "check", "verify --levels 0-3", "verify --levels 5-2", "verify --seeds x",
                              "verify --aspects 16-9", "verify --jobs 0", "verify --frobnicate"}) {
-        Run r = run(args);
+        Result r = runVerifier(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.out.find("usage: topple-levels verify"), std::string::npos) << args;
     }
