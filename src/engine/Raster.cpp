@@ -634,21 +634,23 @@ void Painter::flush() {
     // A 4×4 ordered dither below half a step: exact 8-bit colours stay exact, smooth gradients
     // do not band.
     static constexpr float kBayer[16] = {0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5};
+    auto q = [](float v) {
+        int i = int(v);
+        return std::uint32_t(i < 0 ? 0 : i > 255 ? 255 : i);
+    };
     for (int y = 0; y < h_; ++y) {
+        float dither[4];
+        for (int k = 0; k < 4; ++k) dither[k] = ((kBayer[(y & 3) * 4 + k] + 0.5f) / 16.0f - 0.5f) * 0.9f + 0.5f;
         const ColorF* src = buf_.data() + std::size_t(y) * std::size_t(w_);
         std::uint32_t* dst = target_.pixels.data() + std::size_t(y) * std::size_t(w_);
         for (int x = 0; x < w_; ++x) {
-            const ColorF& c = src[x];
-            if (c.a <= 0.5f / 255.0f) { dst[x] = 0; continue; }
-            float d = ((kBayer[(y & 3) * 4 + (x & 3)] + 0.5f) / 16.0f - 0.5f) * 0.9f + 0.5f;
-            float a = std::min(c.a, 1.0f);
-            auto q = [d](float v) {
-                return std::uint32_t(std::min(std::max(v * 255.0f + d, 0.0f), 255.0f));
-            };
-            std::uint32_t A = q(a);
+            const ColorF c = src[x];
+            float a = c.a < 1.0f ? c.a : 1.0f;
+            float d = dither[x & 3];
+            std::uint32_t A = a > 0 ? q(a * 255.0f + d) : 0u;
             if (A == 0) { dst[x] = 0; continue; }
-            float ia = 1.0f / a;
-            dst[x] = q(c.r * ia) | (q(c.g * ia) << 8) | (q(c.b * ia) << 16) | (A << 24);
+            float s = 255.0f / a;
+            dst[x] = q(c.r * s + d) | (q(c.g * s + d) << 8) | (q(c.b * s + d) << 16) | (A << 24);
         }
     }
 }
@@ -734,6 +736,19 @@ void Painter::fillPixels(const Path& pp, const Paint& paint, FillRule rule, Blen
         if (!solid) paint.sampleRow(inv_.apply({float(x0 + a) + 0.5f, float(y) + 0.5f}), stepX, b - a, row.data());
         ColorF* dst = buf_.data() + std::size_t(y) * std::size_t(w_) + std::size_t(x0);
         const float* cl = clip ? clip->data() + std::size_t(y) * std::size_t(w_) + std::size_t(x0) : nullptr;
+        if (!cl && blend == Blend::Over) {
+            // The common case, kept free of branches on clip and blend.
+            for (int x = a; x < b; ++x) {
+                float k = cov[x];
+                if (k <= 0) continue;
+                const ColorF& s = solid ? solidColour : row[std::size_t(x - a)];
+                if (k >= 1.0f && s.a >= 1.0f) { dst[x] = s; continue; }
+                float m = 1.0f - s.a * k;
+                ColorF& d = dst[x];
+                d = {s.r * k + d.r * m, s.g * k + d.g * m, s.b * k + d.b * m, s.a * k + d.a * m};
+            }
+            continue;
+        }
         for (int x = a; x < b; ++x) {
             float k = cov[x];
             if (cl) k *= cl[x];
