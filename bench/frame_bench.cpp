@@ -26,7 +26,7 @@ void BM_Frame1000Behaviours(benchmark::State& state) {
     eng::setLogEcho(false);
     eng::Engine engine;
     for (int i = 0; i < 1000; ++i) {
-        auto& o = eng::createObject("w" + std::to_string(i));
+        auto& o = eng::createObject(std::string("w").append(std::to_string(i)));
         o.transform().setLocalPosition({float(i % 40), float(i / 40), 0});
         auto& w = o.addComponent<Worker>();
         if (i < 200) w.Invoke("Tick", 1e6f);

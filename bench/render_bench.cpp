@@ -72,7 +72,7 @@ void buildFrameScene() {
     eng::Random rng;
     rng.seed(42);
     for (int i = 0; i < 300; ++i) {
-        auto& o = eng::createObject("s" + std::to_string(i));
+        auto& o = eng::createObject(std::string("s").append(std::to_string(i)));
         o.transform().setLocalPosition({rng.range(-8.5f, 8.5f), rng.range(-4.5f, 4.5f), rng.range(-2.0f, 2.0f)});
         if (i % 3 == 0) o.transform().setLocalEulerAngles({0, 0, rng.range(0.0f, 360.0f)});
         if (i % 7 == 0) o.transform().setLocalScale({-1, 1, 1});
