@@ -5,12 +5,20 @@
 #include "game/Manager.h"
 #include "host/Ads.h"
 #include "layout/ReposPlatformAspect.h"
+#include "host/AdManager.h"
+#include "host/LeaderBoard.h"
+#include "host/Selling.h"
 #include "layout/platformScipt.h"
+#include "layout/platformSciptXaxis.h"
 #include "scenes/Art.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/MainScene.h"
 #include "shooting/BowControl.h"
+#include "shooting/PlayerControl.h"
+#include "shooting/PlayerDragScript.h"
+#include "shooting/_swipe.h"
 #include "shooting/TrajectoryScript.h"
+#include "text/TextManager.h"
 #include "ui/GameUIControl.h"
 
 #if __has_include("audio/SoundBank.h")
@@ -65,12 +73,36 @@ nlohmann::json gameStaticsJson() {
     j["BowControl.clampMagn"] = BowControl::clampMagn;
     j["TrajectoryScript.magnitude"] = TrajectoryScript::magnitude;
     j["platformScipt.movingPlatform"] = platformScipt::movingPlatform;
+    j["platformScipt.NoOfBottles"] = platformScipt::NoOfBottles;
+    j["platformSciptXaxis.movingPlatform"] = platformSciptXaxis::movingPlatform;
+    j["platformSciptXaxis.NoOfBottles"] = platformSciptXaxis::NoOfBottles;
+    j["PlayerControl.isAlive"] = PlayerControl::isAlive;
+    j["PlayerDragScript.player"] = bool(PlayerDragScript::player);
+    j["_swipe.length"] = _swipe::length;
+    j["TrajectoryScript.velocity"] = TrajectoryScript::velocity;
+    j["TrajectoryScript.Clampedmagnitude"] = TrajectoryScript::Clampedmagnitude;
     j["Ads.IHaveWW"] = Ads::IHaveWW;
+    j["AdManager.isVideoAvailable"] = AdManager::isVideoAvailable;
+    j["AdManager.didFinishWatchingVideo"] = AdManager::didFinishWatchingVideo;
+    j["LeaderBoard.Login"] = LeaderBoard::Login;
+    j["LeaderBoard.iconPath"] = nullptr;
+    if (LeaderBoard::iconPath) j["LeaderBoard.iconPath"] = *LeaderBoard::iconPath;
+    j["TextManager.tmpJez"] = TextManager::tmpJez;
+    j["Selling.Prices"] = nullptr;
+    if (Selling::Prices) {
+        nlohmann::json prices = nlohmann::json::array();
+        for (const auto& p : *Selling::Prices) prices.push_back(p ? nlohmann::json(*p) : nlohmann::json(nullptr));
+        j["Selling.Prices"] = prices;
+    }
+    j["Selling.WithID"] = nullptr;
+    if (Selling::WithID) j["Selling.WithID"] = *Selling::WithID;
     j["GameUIControl.pause"] = GameUIControl::pause;
     j["GameUIControl.isContinue"] = GameUIControl::isContinue;
     j["GameUIControl.isTutorial"] = GameUIControl::isTutorial;
     j["GameUIControl.isMultiplayer"] = GameUIControl::isMultiplayer;
     j["GameUIControl.score"] = GameUIControl::score;
+    j["GameUIControl.s_tutorialMenu"] = bool(GameUIControl::s_tutorialMenu);
+    j["GameUIControl.s_tutorialDots"] = bool(GameUIControl::s_tutorialDots);
     return j;
 }
 

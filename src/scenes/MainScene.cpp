@@ -14,6 +14,9 @@
 #include "game/CountFallenBottles.h"
 #include "game/Manager.h"
 #include "host/Ads.h"
+#include "host/LeaderBoard.h"
+#include "host/Selling.h"
+#include "host/reportScore.h"
 #include "scenes/Art.h"
 #include "scenes/Slingshot.h"
 #include "scenes/Levels.h"
@@ -64,6 +67,34 @@ public:
         float ground = cam.screenToWorldPoint({0, 0, 0}).y - below;
         r->size = {width, std::max(1.0f, transform().position().y - ground)};
     }
+};
+
+/// Keeps a label's text inside its rect: a text too wide for it is drawn smaller (for texts
+/// that arrive while the game runs, such as the player's name).
+class FitLabel : public eng::Behaviour {
+public:
+    float baseSize = 40;
+    void update() override {
+        auto* l = gameObject().getComponent<eng::Label>();
+        auto* r = gameObject().getComponent<eng::UIRect>();
+        if (!l || !r || l->text == fitted_) return;
+        const float width = r->sizeDelta.x;
+        l->fontSize = baseSize;
+        float w = l->preferredSize().x;
+        if (w > width && w > 0) l->fontSize = std::max(minSize, std::floor(baseSize * width / w));
+        // Still too long at the smallest size: cut it, whole UTF-8 characters at a time.
+        std::string cut = l->text;
+        while (l->preferredSize().x > width && !cut.empty()) {
+            while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.pop_back();
+            if (!cut.empty()) cut.pop_back();
+            l->text = cut + "...";
+        }
+        fitted_ = l->text;
+    }
+    float minSize = 26;
+
+private:
+    std::string fitted_;
 };
 
 /// The middle of the restart card: the extra-ball hint while the reward button shows, else a
@@ -294,6 +325,9 @@ void buildMainScene(std::vector<eng::Template> levels) {
     plusOne.setActive(false);
 
     if (!eng::findFirst<Ads>(true)) eng::createObject("Ads").addComponent<Ads>();
+    // The host addresses these by name: login and pictures, the store's prices and purchases.
+    eng::createObject("LeaderBoard").addComponent<LeaderBoard>();
+    eng::createObject("Selling").addComponent<Selling>();
 
     // ---- canvas --------------------------------------------------------------------------------
     eng::GameObject& canvas = eng::createObject("Canvas");
@@ -307,6 +341,7 @@ void buildMainScene(std::vector<eng::Template> levels) {
     // Start screen.
     eng::GameObject& playScreen = fill("playScreen", canvas);
     eng::Label* playerName = nullptr;
+    eng::UIImage* leaderImage = nullptr;
     {
         eng::GameObject& title = node("Title", playScreen, {0.5f, 1}, {0, -230}, {1200, 260});
         text(title, "TOPPLE", 210, {255, 214, 90, 255});
@@ -330,6 +365,14 @@ void buildMainScene(std::vector<eng::Template> levels) {
         eng::GameObject& logIn = button("LogInBtn", playScreen, "button_pill_green", {0, 1}, {250, -90}, {380, 110},
                                         [](Manager& m) { m.LogIn(); });
         playerName = &text(node("PlayerName", logIn, {0.5f, 0.5f}, {0, 6}, {340, 90}), "Log In", 40, kWhite, false);
+        playerName->gameObject().addComponent<FitLabel>().baseSize = 40;
+        // The player's leaderboard picture beside it (the leaderboard icon until one arrives).
+        eng::GameObject& frame = node("LeaderFrame", playScreen, {0, 1}, {120, -90}, {110, 110});
+        image(frame, "button_round_blue").raycastTarget = false;
+        eng::GameObject& pic = node("ImageForLeaderboard", frame, {0.5f, 0.5f}, {0, 3}, {70, 70});
+        leaderImage = &image(pic, "icon_leaderboard");
+        leaderImage->preserveAspect = true;
+        leaderImage->raycastTarget = false;
         eng::GameObject& logOut = pillButton("LogOutBtn", playScreen, "orange", "Log Out", {0, 1}, {250, -90},
                                              [](Manager& m) { m.LogOut(); }, {380, 110});
         logOut.setActive(false);
@@ -390,6 +433,8 @@ void buildMainScene(std::vector<eng::Template> levels) {
                    130);
     }
     nextPanel.setActive(false);
+    // Sends the level's fallen bottles to leaderboard 0 each time the panel shows.
+    nextPanel.addComponent<reportScore>();
 
     // Restart panel ("FAILED" or "PAUSE"): its first child is the card, whose first child is the
     // ribbon holding the title.
@@ -565,6 +610,7 @@ void buildMainScene(std::vector<eng::Template> levels) {
     for (eng::GameObject* o : eng::findAllByName("LogOutBtn", true)) m.ButtonsLeader.push_back(o);
     m.SpriteDefLeader = eng::findSprite("icon_leaderboard");
     m.PlayerName = playerName;
+    m.ImageForLeaderboard = leaderImage;
     (void)music;
     managerObj.setActive(true);
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -19,6 +20,9 @@
 #include "engine/UI.h"
 #include "game/BottleScript.h"
 #include "game/Manager.h"
+#include "host/LeaderBoard.h"
+#include "host/Selling.h"
+#include "scenes/Game.h"
 #include "scenes/MainScene.h"
 #include "scenes/TestLevels.h"
 
@@ -159,6 +163,42 @@ TEST_F(MainSceneTest, TheRestartCardShowsTheHintWithTheRewardElseAMessage) {
     EXPECT_FALSE(hint->activeSelf());
     EXPECT_TRUE(message->activeSelf());
     EXPECT_EQ(text->text, "Out of balls!");
+}
+
+TEST_F(MainSceneTest, TheHostReachesTheLeaderboardAndTheStoreByNameAndAWinReportsItsScore) {
+    start();
+    Manager* m = Manager::instance.get();
+    ASSERT_TRUE(eng::SendMessage("LeaderBoard", "IsLogIn", "Alexander the Magnificent of Lower Topple"));
+    run(1.0f / 60);
+    EXPECT_TRUE(LeaderBoard::Login);
+    EXPECT_EQ(m->PlayerName->text.rfind("Alexander the", 0), 0u) << m->PlayerName->text;
+    EXPECT_LE(m->PlayerName->preferredSize().x, m->PlayerName->gameObject().getComponent<eng::UIRect>()->sizeDelta.x)
+        << "a long name is drawn smaller, and cut, to fit the login button";
+    ASSERT_TRUE(eng::SendMessage("LeaderBoard", "IsLogIn", "Zoë"));
+    run(1.0f / 60);
+    EXPECT_EQ(m->PlayerName->text, "Zoë");
+    ASSERT_TRUE(m->ImageForLeaderboard);
+    EXPECT_TRUE(eng::SendMessage("Selling", "SetPrices", "0.99*0_1.99*1"));
+    ASSERT_TRUE(Selling::Prices.has_value());
+    EXPECT_EQ(Selling::Prices->size(), 2u);
+
+    const nlohmann::json statics = game::gameStaticsJson();
+    for (const char* key : {"LeaderBoard.Login", "LeaderBoard.iconPath", "AdManager.isVideoAvailable",
+                            "AdManager.didFinishWatchingVideo", "TextManager.tmpJez", "PlayerControl.isAlive",
+                            "_swipe.length", "PlayerDragScript.player", "platformSciptXaxis.movingPlatform",
+                            "GameUIControl.pause", "Selling.Prices"})
+        EXPECT_TRUE(statics.contains(key)) << key;
+    EXPECT_EQ(statics["LeaderBoard.Login"], true);
+    EXPECT_TRUE(statics["PlayerDragScript.player"].is_boolean());
+
+    // The next-level panel reports the fallen bottles when it shows.
+    click("PlayBtn");
+    run(0.3f);
+    std::size_t cursor = eng::logLines().size();
+    dropBottles();
+    ASSERT_TRUE(m->NextPlatformsGO->activeSelf());
+    const auto lines = eng::logSince(cursor);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Add Score to Leaderboard  2"), lines.end());
 }
 
 TEST_F(MainSceneTest, PlayWinAndContinueThroughTheButtons) {
