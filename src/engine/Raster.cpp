@@ -454,7 +454,11 @@ namespace {
 // Adds the signed area that the segment a → b (box-local pixels, x already within [0, w])
 // covers to the right of itself, row by row, into `acc` (rows of stride w + 2). A running sum
 // along a row then gives each pixel's winding-weighted coverage.
-void accumulateLine(std::vector<float>& acc, int w, int h, Vec2 a, Vec2 b) {
+struct RowSpan {
+    int lo, hi;  // cells touched in a row: [lo, hi]
+};
+
+void accumulateLine(std::vector<float>& acc, std::vector<RowSpan>& spans, int w, int h, Vec2 a, Vec2 b) {
     if (a.y == b.y) return;
     float dir = 1;
     if (a.y > b.y) { std::swap(a, b); dir = -1; }
@@ -477,6 +481,9 @@ void accumulateLine(std::vector<float>& acc, int w, int h, Vec2 a, Vec2 b) {
         int loI = int(loFloor);
         float hiCeil = fastCeil(hi);
         int hiI = int(hiCeil);
+        RowSpan& span = spans[std::size_t(y)];
+        span.lo = std::min(span.lo, loI);
+        span.hi = std::max(span.hi, std::max(hiI, loI + 1));
         if (hiI <= loI + 1) {
             // Within one pixel column: split by the mean x.
             float xm = 0.5f * (x + xnext) - loFloor;
@@ -506,7 +513,7 @@ void accumulateLine(std::vector<float>& acc, int w, int h, Vec2 a, Vec2 b) {
 
 // Splits a segment where it leaves the column range [0, w]; the parts outside become
 // vertical segments on the border, which keep their effect on the winding to their right.
-void accumulateClipped(std::vector<float>& acc, int w, int h, Vec2 a, Vec2 b) {
+void accumulateClipped(std::vector<float>& acc, std::vector<RowSpan>& spans, int w, int h, Vec2 a, Vec2 b) {
     const float fw = float(w);
     float ts[4] = {0, 1, 1, 1};
     int n = 1;
@@ -523,7 +530,7 @@ void accumulateClipped(std::vector<float>& acc, int w, int h, Vec2 a, Vec2 b) {
         if (i + 2 == n) q = b;
         p.x = std::clamp(p.x, 0.0f, fw);
         q.x = std::clamp(q.x, 0.0f, fw);
-        accumulateLine(acc, w, h, p, q);
+        accumulateLine(acc, spans, w, h, p, q);
     }
 }
 
@@ -538,6 +545,8 @@ void Painter::coverage(const Path& path, FillRule rule, int x0, int y0, int x1, 
     // running sums read them.
     thread_local std::vector<float> acc;
     if (acc.size() < (std::size_t(W) + 2) * std::size_t(H)) acc.assign((std::size_t(W) + 2) * std::size_t(H), 0.0f);
+    thread_local std::vector<RowSpan> spans;
+    spans.assign(std::size_t(H), RowSpan{W + 2, -1});
     const Vec2 origin{float(x0), float(y0)};
     bool any = false;
     for (const Path::Contour& c : path.contours()) {
@@ -551,18 +560,23 @@ void Painter::coverage(const Path& path, FillRule rule, int x0, int y0, int x1, 
         for (std::size_t i = 0; i < n; ++i) {
             Vec2 a = p[i] - origin, b = p[(i + 1) % n] - origin;
             if (a.y == b.y || std::max(a.y, b.y) <= 0 || std::min(a.y, b.y) >= float(H)) continue;
-            accumulateClipped(acc, W, H, a, b);
+            accumulateClipped(acc, spans, W, H, a, b);
             any = true;
         }
     }
     if (!any) return;
     const std::size_t stride = std::size_t(W) + 2;
     for (int y = 0; y < H; ++y) {
+        // Left of the first touched cell the sum is zero, and it is zero again after the last
+        // (every contour is closed), so only the touched span needs the running sum.
+        const RowSpan span = spans[std::size_t(y)];
+        if (span.hi < span.lo) continue;
         float* row = acc.data() + std::size_t(y) * stride;
         float* o = out.data() + std::size_t(y) * std::size_t(W);
         float sum = 0;
-        row[W] = row[W + 1] = 0;
-        for (int x = 0; x < W; ++x) {
+        const int last = std::min(span.hi, W - 1);
+        for (int x = std::max(span.lo, last + 1); x <= span.hi; ++x) row[x] = 0;
+        for (int x = span.lo; x <= last; ++x) {
             sum += row[x];
             row[x] = 0;
             float v = std::fabs(sum);
