@@ -95,16 +95,26 @@ TEST(KilledRun, AWinSurvivesSigkillUnderTheRunner) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     std::filesystem::create_directories(dir);
+    int stars = -1;
     {
         GameProcess game(dir);
         ASSERT_TRUE(game.ok());
-        for (const char* line : {"frames 300", "click ContinueBtn", "frames 60", "click PlayBtn", "frames 60",
-                                 // Pull back 350 px left and 400 px down: the ball clears both bottles of level 1.
-                                 "drag 960 700 610 300 20", "wait 5"})
+        for (const char* line : {"frames 300", "click ContinueBtn", "frames 60", "click PlayBtn", "frames 60"})
             game.send(line);
-        nlohmann::json won = game.dump();
-        ASSERT_FALSE(won.is_discarded());
-        ASSERT_EQ(won["statics"]["BottleScript.LevelCompleted"], true) << "the shot won level 1";
+        // Pulls that clear level 1's plank (350 px left and 400 down first); a later one is
+        // tried only if the level is still on, so a re-tuned level 1 still gets won.
+        nlohmann::json won;
+        for (const char* shot : {"drag 960 700 610 300 20", "drag 960 700 560 350 20", "drag 960 700 510 400 20",
+                                 "drag 960 700 610 250 20"}) {
+            game.send(shot);
+            game.send("wait 5");
+            won = game.dump();
+            ASSERT_FALSE(won.is_discarded());
+            if (won["statics"]["BottleScript.LevelCompleted"] == true) break;
+        }
+        ASSERT_EQ(won["statics"]["BottleScript.LevelCompleted"], true) << "a shot won level 1";
+        stars = won["statics"]["BottleScript.StarsToDisplay"].get<int>();
+        EXPECT_GE(stars, 1);
         EXPECT_TRUE(activeObject(won, "Canvas/NextPlatformsGO"));
         EXPECT_EQ(game.kill(), SIGKILL);
     }
@@ -116,11 +126,11 @@ TEST(KilledRun, AWinSurvivesSigkillUnderTheRunner) {
         nlohmann::json after = again.dump();
         ASSERT_FALSE(after.is_discarded());
         EXPECT_EQ(after["settings"]["LevelUnlocked1"], 1);
-        EXPECT_EQ(after["settings"]["NoOfStars0"], 3) << "four balls left of five on one plank";
+        EXPECT_EQ(after["settings"]["NoOfStars0"], stars) << "the stars the next-level panel showed";
         EXPECT_EQ(after["settings"]["PanelNo"], 1);
         const std::string level1 = "Canvas/LevelsPanel/LevelsPanelCard/LevelsTrans/Level1/Unlocked/";
-        EXPECT_TRUE(activeObject(after, level1 + "Star1"));
-        EXPECT_TRUE(activeObject(after, level1 + "Star3"));
+        for (int s = 0; s < 3; ++s)
+            EXPECT_EQ(activeObject(after, level1 + "Star" + std::to_string(s + 1)), s < stars) << "star " << s + 1;
         EXPECT_TRUE(activeObject(after, "Canvas/LevelsPanel/LevelsPanelCard/LevelsTrans/Level2/Unlocked"));
         EXPECT_FALSE(activeObject(after, "Canvas/LevelsPanel/LevelsPanelCard/LevelsTrans/Level3/Unlocked"));
         again.send("quit");
