@@ -13,6 +13,7 @@
 
 #include "engine/Camera.h"
 #include "engine/Engine.h"
+#include "engine/Host.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Render.h"
@@ -199,6 +200,41 @@ TEST_F(MainSceneTest, TheHostReachesTheLeaderboardAndTheStoreByNameAndAWinReport
     ASSERT_TRUE(m->NextPlatformsGO->activeSelf());
     const auto lines = eng::logSince(cursor);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Add Score to Leaderboard  2"), lines.end());
+}
+
+/// A host whose every method fails, as one that has gone away.
+struct DeadHost : eng::HostTransport {
+    bool call(const std::string&, const std::optional<std::string>&, std::string& error) override {
+        error = "host gone";
+        return false;
+    }
+};
+
+TEST_F(MainSceneTest, FailedHostCallsAreLoggedAndEveryActionGoesOn) {
+    start();
+    eng::host().setTransport(std::make_unique<DeadHost>());
+    Manager* m = Manager::instance.get();
+    std::size_t cursor = eng::logLines().size();
+    for (const char* b : {"LeaderboardBtn", "ShareBtn", "LogInBtn"}) click(b);
+    click("RateUsBtn");
+    click("PlayBtn");  // hides the banner on the way in
+    run(0.3f);
+    EXPECT_TRUE(m->Platform) << "the level started";
+    EXPECT_TRUE(m->PauseBtn->activeSelf());
+    dropBottles();
+    EXPECT_TRUE(BottleScript::LevelCompleted) << "the win (and its score report) went through";
+    EXPECT_TRUE(m->NextPlatformsGO->activeSelf());
+    click("HomeBtn");
+    run(0.6f);
+    EXPECT_TRUE(m->playScreen->activeSelf());
+    EXPECT_FALSE(m->Platform);
+    const auto lines = eng::logSince(cursor);
+    for (const char* method : {"LeaderboardOpen", "Share", "LogIn", "Rate", "HideBanner", "AddScore"}) {
+        const std::string want = std::string("Host call ") + method + " failed";
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(want, 0) == 0; }))
+            << want;
+    }
+    eng::host().setTransport(nullptr);
 }
 
 TEST_F(MainSceneTest, PlayWinAndContinueThroughTheButtons) {
