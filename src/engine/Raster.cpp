@@ -454,6 +454,12 @@ namespace {
 // Adds the signed area that the segment a → b (box-local pixels, x already within [0, w])
 // covers to the right of itself, row by row, into `acc` (rows of stride w + 2). A running sum
 // along a row then gives each pixel's winding-weighted coverage.
+// Accumulation rows reused by coverage() on this thread (freed by Painter::releaseMemory).
+std::vector<float>& accumulationRows() {
+    thread_local std::vector<float> rows;
+    return rows;
+}
+
 struct RowSpan {
     int lo, hi;  // cells touched in a row: [lo, hi]
 };
@@ -543,7 +549,7 @@ void Painter::coverage(const Path& path, FillRule rule, int x0, int y0, int x1, 
     if (W == 0 || H == 0) return;
     // The accumulation rows are reused between calls on this thread; they are cleared as the
     // running sums read them.
-    thread_local std::vector<float> acc;
+    std::vector<float>& acc = accumulationRows();
     if (acc.size() < (std::size_t(W) + 2) * std::size_t(H)) acc.assign((std::size_t(W) + 2) * std::size_t(H), 0.0f);
     thread_local std::vector<RowSpan> spans;
     spans.assign(std::size_t(H), RowSpan{W + 2, -1});
@@ -595,8 +601,12 @@ void Painter::coverage(const Path& path, FillRule rule, int x0, int y0, int x1, 
 
 namespace {
 
-// Big buffers handed from one painter to the next on the same thread, so that drawing many
-// sprites in a row does not pay for fresh memory each time.
+// Buffers handed from one painter to the next on the same thread, so that drawing many
+// sprites in a row does not pay for fresh memory each time. Only moderate sizes are kept, so
+// what stays allocated after a batch is small.
+constexpr std::size_t kPoolMaxPixels = 512 * 512;
+constexpr std::size_t kPoolMaxMasks = 4;
+
 struct Pool {
     std::vector<ColorF> colour;
     std::vector<std::vector<float>> masks;
@@ -617,6 +627,7 @@ std::vector<float> takeMask(std::size_t n) {
 }  // namespace
 
 void Painter::releaseMemory() {
+    accumulationRows() = {};
     pool().colour = {};
     pool().masks.clear();
     pool().masks.shrink_to_fit();
@@ -633,8 +644,10 @@ Painter::Painter(Image& target) : target_(target), w_(target.width), h_(target.h
 
 Painter::~Painter() {
     flush();
-    for (auto& m : clips_) pool().masks.push_back(std::move(m));
-    if (buf_.capacity() > pool().colour.capacity()) pool().colour = std::move(buf_);
+    for (auto& m : clips_) {
+        if (m.capacity() <= kPoolMaxPixels && pool().masks.size() < kPoolMaxMasks) pool().masks.push_back(std::move(m));
+    }
+    if (buf_.capacity() <= kPoolMaxPixels && buf_.capacity() > pool().colour.capacity()) pool().colour = std::move(buf_);
 }
 
 void Painter::setTransform(const Affine& m) {
@@ -988,7 +1001,8 @@ void Painter::pushClip(const Path& path, FillRule rule) {
 
 void Painter::popClip() {
     if (clips_.empty()) return;
-    pool().masks.push_back(std::move(clips_.back()));
+    if (clips_.back().capacity() <= kPoolMaxPixels && pool().masks.size() < kPoolMaxMasks)
+        pool().masks.push_back(std::move(clips_.back()));
     clips_.pop_back();
 }
 
