@@ -303,11 +303,14 @@ void buildMainScene(std::vector<eng::Template> levels) {
     // ---- world -----------------------------------------------------------------------------------
     eng::GameObject& bg = sprite("BG", backgroundSprite(0), {0, 0, 10}, -100);
     std::vector<eng::GameObject*> glow;
-    const eng::Vec3 sun{-6.4f, 2.5f, 9};  // where the background pictures put their sun
+    // Where each theme's background picture has its sun: glow 0 the day, 1 and 2 the sunset,
+    // 3 the dusk (the night has none).
+    const eng::Vec3 sun[4] = {{-6.4f, 2.5f, 9}, {3.6f, -1.0f, 9}, {3.6f, -1.0f, 9}, {6.5f, -1.6f, 9}};
     for (int i = 0; i < 4; ++i) {
-        eng::GameObject& g = sprite("GlowRays" + eng::formatInt(i), "glow_rays", sun, -90);
+        eng::GameObject& g = sprite("GlowRays" + eng::formatInt(i), "glow_rays", sun[i], -90);
         if (i == 2) g.transform().setLocalScale({1.4f, 1.4f, 1});
-        g.getComponent<eng::SpriteRenderer>()->color = {255, 255, 255, 150};
+        // The low suns sit behind the hills: their rays are fainter.
+        g.getComponent<eng::SpriteRenderer>()->color = {255, 255, 255, std::uint8_t(i == 0 ? 150 : 110)};
         g.addComponent<Spin>().degreesPerSecond = i % 2 ? -5.0f : 6.0f;
         g.setActive(i == 0);
         glow.push_back(&g);
