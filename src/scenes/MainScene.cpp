@@ -470,8 +470,11 @@ void buildMainScene(std::vector<eng::Template> levels) {
         look.hint = &hint;
         look.message = &message;
         look.messageText = message.transform().child(4)->gameObject().getComponent<eng::Label>();
-        eng::GameObject& play = node("RewardIcon", *rewardBtn, {0, 0.5f}, {60, 4}, {80, 80});
+        eng::GameObject& play = node("RewardIcon", *rewardBtn, {0, 0.5f}, {44, 4}, {80, 80});
         image(play, "icon_video").raycastTarget = false;
+        // The caption moves right of the icon.
+        if (auto* caption = rewardBtn->transform().child(0)->gameObject().getComponent<eng::UIRect>())
+            caption->place({0.5f, 0.5f}, {46, 6}, {320, 120});
         iconButton("RestartBtn", *card, "green", "restart", {0.5f, 0}, {160, 55}, [](Manager& m) { m.RestartAll(); });
         iconButton("LevelsBtn", *card, "blue", "levels", {0.5f, 0}, {0, 55},
                    [](Manager& m) {
