@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -79,6 +80,13 @@ struct Outcome {
 };
 
 // ---- driving the game ---------------------------------------------------------------------------
+
+/// Processor time of this process (one core's work, whatever else the machine runs).
+double cpuNow() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 class Game {
 public:
@@ -147,7 +155,7 @@ public:
 
     /// Plays one shot and simulates until things come to rest (or the level is won).
     Outcome shoot(Shot s) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = cpuNow();
         double simStart = eng::Time::time();
         auto [press, release] = dragFor(s);
         eng::Input& in = eng::input();
@@ -164,7 +172,7 @@ public:
         settle();
         Outcome o = outcome();
         o.simSeconds = eng::Time::time() - simStart;
-        o.cpuSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        o.cpuSeconds = cpuNow() - t0;
         return o;
     }
 
@@ -209,7 +217,9 @@ private:
                 bool ball = o.compareTag("ball"), bottle = o.compareTag("bottle");
                 if (!ball && !bottle) continue;
                 if (bottle && ridesMover(o)) continue;
-                if (rb->velocity().length() > (ball ? 0.3f : 0.15f) && o.transform().position().y > -8) moving = true;
+                // A ball rolling on the ground below every platform changes nothing any more.
+                float floor = ball ? -0.85f * Manager::p.y : -2.0f * Manager::p.y;
+                if (rb->velocity().length() > (ball ? 0.3f : 0.15f) && o.transform().position().y > floor) moving = true;
             }
             still = moving ? 0 : still + 1;
             if (f >= 36 && still >= 18) return;
@@ -290,6 +300,54 @@ struct LayoutResult {
     double simSeconds = 0, cpuSeconds = 0;
     std::vector<std::pair<eng::Vec2, eng::Vec2>> drags;
 };
+
+/// LayoutResult as plain bytes for the pipe from a worker.
+struct PackedResult {
+    static constexpr int kMaxDrags = 24;
+    int started, won, stars, shots, candidates, hitting, variations, stillWin, dragCount;
+    double simSeconds, cpuSeconds;
+    float drags[kMaxDrags][4];
+};
+
+PackedResult pack(const LayoutResult& r) {
+    PackedResult p{};
+    p.started = r.started;
+    p.won = r.won;
+    p.stars = r.stars;
+    p.shots = r.shots;
+    p.candidates = r.candidates;
+    p.hitting = r.hitting;
+    p.variations = r.variations;
+    p.stillWin = r.stillWin;
+    p.simSeconds = r.simSeconds;
+    p.cpuSeconds = r.cpuSeconds;
+    p.dragCount = std::min(int(r.drags.size()), PackedResult::kMaxDrags);
+    for (int i = 0; i < p.dragCount; ++i) {
+        auto [a, b] = r.drags[std::size_t(i)];
+        p.drags[i][0] = a.x;
+        p.drags[i][1] = a.y;
+        p.drags[i][2] = b.x;
+        p.drags[i][3] = b.y;
+    }
+    return p;
+}
+
+LayoutResult unpack(const PackedResult& p) {
+    LayoutResult r;
+    r.started = p.started;
+    r.won = p.won;
+    r.stars = p.stars;
+    r.shots = p.shots;
+    r.candidates = p.candidates;
+    r.hitting = p.hitting;
+    r.variations = p.variations;
+    r.stillWin = p.stillWin;
+    r.simSeconds = p.simSeconds;
+    r.cpuSeconds = p.cpuSeconds;
+    for (int i = 0; i < p.dragCount; ++i)
+        r.drags.push_back({{p.drags[i][0], p.drags[i][1]}, {p.drags[i][2], p.drags[i][3]}});
+    return r;
+}
 
 /// Launch angles from flat-down to steep lobs toward the side the slingshot faces; both sides
 /// where targets may stand on either (bounce levels, obstacle shelves behind the slingshot).
@@ -498,11 +556,81 @@ int main(int argc, char** argv) {
 
     std::printf("%-5s %-7s %5s %6s %6s %6s %6s %7s\n", "level", "aspect", "seeds", "won", "3star", "stars", "hit",
                 "robust");
+    // Every layout in a worker process of its own (its trials fork from it one at a time), up to
+    // --jobs at once; results come back in the order of the list, whatever the finishing order.
+    struct Task {
+        int level;
+        const Aspect* aspect;
+        int seed;
+    };
+    std::vector<Task> tasks;
+    for (int level = opt->first; level <= opt->last; ++level)
+        for (const Aspect& a : opt->aspects)
+            for (int s = 1; s <= opt->seeds; ++s) tasks.push_back({level, &a, s});
+    std::vector<LayoutResult> results(tasks.size());
+    {
+        struct Worker {
+            int fd;
+            std::size_t task;
+        };
+        std::map<pid_t, Worker> running;
+        std::size_t next = 0, finished = 0;
+        std::fflush(nullptr);
+        while (next < tasks.size() || !running.empty()) {
+            while (next < tasks.size() && int(running.size()) < opt->jobs) {
+                int fds[2];
+                if (::pipe(fds) != 0) break;
+                pid_t pid = ::fork();
+                if (pid == 0) {
+                    ::close(fds[0]);
+                    const Task& t = tasks[next];
+                    PackedResult p = pack(verifyLayout(*t.aspect, std::uint32_t(t.seed), t.level, 1, opt->screenshots));
+                    const char* at = reinterpret_cast<const char*>(&p);
+                    std::size_t left = sizeof p;
+                    while (left > 0) {
+                        ssize_t n = ::write(fds[1], at, left);
+                        if (n <= 0) break;
+                        at += n;
+                        left -= std::size_t(n);
+                    }
+                    ::_exit(0);
+                }
+                ::close(fds[1]);
+                if (pid < 0) {
+                    ::close(fds[0]);
+                    break;
+                }
+                running[pid] = {fds[0], next++};
+            }
+            if (running.empty()) break;
+            // Read whichever worker is done (a result is larger than a pipe's atomic write, so
+            // read it all before reaping).
+            pid_t done = ::waitpid(-1, nullptr, WNOHANG);
+            if (done <= 0) {
+                ::usleep(2000);
+                continue;
+            }
+            auto it = running.find(done);
+            if (it == running.end()) continue;
+            PackedResult p{};
+            std::size_t got = 0;
+            while (got < sizeof p) {
+                ssize_t n = ::read(it->second.fd, reinterpret_cast<char*>(&p) + got, sizeof p - got);
+                if (n <= 0) break;
+                got += std::size_t(n);
+            }
+            ::close(it->second.fd);
+            if (got == sizeof p) results[it->second.task] = unpack(p);
+            running.erase(it);
+            if (++finished % 100 == 0) std::fprintf(stderr, "verify: %zu of %zu layouts\n", finished, tasks.size());
+        }
+    }
+    std::size_t taskIndex = 0;
     for (int level = opt->first; level <= opt->last; ++level) {
         for (const Aspect& a : opt->aspects) {
             Row row{level, a.name};
             for (int s = 1; s <= opt->seeds; ++s) {
-                LayoutResult r = verifyLayout(a, std::uint32_t(s), level, opt->jobs, opt->screenshots);
+                const LayoutResult& r = results[taskIndex++];
                 row.layouts++;
                 row.started += r.started;
                 row.won += r.won;

@@ -75,118 +75,135 @@ def level(n, title, lay, platforms, fixed=None):
     LEVELS[n] = d
 
 
-# ---- Panel 1: learning to shoot ------------------------------------------------------------
-level(1, "One plank, two bottles", layout(1, 5, 2, FixedYpos=True), [plat(2, world_y=-2.0)])
-level(2, "One plank, three bottles", layout(1, 5, 3, FixedYpos=True), [plat(3, world_y=-1.0)])
-level(3, "The plank moves about", layout(1, 5, 2), [plat(2)])
-level(4, "A high plank", layout(1, 5, 3), [plat(3, look="stone")])
-level(5, "Four on one", stars_for(layout(1, 5, 3), 2), [plat(4, width=3.0)])
-level(6, "Two planks", layout(2, 6, 3), [plat(2, width=2.5), plat(2, width=2.5, look="stone")])
-level(7, "Near and far", layout(2, 6, 4), [plat(2, width=2.5), plat(2, width=2.5)])
+def P(n, w=None, **kw):
+    """A plank sized to its bottles: toppled bottles fall off rather than lie on it."""
+    if w is None:
+        w = {0: 1.6, 1: 1.2, 2: 1.6, 3: 2.2, 4: 2.6, 5: 3.0}[n]
+    return plat(n, width=w, **kw)
+
+
+def alter(l, shots):
+    return stars_for(l, shots)
+
+
+# ---- Panel 1: learning to shoot (wide rows of bottles, balls to spare) ----------------------
+level(1, "One plank", layout(1, 5, 2, FixedYpos=True), [P(4, world_y=-3.6)])
+level(2, "A longer row", layout(1, 5, 3, FixedYpos=True), [P(5, world_y=-1.0)])
+level(3, "The plank moves about", layout(1, 5, 2), [P(4)])
+level(4, "A stone shelf", alter(layout(1, 5, 3), 2), [P(5, look="stone")])
+level(5, "Five in a row", alter(layout(1, 5, 3), 2), [P(5)])
+level(6, "Two planks", layout(2, 6, 4), [P(4), P(4, look="stone")])
+level(7, "Near and far", layout(2, 6, 4), [P(4), P(4)])
 level(8, "Bounce: one plank", layout(1, 5, 2, _bounce=True, BounceSlingPosition=[-3.5, -3.6, 0.0]),
-      [plat(2, world_y=0.5, look="stone")])
-level(9, "Bounce: both sides", layout(2, 6, 3, _bounce=True, BounceSlingPosition=[0.0, -3.8, 0.0]),
-      [plat(2, width=2.0, world_y=1.0), plat(2, width=2.0, world_y=1.0, look="stone")])
-level(10, "Three planks", stars_for(layout(3, 7, 4), 4), [plat(2, width=2.0), plat(2, width=2.0), plat(2, width=2.0, look="stone")])
-level(11, "Mirror: one plank", layout(1, 5, 2, _invertPosPlatform=True), [plat(2)])
+      [P(3, world_y=0.5, look="stone")])
+level(9, "Bounce: both sides", layout(2, 6, 4, _bounce=True, BounceSlingPosition=[0.0, -3.8, 0.0]),
+      [P(3, world_y=1.0), P(3, world_y=1.0, look="stone")])
+level(10, "Three planks", alter(layout(3, 7, 5), 4), [P(3, w=2.0), P(3, w=2.0), P(3, w=2.0, look="stone")])
+level(11, "Mirror: one plank", alter(layout(1, 5, 3, _invertPosPlatform=True), 2), [P(4)])
 level(12, "Three steps", layout(3, 7, 5, FixedYpos=True),
-      [plat(2, width=2.0, world_y=-2.5), plat(2, width=2.0, world_y=-0.5, look="stone"), plat(2, width=2.0, world_y=1.5)])
-level(13, "Mirror: two planks", layout(2, 6, 3, _invertPosPlatform=True), [plat(2, width=2.5), plat(2, width=2.5)])
-level(14, "Four planks", stars_for(layout(4, 8, 5), 5), [plat(2, width=2.0) for _ in range(4)])
-level(15, "Mirror: three planks", layout(3, 7, 4, _invertPosPlatform=True),
-      [plat(2, width=2.0), plat(2, width=2.0, look="stone"), plat(2, width=2.0)])
+      [P(3, w=2.0, world_y=-2.5), P(3, w=2.0, world_y=-0.5, look="stone"), P(1, world_y=1.5)])
+level(13, "Mirror: two planks", layout(2, 6, 4, _invertPosPlatform=True), [P(4), P(4)])
+level(14, "Four planks", alter(layout(4, 8, 7), 5), [P(3, w=2.0) for _ in range(4)])
+level(15, "Mirror: three planks", alter(layout(3, 7, 5, _invertPosPlatform=True), 4),
+      [P(3, w=2.0), P(3, w=2.0, look="stone"), P(3, w=2.0)])
 
 # ---- Panel 2: things that move ---------------------------------------------------------------
-level(16, "A lift", layout(1, 5, 2), [plat(2, look="metal", moving=vertical(0.0, 1.2))])
-level(17, "A lift going up", layout(1, 5, 3), [plat(3, look="metal", moving=vertical(0.5, 1.5, different=True))])
-level(18, "Two lifts", layout(2, 6, 4),
-      [plat(2, width=2.5, look="metal", moving=vertical(-1.0, 1.2)), plat(2, width=2.5, look="metal", moving=vertical(1.0, 1.2, True))])
+level(16, "A lift", layout(1, 5, 2), [P(3, look="metal", moving=vertical(0.0, 1.2))])
+level(17, "A lift going up", layout(1, 5, 2), [P(3, look="metal", moving=vertical(0.5, 1.5, different=True))])
+level(18, "Two lifts", layout(2, 6, 3),
+      [P(2, look="metal", moving=vertical(-1.0, 1.2)), P(2, look="metal", moving=vertical(1.0, 1.2, True))])
 level(19, "A sliding guard", layout(1, 5, 2),
-      [plat(2)], fixed=[dict(tag="obstacle", look="metal", width=1.6, position=[-0.5, 0.5], rotation=90.0,
-                             moving=horizontal(1.2, 1.0))])
-level(20, "Slide and lift", layout(2, 6, 3),
-      [plat(2, width=2.5, look="metal", moving=vertical(-1.5, 1.0)), plat(2, width=2.5)],
-      fixed=[dict(tag="obstacle", look="metal", width=2.0, position=[0.0, 3.2], moving=horizontal(2.0, 1.5, True, True, 3.2))])
-level(21, "Fixed aim height", layout(1, 4, 2, _SlingShotFixedPosY=True, BounceSlingPosition=[0.0, -1.5, 0.0]), [plat(2, look="stone")])
-level(22, "Steps, fixed", layout(3, 7, 5, FixedYpos=True),
-      [plat(2, width=2.0, world_y=1.5), plat(2, width=2.0, world_y=-1.0, look="stone"), plat(2, width=2.0, world_y=-3.0)])
-level(23, "Far shelf", layout(1, 4, 2, _NewObstacles=True, Obs1Pos=[0.0, -1.5]), [plat(2, width=2.0, look="stone")])
-level(24, "The sling looks back", layout(1, 5, 3, _SlingInvertScale=True), [plat(3)])
-level(25, "No wall shots", layout(2, 6, 3, _DestroyBall=True), [plat(2, width=2.5), plat(2, width=2.5, look="stone")])
-level(26, "Mirror: a lift", layout(1, 5, 2, _invertPosPlatform=True), [plat(2, look="metal", moving=vertical(0.0, 1.5))])
-level(27, "Top row level", layout(4, 8, 5, FixedYpos=True), [plat(2, width=2.0) for _ in range(4)])
-level(28, "Walls take balls", layout(1, 4, 3, _DestroyBall=True), [plat(3, look="stone")])
-level(29, "Mirror: lift and slide", layout(2, 6, 3, _invertPosPlatform=True),
-      [plat(2, width=2.5, look="metal", moving=vertical(-1.0, 1.5)), plat(2, width=2.5)])
-level(30, "Lifts everywhere", layout(3, 7, 4),
-      [plat(2, width=2.0, look="metal", moving=vertical(1.5, 1.2)), plat(2, width=2.0, look="metal", moving=vertical(1.5, 1.2, True)),
-       plat(2, width=2.0)])
+      [P(3)], fixed=[dict(tag="obstacle", look="metal", width=1.6, position=[-0.5, 0.5], rotation=90.0,
+                           moving=horizontal(1.2, 1.0))])
+level(20, "Slide and lift", alter(layout(2, 6, 3), 3),
+      [P(2, look="metal", moving=vertical(-1.5, 1.0)), P(3)],
+      fixed=[dict(tag="obstacle", look="metal", width=2.0, position=[0.0, 2.4], moving=horizontal(2.0, 1.5, True, True, 2.4))])
+level(21, "Fixed aim height", alter(layout(1, 5, 2, _SlingShotFixedPosY=True, BounceSlingPosition=[0.0, -1.5, 0.0]), 2), [P(3, look="stone")])
+level(22, "Steps, fixed", alter(layout(3, 7, 4, FixedYpos=True), 4),
+      [P(2, world_y=1.5), P(2, world_y=-1.0, look="stone"), P(1, world_y=-3.0)])
+level(23, "Far shelf", layout(1, 4, 2, _NewObstacles=True, Obs1Pos=[0.0, -1.5]), [P(2, look="stone")])
+level(24, "The sling looks back", layout(1, 5, 2, _SlingInvertScale=True), [P(3)])
+level(25, "No wall shots", alter(layout(2, 6, 3, _DestroyBall=True), 3), [P(2), P(3, look="stone")])
+level(26, "Mirror: a lift", layout(1, 5, 2, _invertPosPlatform=True), [P(3, look="metal", moving=vertical(0.0, 1.5))])
+level(27, "Top row level", alter(layout(4, 8, 6, FixedYpos=True), 5), [P(2) for _ in range(4)])
+level(28, "Walls take balls", layout(1, 4, 2, _DestroyBall=True), [P(3, look="stone")])
+level(29, "Mirror: lift and plank", alter(layout(2, 6, 3, _invertPosPlatform=True), 3),
+      [P(2, look="metal", moving=vertical(-1.0, 1.5)), P(3)])
+level(30, "Lifts everywhere", alter(layout(3, 7, 5), 4),
+      [P(2, look="metal", moving=vertical(1.5, 1.2)), P(2, look="metal", moving=vertical(1.5, 1.2, True)), P(2)])
+
 
 # ---- Panel 3: guards and crates --------------------------------------------------------------
+def block(look="stone"):
+    """An obstacle block without bottles (obstacle placement puts the first two by the left wall)."""
+    return dict(tag="obstacle", look=look, width=1.0, height=0.5, position=[0.0, 0.0])
+
+
 def guard(rad=1.8, speed=1.2, look="spikeball"):
     return [dict(look=look, angularSpeed=speed, circleRad=rad)]
 
 
-level(31, "A spinning guard", layout(1, 5, 2), [plat(2, width=2.0, spread=0.8, circling=guard())])
-level(32, "Faster guard", layout(1, 5, 2), [plat(2, width=2.0, spread=0.8, circling=guard(1.8, 2.0, "log_round"))])
-level(33, "A crate in the way", layout(1, 5, 2), [plat(2, width=3.0, spread=0.7, smashables=[dict(x=-1.1)])])
-level(34, "Guards on two", layout(2, 6, 3),
-      [plat(2, width=2.0, spread=0.8, circling=guard(1.7, 1.0)), plat(2, width=2.0, spread=0.8)])
-level(35, "Crates on two", layout(2, 6, 3),
-      [plat(2, width=2.5, spread=0.6, smashables=[dict(x=-0.9)]), plat(2, width=2.5, spread=0.6, smashables=[dict(x=-0.9)])])
-level(36, "Shelves behind", layout(3, 7, 3, _NewObstacles=True, Obs1Pos=[0.0, 2.5], Obs2Pos=[0.0, 0.8], Obs3Pos=[0.0, -1.0]),
-      [plat(1, width=1.4), plat(1, width=1.4, look="stone"), plat(2, width=2.0)])
+def G(n=2, rad=1.8, speed=1.2, glook="spikeball", **kw):
+    """A plank guarded by an obstacle circling it, clear of its bottles."""
+    return plat(n, width=2.0, spread=0.7 if n > 1 else 0, circling=guard(rad, speed, glook), **kw)
+
+
+def C(n=2, w=2.4, **kw):
+    """A plank with a crate in front of its bottles (toward the slingshot)."""
+    return plat(n, width=w, spread=0.55, smashables=[dict(x=round(-w / 2 + 0.35, 3))], **kw)
+
+
+level(31, "A spinning guard", layout(1, 5, 2), [G()])
+level(32, "Faster guard", layout(1, 5, 2), [G(2, 1.8, 2.0, "log_round")])
+level(33, "A crate in the way", layout(1, 5, 2), [C()])
+level(34, "Guards on two", alter(layout(2, 6, 3), 3), [G(2, 1.7, 1.0), P(3)])
+level(35, "Crates on two", alter(layout(2, 6, 3), 3), [C(), C(3, w=2.6)])
+level(36, "Blocks behind", alter(layout(3, 7, 2, _NewObstacles=True, Obs1Pos=[0.0, 2.5], Obs2Pos=[0.0, 0.8], Obs3Pos=[0.0, -1.0]), 4),
+      [block(), block("wood"), P(3)])
 level(37, "Pillars", layout(2, 6, 3, _NewObstacles=True, FixedXpos=True, Obs1Pos=[1.5, -2.0], Obs2Pos=[4.0, 0.0]),
-      [plat(2, width=2.0, look="stone"), plat(2, width=2.0)],
+      [P(2, look="stone"), P(2)],
       fixed=[dict(tag="obstacle", look="stone", width=2.2, position=[-0.5, -3.0], rotation=90.0)])
-level(38, "Mirror: guard", layout(1, 5, 2, _invertPosPlatform=True), [plat(2, width=2.0, spread=0.8, circling=guard(1.8, 1.4))])
-level(39, "Bounce over a crate", layout(2, 6, 3, _bounce=True, BounceSlingPosition=[0.0, -3.8, 0.0]),
-      [plat(2, width=2.0, world_y=1.5, smashables=[dict(x=0.7)]), plat(2, width=2.0, world_y=1.5, smashables=[dict(x=-0.7)])])
-level(40, "Guarded lift", layout(1, 5, 2), [plat(2, width=2.0, spread=0.8, look="metal", moving=vertical(0.0, 1.0), circling=guard(1.8, 1.0))])
-level(41, "Four shelves", layout(4, 8, 4, _NewObstacles=True, Obs1Pos=[0.0, 3.0], Obs2Pos=[0.0, 1.0], Obs3Pos=[0.0, 2.0], Obs4Pos=[0.0, -1.0]),
-      [plat(1, width=1.4), plat(1, width=1.4), plat(2, width=2.0), plat(2, width=2.0, look="stone")])
-level(42, "Three with a crate", layout(3, 7, 4),
-      [plat(2, width=2.0, spread=0.6, smashables=[dict(x=-0.75)]), plat(2, width=2.0), plat(2, width=2.0, look="stone")])
-level(43, "Mirror: crates", layout(2, 6, 3, _invertPosPlatform=True),
-      [plat(2, width=2.5, spread=0.6, smashables=[dict(x=-0.9)]), plat(2, width=2.5)])
-level(44, "Guards up top", layout(4, 8, 5),
-      [plat(2, width=2.0, spread=0.8, circling=guard(1.7, 1.0)), plat(2, width=2.0), plat(2, width=2.0), plat(2, width=2.0, spread=0.8, circling=guard(1.7, -1.2))])
-level(45, "Slider and guard", layout(2, 6, 3),
-      [plat(2, width=2.0, spread=0.8, circling=guard(1.7, 1.2)), plat(2, width=2.5)],
+level(38, "Mirror: guard", layout(1, 5, 2, _invertPosPlatform=True), [G(2, 1.8, 1.4)])
+level(39, "Bounce over crates", layout(2, 6, 3, _bounce=True, BounceSlingPosition=[0.0, -3.8, 0.0]),
+      [C(world_y=1.5), C(world_y=1.5)])
+level(40, "Guarded lift", layout(1, 5, 2), [G(3, 1.8, 1.0, look="metal", moving=vertical(0.0, 1.0))])
+level(41, "Blocks and shelves", alter(layout(4, 8, 4, _NewObstacles=True, Obs1Pos=[0.0, 3.0], Obs2Pos=[0.0, 1.0], Obs3Pos=[0.0, 2.0], Obs4Pos=[0.0, -1.0]), 5),
+      [block(), block("wood"), P(3), P(3, look="stone")])
+level(42, "Three with a crate", alter(layout(3, 7, 2), 4), [C(1, w=1.6), P(0), P(2, look="stone")])
+level(43, "Mirror: crates", alter(layout(2, 6, 3, _invertPosPlatform=True), 3), [C(), P(3)])
+level(44, "Guards up top", alter(layout(4, 8, 2), 5), [G(1, 1.7, 1.0), P(0), P(0), G(2, 1.7, -1.2)])
+level(45, "Slider and guard", alter(layout(2, 6, 3), 3),
+      [G(2, 1.7, 1.2), P(3)],
       fixed=[dict(tag="obstacle", look="metal", width=1.4, position=[-1.0, 1.0], rotation=90.0, moving=horizontal(1.0, 1.2))])
 
-# ---- Panel 4: everything at once --------------------------------------------------------------
-level(46, "Mirror lifts", layout(2, 5, 3, _invertPosPlatform=True),
-      [plat(2, width=2.0, look="metal", moving=vertical(-1.0, 1.5)), plat(2, width=2.0, look="metal", moving=vertical(1.0, 1.5, True))])
-level(47, "Guard and crate", layout(1, 4, 2), [plat(2, width=2.0, spread=0.7, smashables=[dict(x=-0.8)], circling=guard(1.8, 1.5))])
-level(48, "Walls take balls, three", layout(3, 6, 4, _DestroyBall=True), [plat(2, width=2.0), plat(2, width=2.0), plat(2, width=2.0, look="stone")])
-level(49, "Bounce with guards", layout(2, 6, 3, _bounce=True, BounceSlingPosition=[0.0, -3.8, 0.0]),
-      [plat(2, width=2.0, world_y=1.5, spread=0.8, circling=guard(1.7, 1.0)), plat(2, width=2.0, world_y=1.5, spread=0.8, circling=guard(1.7, -1.0))])
-level(50, "Four, fixed, mirrored", layout(4, 7, 5, FixedYpos=True, _invertPosPlatform=True), [plat(2, width=2.0) for _ in range(4)])
-level(51, "Lift and crates", layout(2, 5, 3),
-      [plat(2, width=2.5, spread=0.6, look="metal", moving=vertical(-1.0, 1.2), smashables=[dict(x=-0.9)]), plat(2, width=2.5, spread=0.6, smashables=[dict(x=-0.9)])])
+# ---- Panel 4: everything at once, single bottles, few spare balls ------------------------------
+level(46, "Mirror lifts", alter(layout(2, 5, 2, _invertPosPlatform=True), 3),
+      [P(2, look="metal", moving=vertical(-1.0, 1.5)), P(0, look="metal", moving=vertical(1.0, 1.5, True))])
+level(47, "Guard and crate", layout(1, 4, 2), [C(w=2.0, circling=guard(1.8, 1.5))])
+level(48, "Walls take balls, three", alter(layout(3, 6, 2, _DestroyBall=True), 4), [P(0), P(2), P(1, look="stone")])
+level(49, "Bounce with guards", alter(layout(2, 6, 3, _bounce=True, BounceSlingPosition=[0.0, -3.8, 0.0]), 3),
+      [G(2, 1.7, 1.0, world_y=1.5), G(1, 1.7, -1.0, world_y=1.5)])
+level(50, "Four, fixed, mirrored", alter(layout(4, 7, 2, FixedYpos=True, _invertPosPlatform=True), 5), [G(1, 1.7, 1.2), P(0), P(0), P(2)])
+level(51, "Lift and a crate", alter(layout(2, 5, 2), 3),
+      [C(look="metal", moving=vertical(-1.0, 1.2)), P(0)])
 level(52, "High shelf, fixed aim", layout(1, 4, 2, _NewObstacles=True, _SlingShotFixedPosY=True, Obs1Pos=[0.0, 1.5],
                                           BounceSlingPosition=[0.0, -2.0, 0.0]),
-      [plat(2, width=2.0, look="stone")])
-level(53, "Three lifts", layout(3, 6, 4),
-      [plat(2, width=2.0, look="metal", moving=vertical(1.5, 1.5)), plat(2, width=2.0), plat(2, width=2.0, look="metal", moving=vertical(-2.0, 1.2, True))])
-level(54, "Guards all round", layout(3, 6, 4),
-      [plat(2, width=2.0, spread=0.8, circling=guard(1.7, 1.2)), plat(2, width=2.0, spread=0.8, circling=guard(1.7, -1.2)), plat(2, width=2.0)])
-level(55, "Mirror: shelves", layout(3, 6, 3, _NewObstacles=True, _invertPosPlatform=True, Obs1Pos=[0.0, 2.5], Obs2Pos=[0.0, 0.5], Obs3Pos=[0.0, -1.0]),
-      [plat(1, width=1.4), plat(1, width=1.4), plat(2, width=2.0)])
-level(56, "Sliders and lifts", layout(2, 5, 3),
-      [plat(2, width=2.0, look="metal", moving=vertical(-1.0, 1.5)), plat(2, width=2.5)],
+      [P(2, look="stone")])
+level(53, "Three lifts", alter(layout(3, 6, 2), 4),
+      [P(1, look="metal", moving=vertical(1.5, 1.5)), P(0), P(1, look="metal", moving=vertical(-2.0, 1.2, True))])
+level(54, "Guards all round", alter(layout(3, 6, 2), 4), [G(2, 1.7, 1.2), G(0, 1.7, -1.2), P(0)])
+level(55, "Mirror: shelves", alter(layout(3, 6, 2, _NewObstacles=True, _invertPosPlatform=True, Obs1Pos=[0.0, 2.5], Obs2Pos=[0.0, 0.5], Obs3Pos=[0.0, -1.0]), 4),
+      [P(1), P(1), P(2)])
+level(56, "Sliders and lifts", alter(layout(2, 6, 2), 3),
+      [P(1, look="metal", moving=vertical(-1.0, 1.5)), P(2)],
       fixed=[dict(tag="obstacle", look="metal", width=1.4, position=[-1.0, 0.5], rotation=90.0, moving=horizontal(1.2, 1.5)),
-             dict(tag="obstacle", look="metal", width=2.0, position=[2.0, 3.3], moving=horizontal(1.5, 2.0, True, True, 3.3))])
-level(57, "Four with crates", layout(4, 7, 5),
-      [plat(2, width=2.0, spread=0.6, smashables=[dict(x=-0.75)]), plat(2, width=2.0), plat(2, width=2.0, spread=0.6, smashables=[dict(x=-0.75)]), plat(2, width=2.0)])
-level(58, "Mirror guard, walls take balls", layout(2, 5, 3, _invertPosPlatform=True, _DestroyBall=True),
-      [plat(2, width=2.0, spread=0.8, circling=guard(1.7, 1.5)), plat(2, width=2.0)])
-level(59, "Bounce: lifts both sides", layout(2, 5, 3, _bounce=True, _SlingInvertScale=True, BounceSlingPosition=[0.0, -3.8, 0.0]),
-      [plat(2, width=2.0, world_y=1.0, look="metal", moving=vertical(1.0, 1.2)), plat(2, width=2.0, world_y=1.0, look="metal", moving=vertical(1.0, 1.2, True))])
-level(60, "The last stand", layout(4, 7, 6),
-      [plat(2, width=2.0, spread=0.8, circling=guard(1.7, 1.3)), plat(2, width=2.0, look="metal", moving=vertical(1.5, 1.2)),
-       plat(2, width=2.0, spread=0.6, smashables=[dict(x=-0.75)]), plat(2, width=2.0)])
+             dict(tag="obstacle", look="metal", width=2.0, position=[2.0, 2.5], moving=horizontal(1.5, 2.0, True, True, 2.5))])
+level(57, "Four with crates", alter(layout(4, 7, 2), 5), [C(1, w=1.6), P(0), C(1, w=1.6), P(0)])
+level(58, "Mirror guard, walls take balls", alter(layout(2, 5, 2, _invertPosPlatform=True, _DestroyBall=True), 3), [G(2, 1.7, 1.5), P(0)])
+level(59, "Bounce: lifts both sides", alter(layout(2, 5, 2, _bounce=True, _SlingInvertScale=True, BounceSlingPosition=[0.0, -3.8, 0.0]), 3),
+      [P(1, world_y=1.0, look="metal", moving=vertical(1.0, 1.2)), P(2, world_y=1.0, look="metal", moving=vertical(1.0, 1.2, True))])
+level(60, "The last stand", alter(layout(4, 7, 3), 5),
+      [G(1, 1.7, 1.3), P(0, look="metal", moving=vertical(1.5, 1.2)), C(1, w=1.6), G(1, 1.7, -1.1)])
 
 
 def main():
