@@ -261,7 +261,8 @@ public:
             }
         }
         j["log"] = eng::logSince(logCursor_);
-        out_ << j.dump() << "\n";
+        // Log lines and labels may carry bytes from a host process: never let them end the run.
+        out_ << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
         out_.flush();
     }
 
