@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 
 #include "engine/Format.h"
@@ -116,7 +117,12 @@ bool ensureDevice() {
 // A WAV image of the clip, so SDL_mixer converts it to whatever format the device took.
 Mix_Chunk* makeChunk(const AudioClip& c) {
     const auto& s = c.samples();
-    const std::uint32_t dataBytes = std::uint32_t(s.size() * 2);
+    const std::size_t dataBytes = s.size() * 2;
+    // SDL reads the image through an int-sized window; a clip too long for it is refused.
+    if (dataBytes > std::size_t(INT_MAX) - 44) {
+        log("Audio: clip '" + c.name() + "' is too long to play");
+        return nullptr;
+    }
     std::vector<std::uint8_t> wav(44 + dataBytes);
     auto put32 = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) wav[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
@@ -126,7 +132,7 @@ Mix_Chunk* makeChunk(const AudioClip& c) {
         wav[at + 1] = std::uint8_t(v >> 8);
     };
     std::memcpy(&wav[0], "RIFF", 4);
-    put32(4, 36 + dataBytes);
+    put32(4, std::uint32_t(36 + dataBytes));
     std::memcpy(&wav[8], "WAVEfmt ", 8);
     put32(16, 16);
     put16(20, 1);
@@ -136,7 +142,7 @@ Mix_Chunk* makeChunk(const AudioClip& c) {
     put16(32, std::uint16_t(c.channels() * 2));
     put16(34, 16);
     std::memcpy(&wav[36], "data", 4);
-    put32(40, dataBytes);
+    put32(40, std::uint32_t(dataBytes));
     for (std::size_t i = 0; i < s.size(); ++i) put16(44 + 2 * i, std::uint16_t(s[i]));
     Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
     if (!chunk) log("Audio: cannot use clip " + c.name() + " (" + Mix_GetError() + ")");
