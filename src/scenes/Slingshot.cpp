@@ -151,13 +151,14 @@ eng::GameObject& buildBall() {
     auto& rb = ball.addComponent<eng::Rigidbody2D>();
     rb.setMass(1.5f);
     rb.setLinearDrag(0);
+    rb.setAngularDrag(kBallSpinDrag);
     rb.setGravityScale(0);
     rb.setBullet(true);
     // Sizes in the template's units: the flying ball is scaled by BowControl::kFlightScale.
     const float unit = 1.0f / BowControl::kFlightScale;
     ball.addComponent<eng::CircleCollider2D>().setRadius(kBallRadius * unit);
     auto& sense = ball.addComponent<eng::CircleCollider2D>();
-    sense.setRadius((kBallRadius + 0.03f) * unit);
+    sense.setRadius((kBallRadius + kBallTriggerMargin) * unit);
     sense.setTrigger(true);
     auto& arrow = ball.addComponent<ArrowScript>();
 

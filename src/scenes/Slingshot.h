@@ -51,11 +51,18 @@ struct SlingshotParts {
 inline constexpr int kPreviewDots = 15;
 /// Flying ball: collider radius and picture diameter in world units.
 inline constexpr float kBallRadius = 0.2f;
+/// Angular drag of a ball: rolling resistance, so that spent balls on the ground come to rest
+/// (and sleep) within seconds instead of creeping on for a minute. Spin only: the flight is
+/// untouched.
+inline constexpr float kBallSpinDrag = 1.0f;
+/// How far a ball's trigger circle reaches beyond its solid one, in world units: enough that a
+/// neighbour resting against it stays inside.
+inline constexpr float kBallTriggerMargin = 0.03f;
 
 /// Builds the working parts into `slingShot`, whose first child is the sling graphic.
 SlingshotParts buildSlingshot(eng::GameObject& slingShot);
 
-/// The ball template: tag "ball", mass 1.5, no drag, a bullet, solid and trigger circles, its
+/// The ball template: tag "ball", mass 1.5, no linear drag, a bullet, solid and trigger circles, its
 /// picture as first child, and the trail (inactive).
 eng::GameObject& buildBall();
 

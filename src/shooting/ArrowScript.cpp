@@ -75,7 +75,10 @@ void ArrowScript::onTriggerEnter(eng::Collider2D& other) {
     eng::GameObject& o = other.gameObject();
     if (o.compareTag("bottom")) transform().setParent(nullptr, true);
 
-    if (o.compareTag("ball") && SoundOk) {
+    // Another ball is heard through its solid circle only. Its trigger twin reaches out a little
+    // further, so counting it too would sound twice for one meeting (and early, when the other
+    // ball creeps up slowly).
+    if (o.compareTag("ball") && !other.isTrigger() && SoundOk) {
         closeGate();
         play(SoundsEff::HitPlatform);
     }
