@@ -41,6 +41,7 @@ std::string pieceSprite(const layout::PieceSpec& p) {
 eng::GameObject& crateBroken() {
     eng::GameObject& root = eng::createObject("CrateBroken");
     root.setActive(false);
+    root.addComponent<Debris>().life = 2.1f;  // the holder goes after its pieces
     const eng::Vec2 at[] = {{0, 0.23f}, {0, -0.23f}, {-0.23f, 0}, {0.23f, 0}};
     const eng::Vec2 size[] = {{0.6f, 0.14f}, {0.6f, 0.14f}, {0.14f, 0.6f}, {0.14f, 0.6f}};
     for (int i = 0; i < 4; ++i) {
@@ -186,7 +187,7 @@ eng::GameObject& buildLevel(const layout::LevelSpec& spec, int number) {
     for (std::size_t i = 0; i < spec.platforms.size(); ++i)
         l.platforms.push_back(&piece(root.transform(), spec.platforms[i], eng::formatInt(static_cast<long long>(i))));
     for (std::size_t i = 0; i < spec.fixed.size(); ++i)
-        piece(root.transform(), spec.fixed[i], "F" + eng::formatInt(static_cast<long long>(i)));
+        piece(root.transform(), spec.fixed[i], std::string("F").append(eng::formatInt(static_cast<long long>(i))));
     return root;
 }
 

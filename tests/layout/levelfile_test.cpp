@@ -144,7 +144,9 @@ TEST_F(LayoutFixture, ABrokenFileIsLoggedAndReplacedWhileTheOtherLevelsLoad) {
         ASSERT_NE(l, nullptr);
         EXPECT_GE(l->platforms.size(), 1u);
         EXPECT_GE(l->_NoOfBalls, 1);
-        if (n == 8) EXPECT_TRUE(l->_bounce) << "level 8 as authored";
+        if (n == 8) {
+            EXPECT_TRUE(l->_bounce) << "level 8 as authored";
+        }
         eng::destroy(root);
     }
 }

@@ -228,7 +228,9 @@ TEST_F(LayoutFixture, CountOverrideReplacesThePublishedCountAfterPlacement) {
         std::vector<Vec2> want = kCases[4].expect(ref, {}, Manager::p);
         enable(l);
         EXPECT_EQ(ReposPlatformAspect::NoOfPlatformsStatic, 4);
-        if (!obstacles) EXPECT_NEAR(at(l.platforms[1]).x, want[1].x, 1e-4f) << "placed for two platforms";
+        if (!obstacles) {
+            EXPECT_NEAR(at(l.platforms[1]).x, want[1].x, 1e-4f) << "placed for two platforms";
+        }
     }
 }
 
