@@ -106,8 +106,8 @@ TEST_F(Ball, SideWallsSoundAndRemoveTheBallOnlyWhereTheLevelAsks) {
         ReposPlatformAspect::DestroyBall = c.destroyBall;
         a->onTriggerEnter(std::string(c.wall) == "LeftColl" ? left : right);
         EXPECT_EQ(sounds(), c.sound);
+        eng::Ref<ArrowScript> alive(a);  // before the frame that may free it
         frames(1);
-        eng::Ref<ArrowScript> alive(a);
         EXPECT_EQ(bool(alive), c.survives);
         if (alive) eng::destroy(o);
         frames(1);
