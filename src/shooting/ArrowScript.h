@@ -7,7 +7,8 @@
 //
 // "The circle collider" of the ball is every CircleCollider2D on its object: the solid circle
 // and the slightly larger trigger twin that reports contacts with colliders that are not
-// triggers themselves (another ball, say). Both are switched together.
+// triggers themselves (another ball, say). Both are switched together. Another ball counts as
+// touched through its solid circle only, so one meeting of two balls sounds once for each.
 
 #include <span>
 
