@@ -127,7 +127,8 @@ public:
             eng::input().pointerUp(px);
             frames(2);
         }
-        frames(20);
+        // Let the pieces settle and go (they live 2 s) before the first shot.
+        if (eng::find("CrateBroken")) frames(150);
     }
 
     /// The screen points of a drag that pulls `s` (press, release), kept on the screen.

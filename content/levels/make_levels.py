@@ -123,7 +123,7 @@ level(22, "Steps, fixed", alter(layout(3, 7, 4, FixedYpos=True), 4),
       [P(2, world_y=1.5), P(2, world_y=-1.0, look="stone"), P(1, world_y=-3.0)])
 level(23, "Far shelf", layout(1, 4, 2, _NewObstacles=True, Obs1Pos=[0.0, -1.5]), [P(2, look="stone")])
 level(24, "The sling looks back", layout(1, 5, 2, _SlingInvertScale=True), [P(3)])
-level(25, "No wall shots", alter(layout(2, 6, 3, _DestroyBall=True), 3), [P(2), P(3, look="stone")])
+level(25, "No wall shots", alter(layout(2, 6, 3, _DestroyBall=True), 3), [P(3), P(3, look="stone")])
 level(26, "Mirror: a lift", layout(1, 5, 2, _invertPosPlatform=True), [P(3, look="metal", moving=vertical(0.0, 1.5))])
 level(27, "Top row level", alter(layout(4, 8, 6, FixedYpos=True), 5), [P(2) for _ in range(4)])
 level(28, "Walls take balls", layout(1, 4, 2, _DestroyBall=True), [P(3, look="stone")])
@@ -157,8 +157,8 @@ level(31, "A spinning guard", layout(1, 5, 2), [G()])
 level(32, "Faster guard", layout(1, 5, 2), [G(2, 1.8, 2.0, "log_round")])
 level(33, "A crate in the way", layout(1, 5, 2), [C()])
 level(34, "Guards on two", alter(layout(2, 6, 3), 3), [G(2, 1.7, 1.0), P(3)])
-level(35, "Crates on two", alter(layout(2, 6, 3), 3), [C(), C(3, w=2.6)])
-level(36, "Blocks behind", alter(layout(3, 7, 2, _NewObstacles=True, Obs1Pos=[0.0, 2.5], Obs2Pos=[0.0, 0.8], Obs3Pos=[0.0, -1.0]), 4),
+level(35, "Crates on two", alter(layout(2, 6, 3), 3), [C(3, w=2.6), C(3, w=2.6)])
+level(36, "Blocks behind", alter(layout(3, 7, 2, _NewObstacles=True, FixedXpos=True, Obs1Pos=[-5.8, 3.0], Obs2Pos=[-2.0, 3.3], Obs3Pos=[3.5, -1.0]), 4),
       [block(), block("wood"), P(3)])
 level(37, "Pillars", layout(2, 6, 3, _NewObstacles=True, FixedXpos=True, Obs1Pos=[1.5, -2.0], Obs2Pos=[4.0, 0.0]),
       [P(2, look="stone"), P(2)],
@@ -167,7 +167,7 @@ level(38, "Mirror: guard", layout(1, 5, 2, _invertPosPlatform=True), [G(2, 1.8, 
 level(39, "Bounce over crates", layout(2, 6, 3, _bounce=True, BounceSlingPosition=[0.0, -3.8, 0.0]),
       [C(world_y=1.5), C(world_y=1.5)])
 level(40, "Guarded lift", layout(1, 5, 2), [G(3, 1.8, 1.0, look="metal", moving=vertical(0.0, 1.0))])
-level(41, "Blocks and shelves", alter(layout(4, 8, 4, _NewObstacles=True, Obs1Pos=[0.0, 3.0], Obs2Pos=[0.0, 1.0], Obs3Pos=[0.0, 2.0], Obs4Pos=[0.0, -1.0]), 5),
+level(41, "Blocks and shelves", alter(layout(4, 8, 4, _NewObstacles=True, FixedXpos=True, Obs1Pos=[-5.8, 3.0], Obs2Pos=[-1.0, 3.4], Obs3Pos=[2.5, 1.5], Obs4Pos=[4.5, -1.5]), 5),
       [block(), block("wood"), P(3), P(3, look="stone")])
 level(42, "Three with a crate", alter(layout(3, 7, 2), 4), [C(1, w=1.6), P(0), P(2, look="stone")])
 level(43, "Mirror: crates", alter(layout(2, 6, 3, _invertPosPlatform=True), 3), [C(), P(3)])
@@ -180,17 +180,17 @@ level(45, "Slider and guard", alter(layout(2, 6, 3), 3),
 level(46, "Mirror lifts", alter(layout(2, 5, 2, _invertPosPlatform=True), 3),
       [P(2, look="metal", moving=vertical(-1.0, 1.5)), P(0, look="metal", moving=vertical(1.0, 1.5, True))])
 level(47, "Guard and crate", layout(1, 4, 2), [C(w=2.0, circling=guard(1.8, 1.5))])
-level(48, "Walls take balls, three", alter(layout(3, 6, 2, _DestroyBall=True), 4), [P(0), P(2), P(1, look="stone")])
+level(48, "Walls take balls, three", alter(layout(3, 6, 2, _DestroyBall=True), 4), [P(0), P(2), P(0, look="stone")])
 level(49, "Bounce with guards", alter(layout(2, 6, 3, _bounce=True, BounceSlingPosition=[0.0, -3.8, 0.0]), 3),
       [G(2, 1.7, 1.0, world_y=1.5), G(1, 1.7, -1.0, world_y=1.5)])
-level(50, "Four, fixed, mirrored", alter(layout(4, 7, 2, FixedYpos=True, _invertPosPlatform=True), 5), [G(1, 1.7, 1.2), P(0), P(0), P(2)])
+level(50, "Four, fixed, mirrored", alter(layout(4, 7, 2, FixedYpos=True, _invertPosPlatform=True), 5), [G(1, 1.7, 1.2), P(0), P(0), G(1, 1.7, -1.0)])
 level(51, "Lift and a crate", alter(layout(2, 5, 2), 3),
       [C(look="metal", moving=vertical(-1.0, 1.2)), P(0)])
 level(52, "High shelf, fixed aim", layout(1, 4, 2, _NewObstacles=True, _SlingShotFixedPosY=True, Obs1Pos=[0.0, 1.5],
                                           BounceSlingPosition=[0.0, -2.0, 0.0]),
       [P(2, look="stone")])
-level(53, "Three lifts", alter(layout(3, 6, 2), 4),
-      [P(1, look="metal", moving=vertical(1.5, 1.5)), P(0), P(1, look="metal", moving=vertical(-2.0, 1.2, True))])
+level(53, "Three planks, one lift", alter(layout(3, 6, 2), 4),
+      [P(1), P(1, look="metal", moving=vertical(1.5, 1.5)), P(1)])
 level(54, "Guards all round", alter(layout(3, 6, 2), 4), [G(2, 1.7, 1.2), G(0, 1.7, -1.2), P(0)])
 level(55, "Mirror: shelves", alter(layout(3, 6, 2, _NewObstacles=True, _invertPosPlatform=True, Obs1Pos=[0.0, 2.5], Obs2Pos=[0.0, 0.5], Obs3Pos=[0.0, -1.0]), 4),
       [P(1), P(1), P(2)])
@@ -203,7 +203,8 @@ level(58, "Mirror guard, walls take balls", alter(layout(2, 5, 2, _invertPosPlat
 level(59, "Bounce: lifts both sides", alter(layout(2, 5, 2, _bounce=True, _SlingInvertScale=True, BounceSlingPosition=[0.0, -3.8, 0.0]), 3),
       [P(1, world_y=1.0, look="metal", moving=vertical(1.0, 1.2)), P(2, world_y=1.0, look="metal", moving=vertical(1.0, 1.2, True))])
 level(60, "The last stand", alter(layout(4, 7, 3), 5),
-      [G(1, 1.7, 1.3), P(0, look="metal", moving=vertical(1.5, 1.2)), C(1, w=1.6), G(1, 1.7, -1.1)])
+      [G(1, 1.7, 1.3), P(0), C(1, w=1.6), G(1, 1.7, -1.1)],
+      fixed=[dict(tag="obstacle", look="metal", width=1.4, position=[1.0, -0.5], rotation=90.0, moving=horizontal(1.2, 1.5))])
 
 
 def main():
