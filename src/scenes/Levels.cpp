@@ -18,7 +18,8 @@
 namespace game {
 namespace {
 
-constexpr int kOrderPiece = 4, kOrderBottle = 5, kOrderObstacle = 6;
+// Below the flying ball (order 1) and its trail (0), so a shot is always seen in front.
+constexpr int kOrderPiece = -4, kOrderBottle = -3, kOrderObstacle = -2;
 constexpr float kCrateSize = 0.6f;
 
 /// Removes a piece of a smashed crate a little after it fell.

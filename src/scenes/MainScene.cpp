@@ -568,19 +568,19 @@ void buildMainScene(std::vector<eng::Template> levels) {
         [] () -> eng::GameObject& {
             eng::GameObject& o = eng::createObject("BottleDecal");
             o.setActive(false);
-            o.addComponent<eng::SpriteRenderer>(eng::findSprite("decal_crack"), 6);
+            o.addComponent<eng::SpriteRenderer>(eng::findSprite("decal_crack"), -1);
             return o;
         },
         [] () -> eng::GameObject& {
             eng::GameObject& o = eng::createObject("GrassDecal");
             o.setActive(false);
-            o.addComponent<eng::SpriteRenderer>(eng::findSprite("decal_grass"), 6);
+            o.addComponent<eng::SpriteRenderer>(eng::findSprite("decal_grass"), -1);
             return o;
         },
         [] () -> eng::GameObject& {
             eng::GameObject& o = eng::createObject("PlatformDecal");
             o.setActive(false);
-            o.addComponent<eng::SpriteRenderer>(eng::findSprite("decal_dust"), 6);
+            o.addComponent<eng::SpriteRenderer>(eng::findSprite("decal_dust"), -1);
             return o;
         },
     };

@@ -57,7 +57,7 @@ eng::GameObject& bottle(eng::Transform& parent, eng::Vec3 local, int variety) {
     eng::GameObject& b = eng::createObject("Bottle", &parent);
     b.setTag("bottle");
     b.transform().setLocalPosition(local);
-    b.addComponent<eng::SpriteRenderer>(eng::findSprite(std::string("bottle_") + shape + "_" + colour), 5);
+    b.addComponent<eng::SpriteRenderer>(eng::findSprite(std::string("bottle_") + shape + "_" + colour), -3);
     auto& body = b.addComponent<eng::Rigidbody2D>();
     body.setMass(0.4f);
     b.addComponent<eng::PolygonCollider2D>().setPoints(bottleOutline(shape));
@@ -80,7 +80,7 @@ eng::GameObject& build(const Design& d, int level) {
     for (std::size_t i = 0; i < d.planks.size(); ++i) {
         eng::GameObject& plank = eng::createObject("Plank", &root.transform());
         plank.setTag("platform");
-        plank.addComponent<eng::SpriteRenderer>(eng::findSprite(level % 2 ? "slab_3" : "plank_3"), 4);
+        plank.addComponent<eng::SpriteRenderer>(eng::findSprite(level % 2 ? "slab_3" : "plank_3"), -4);
         plank.addComponent<eng::BoxCollider2D>().setSize({3, 0.3f});
         auto& sense = plank.addComponent<eng::BoxCollider2D>();
         sense.setSize({3.02f, 0.34f});
