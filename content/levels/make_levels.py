@@ -172,7 +172,7 @@ level(41, "Blocks and shelves", alter(layout(4, 8, 3, _NewObstacles=True, FixedX
 level(42, "Three with a crate", alter(layout(3, 7, 2), 4), [C(1, w=1.6), P(0), P(2, look="stone")])
 level(43, "Mirror: crates", alter(layout(2, 6, 3, _invertPosPlatform=True), 3), [C(), P(3)])
 level(44, "Guards up top", alter(layout(4, 8, 2), 5), [G(1, 1.7, 1.0), P(0), P(0), G(2, 1.7, -1.2)])
-level(45, "Slider and guard", alter(layout(2, 6, 3), 3),
+level(45, "Slider and guard", alter(layout(2, 6, 2), 3),
       [G(2, 1.7, 1.2), P(4)],
       fixed=[dict(tag="obstacle", look="metal", width=1.4, position=[-1.0, 1.0], rotation=90.0, moving=horizontal(1.0, 1.2))])
 
