@@ -203,7 +203,7 @@ level(58, "Mirror guard, walls take balls", alter(layout(2, 5, 2, _invertPosPlat
 level(59, "Bounce: lifts both sides", alter(layout(2, 5, 2, _bounce=True, _SlingInvertScale=True, BounceSlingPosition=[0.0, -3.8, 0.0]), 3),
       [P(1, world_y=1.0, look="metal", moving=vertical(1.0, 1.2)), P(2, world_y=1.0, look="metal", moving=vertical(1.0, 1.2, True))])
 level(60, "The last stand", alter(layout(4, 7, 3), 5),
-      [G(1, 1.7, 1.3), P(0), C(1, w=1.6), G(1, 1.7, -1.1)])
+      [G(1, 1.7, 1.3), P(1), P(0), C(1, w=1.6)])
 
 
 def main():
