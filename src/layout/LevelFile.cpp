@@ -112,9 +112,9 @@ private:
 
 constexpr float kWorld = 30.0f;  // no authored position lies farther from the level root
 
-LayoutSpec readLayout(const json& j, const std::string& path) {
+LayoutDesign readLayout(const json& j, const std::string& path) {
     Obj o(j, path);
-    LayoutSpec s;
+    LayoutDesign s;
     s._invertPosPlatform = o.boolean("_invertPosPlatform");
     s.NoOfPlatforms = o.integer("NoOfPlatforms", 0, 8);
     s.NoOfPLatAlter = o.boolean("NoOfPLatAlter");
@@ -137,9 +137,9 @@ LayoutSpec readLayout(const json& j, const std::string& path) {
     return s;
 }
 
-BottleSpec readBottle(const json& j, const std::string& path, float halfWidth) {
+BottleDesign readBottle(const json& j, const std::string& path, float halfWidth) {
     Obj o(j, path);
-    BottleSpec b;
+    BottleDesign b;
     b.x = o.number("x", -halfWidth, halfWidth);
     b.y = o.number("y", 0, 5, 0.0f);
     const json& kind = o.at("kind");
@@ -160,9 +160,9 @@ BottleSpec readBottle(const json& j, const std::string& path, float halfWidth) {
     return b;
 }
 
-MoveSpec readMove(const json& j, const std::string& path) {
+MoveDesign readMove(const json& j, const std::string& path) {
     Obj o(j, path);
-    MoveSpec m;
+    MoveDesign m;
     m.vertical = o.text("axis", {"vertical", "horizontal"}) == "vertical";
     m.speed = o.number("speed", 0.05f, 20, 2.0f);
     m._NoOfBottles = o.integer("_NoOfBottles", 0, 40, 0);
@@ -177,9 +177,9 @@ MoveSpec readMove(const json& j, const std::string& path) {
     return m;
 }
 
-PieceSpec readPiece(const json& j, const std::string& path) {
+PieceDesign readPiece(const json& j, const std::string& path) {
     Obj o(j, path);
-    PieceSpec p;
+    PieceDesign p;
     p.tag = o.text("tag", {"platform", "obstacle"}, std::string("platform"));
     p.look = o.text("look", {"wood", "stone", "metal", "anchor"});
     p.width = o.number("width", 0.2f, 8, 3.0f);
@@ -208,7 +208,7 @@ PieceSpec readPiece(const json& j, const std::string& path) {
         if (!a.is_array()) throw Bad{cp, "expected a list"};
         for (std::size_t i = 0; i < a.size(); ++i) {
             Obj c(a[i], idx(cp, i));
-            CircleSpec s;
+            CircleDesign s;
             s.look = c.text("look", {"spikeball", "log_round"}, std::string("spikeball"));
             s.angularSpeed = c.number("angularSpeed", -20, 20, 1.0f);
             s.circleRad = c.number("circleRad", 0.1f, 8, 1.0f);
@@ -223,8 +223,8 @@ PieceSpec readPiece(const json& j, const std::string& path) {
     return p;
 }
 
-std::vector<PieceSpec> readPieces(Obj& o, const char* k, bool required) {
-    std::vector<PieceSpec> out;
+std::vector<PieceDesign> readPieces(Obj& o, const char* k, bool required) {
+    std::vector<PieceDesign> out;
     if (!required && !o.has(k)) {
         o.at(k, false);
         return out;
@@ -238,7 +238,7 @@ std::vector<PieceSpec> readPieces(Obj& o, const char* k, bool required) {
 
 }  // namespace
 
-std::optional<LevelSpec> parseLevel(std::string_view text, std::string_view file, std::string& error) {
+std::optional<LevelDesign> parseLevel(std::string_view text, std::string_view file, std::string& error) {
     json j = json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded()) {
         error = std::string(file) + ": (top): not valid JSON";
@@ -246,17 +246,17 @@ std::optional<LevelSpec> parseLevel(std::string_view text, std::string_view file
     }
     try {
         Obj o(j, "");
-        LevelSpec level;
+        LevelDesign level;
         if (o.has("title")) o.at("title");  // a designer's note, free text
         level.layout = readLayout(o.at("layout"), "layout");
         level.platforms = readPieces(o, "platforms", true);
         level.fixed = readPieces(o, "fixed", false);
         o.finish();
 
-        const LayoutSpec& l = level.layout;
+        const LayoutDesign& l = level.layout;
         int bottles = 0;
         for (const auto* list : {&level.platforms, &level.fixed})
-            for (const PieceSpec& p : *list) bottles += int(p.bottles.size());
+            for (const PieceDesign& p : *list) bottles += int(p.bottles.size());
         if (l.NoOfPlatforms >= 1 && l.NoOfPlatforms <= 4 && int(level.platforms.size()) < l.NoOfPlatforms)
             throw Bad{"platforms", "holds " + eng::formatInt(static_cast<long long>(level.platforms.size())) +
                                        " entries, layout.NoOfPlatforms places " + eng::formatInt(l.NoOfPlatforms)};
@@ -279,7 +279,7 @@ std::string levelFileName(int number) {
     return "levels/" + n + ".json";
 }
 
-std::optional<LevelSpec> loadLevelFile(int number) {
+std::optional<LevelDesign> loadLevelFile(int number) {
     std::string name = levelFileName(number);
     auto text = eng::loadTextResource(name);
     if (!text) {

@@ -13,7 +13,7 @@
 namespace layout {
 
 /// Settings of the level's ReposPlatformAspect, one per field.
-struct LayoutSpec {
+struct LayoutDesign {
     bool _invertPosPlatform = false;
     int NoOfPlatforms = 1;
     bool NoOfPLatAlter = false;
@@ -32,19 +32,19 @@ struct LayoutSpec {
 };
 
 /// A bottle standing on a piece: x along the piece, y above its top surface (0 stands on it).
-struct BottleSpec {
+struct BottleDesign {
     float x = 0, y = 0;
     std::string shape = "wine";
     std::string colour = "green";
 };
 
 /// A smashable crate standing on a piece.
-struct SmashSpec {
+struct SmashDesign {
     float x = 0;
 };
 
 /// An obstacle circling the piece it belongs to.
-struct CircleSpec {
+struct CircleDesign {
     std::string look = "spikeball";  // "spikeball" or "log_round"
     float angularSpeed = 1;
     float circleRad = 1;
@@ -52,7 +52,7 @@ struct CircleSpec {
 
 /// A moving piece (platformScipt or platformSciptXaxis) and its reference point and markers,
 /// positions relative to the level root.
-struct MoveSpec {
+struct MoveDesign {
     bool vertical = true;
     float speed = 2;
     int _NoOfBottles = 0;
@@ -65,35 +65,35 @@ struct MoveSpec {
 
 /// A platform or obstacle: a plank of `width` × `height` in one of the looks, at `position`
 /// relative to the level root, turned by `rotation` degrees.
-struct PieceSpec {
+struct PieceDesign {
     std::string tag = "platform";  // "platform" or "obstacle"
     std::string look = "wood";     // "wood", "stone", "metal" or "anchor" (a pivot without collider)
     float width = 3, height = 0.3f;
     eng::Vec2 position{};
     float rotation = 0;
-    std::vector<BottleSpec> bottles;
-    std::vector<SmashSpec> smashables;
-    std::vector<CircleSpec> circling;
-    std::optional<MoveSpec> moving;
+    std::vector<BottleDesign> bottles;
+    std::vector<SmashDesign> smashables;
+    std::vector<CircleDesign> circling;
+    std::optional<MoveDesign> moving;
 };
 
-struct LevelSpec {
-    LayoutSpec layout;
+struct LevelDesign {
+    LayoutDesign layout;
     /// The layout's list, in placement order.
-    std::vector<PieceSpec> platforms;
+    std::vector<PieceDesign> platforms;
     /// Pieces the layout does not move.
-    std::vector<PieceSpec> fixed;
+    std::vector<PieceDesign> fixed;
 };
 
 /// Parses and validates a level's JSON text. On failure returns nullopt and sets `error` to
 /// "<file>: <json path>: <reason>".
-std::optional<LevelSpec> parseLevel(std::string_view text, std::string_view file, std::string& error);
+std::optional<LevelDesign> parseLevel(std::string_view text, std::string_view file, std::string& error);
 
 /// File name of level `number` (1-based): "levels/NN.json".
 std::string levelFileName(int number);
 
 /// Loads and validates content/levels/NN.json; a missing or bad file is logged (one line) and
 /// gives nullopt.
-std::optional<LevelSpec> loadLevelFile(int number);
+std::optional<LevelDesign> loadLevelFile(int number);
 
 }  // namespace layout

@@ -32,7 +32,7 @@ public:
     }
 };
 
-std::string pieceSprite(const layout::PieceSpec& p) {
+std::string pieceSprite(const layout::PieceDesign& p) {
     if (p.look == "anchor") return "anchor";
     int w = p.width < 2.5f ? 2 : p.width < 3.5f ? 3 : 4;
     const char* base = p.look == "stone" ? "slab_" : p.look == "metal" ? "metal_" : "plank_";
@@ -58,7 +58,7 @@ eng::GameObject& crateBroken() {
     return root;
 }
 
-void bottle(eng::Transform& piece, const layout::PieceSpec& p, const layout::BottleSpec& b) {
+void bottle(eng::Transform& piece, const layout::PieceDesign& p, const layout::BottleDesign& b) {
     eng::GameObject& o = eng::createObject("Bottle", &piece);
     o.setTag("bottle");
     o.transform().setLocalPosition({b.x, p.height * 0.5f + b.y + kBottleSize.y * 0.5f + 0.005f, 0});
@@ -71,7 +71,7 @@ void bottle(eng::Transform& piece, const layout::PieceSpec& p, const layout::Bot
     o.addComponent<BottleScript>();
 }
 
-void crate(eng::Transform& piece, const layout::PieceSpec& p, const layout::SmashSpec& s) {
+void crate(eng::Transform& piece, const layout::PieceDesign& p, const layout::SmashDesign& s) {
     eng::GameObject& o = eng::createObject("Crate", &piece);
     o.setTag("obstacle");
     o.transform().setLocalPosition({s.x, p.height * 0.5f + kCrateSize * 0.5f + 0.005f, 0});
@@ -81,7 +81,7 @@ void crate(eng::Transform& piece, const layout::PieceSpec& p, const layout::Smas
     o.addComponent<Destructible>().destroyedVersion = crateBroken;
 }
 
-void circler(eng::Transform& orbit, const layout::CircleSpec& c) {
+void circler(eng::Transform& orbit, const layout::CircleDesign& c) {
     eng::GameObject& o = eng::createObject("Circler", &orbit);
     o.setTag("obstacle");
     // Placed where the first frame will put it, so nothing jumps on that frame.
@@ -104,7 +104,7 @@ eng::Transform& marker(eng::Transform& root, const std::string& name, eng::Vec3 
 }
 
 template <class Mover>
-void mover(eng::GameObject& o, eng::Transform& root, const layout::MoveSpec& m, const std::string& n) {
+void mover(eng::GameObject& o, eng::Transform& root, const layout::MoveDesign& m, const std::string& n) {
     auto& s = o.addComponent<Mover>();
     s.speed = m.speed;
     s._NoOfBottles = m._NoOfBottles;
@@ -116,7 +116,7 @@ void mover(eng::GameObject& o, eng::Transform& root, const layout::MoveSpec& m, 
     if constexpr (requires { s.Offset; }) s.Offset = m.Offset;
 }
 
-eng::GameObject& piece(eng::Transform& root, const layout::PieceSpec& p, const std::string& n) {
+eng::GameObject& piece(eng::Transform& root, const layout::PieceDesign& p, const std::string& n) {
     bool obstacle = p.tag == "obstacle";
     eng::GameObject& o = eng::createObject((obstacle ? "Obstacle " : "Platform ") + n, &root);
     o.setTag(p.tag);
@@ -147,26 +147,26 @@ eng::GameObject& piece(eng::Transform& root, const layout::PieceSpec& p, const s
 
 }  // namespace
 
-layout::LevelSpec fallbackLevel() {
-    layout::LevelSpec s;
+layout::LevelDesign fallbackLevel() {
+    layout::LevelDesign s;
     s.layout.NoOfPlatforms = 1;
     s.layout.FixedYpos = true;
     s.layout._NoOfBalls = 4;
     s.layout._NoOfBottles = 2;
-    layout::PieceSpec p;
+    layout::PieceDesign p;
     p.position = {0, -2.5f};
     p.bottles = {{-0.5f, 0, "wine", "green"}, {0.5f, 0, "soda", "amber"}};
     s.platforms.push_back(p);
     return s;
 }
 
-eng::GameObject& buildLevel(const layout::LevelSpec& spec, int number) {
+eng::GameObject& buildLevel(const layout::LevelDesign& design, int number) {
     std::string nn = eng::formatInt(number);
     if (nn.size() < 2) nn = "0" + nn;
     eng::GameObject& root = eng::createObject("Level " + nn);
     root.setActive(false);
     auto& l = root.addComponent<ReposPlatformAspect>();
-    const layout::LayoutSpec& s = spec.layout;
+    const layout::LayoutDesign& s = design.layout;
     l._invertPosPlatform = s._invertPosPlatform;
     l.NoOfPlatforms = s.NoOfPlatforms;
     l.NoOfPLatAlter = s.NoOfPLatAlter;
@@ -185,10 +185,10 @@ eng::GameObject& buildLevel(const layout::LevelSpec& spec, int number) {
     l.Obs3Pos = s.Obs3Pos;
     l.Obs4Pos = s.Obs4Pos;
     l.BounceSlingPosition = s.BounceSlingPosition;
-    for (std::size_t i = 0; i < spec.platforms.size(); ++i)
-        l.platforms.push_back(&piece(root.transform(), spec.platforms[i], eng::formatInt(static_cast<long long>(i))));
-    for (std::size_t i = 0; i < spec.fixed.size(); ++i)
-        piece(root.transform(), spec.fixed[i], std::string("F").append(eng::formatInt(static_cast<long long>(i))));
+    for (std::size_t i = 0; i < design.platforms.size(); ++i)
+        l.platforms.push_back(&piece(root.transform(), design.platforms[i], eng::formatInt(static_cast<long long>(i))));
+    for (std::size_t i = 0; i < design.fixed.size(); ++i)
+        piece(root.transform(), design.fixed[i], std::string("F").append(eng::formatInt(static_cast<long long>(i))));
     return root;
 }
 
@@ -196,8 +196,8 @@ std::vector<eng::Template> levelTemplates() {
     std::vector<eng::Template> out;
     for (int n = 1; n <= kLevelCount; ++n) {
         auto loaded = layout::loadLevelFile(n);
-        auto spec = std::make_shared<const layout::LevelSpec>(loaded ? std::move(*loaded) : fallbackLevel());
-        out.push_back([spec, n]() -> eng::GameObject& { return buildLevel(*spec, n); });
+        auto design = std::make_shared<const layout::LevelDesign>(loaded ? std::move(*loaded) : fallbackLevel());
+        out.push_back([design, n]() -> eng::GameObject& { return buildLevel(*design, n); });
     }
     return out;
 }

@@ -26,10 +26,10 @@ inline constexpr int kLevelCount = 60;
 /// The 60 level templates (files read once, now).
 std::vector<eng::Template> levelTemplates();
 
-/// Builds the hierarchy of `spec` as level `number` (1-based; names the root), inactive.
-eng::GameObject& buildLevel(const layout::LevelSpec& spec, int number);
+/// Builds the hierarchy of `design` as level `number` (1-based; names the root), inactive.
+eng::GameObject& buildLevel(const layout::LevelDesign& design, int number);
 
 /// The level shown in place of a file that could not be loaded: one plank, two bottles.
-layout::LevelSpec fallbackLevel();
+layout::LevelDesign fallbackLevel();
 
 }  // namespace game

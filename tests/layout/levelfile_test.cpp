@@ -20,9 +20,9 @@ namespace {
 TEST_F(LayoutFixture, EveryLevelFileLoadsAndBuilds) {
     std::set<std::string> settings;
     for (int n = 1; n <= game::kLevelCount; ++n) {
-        auto spec = layout::loadLevelFile(n);
-        ASSERT_TRUE(spec) << "level " << n << ": " << (eng::logLines().empty() ? "" : eng::logLines().back());
-        const layout::LayoutSpec& l = spec->layout;
+        auto design = layout::loadLevelFile(n);
+        ASSERT_TRUE(design) << "level " << n << ": " << (eng::logLines().empty() ? "" : eng::logLines().back());
+        const layout::LayoutDesign& l = design->layout;
         if (l._invertPosPlatform) settings.insert("_invertPosPlatform");
         if (l.NoOfPLatAlter) settings.insert("NoOfPLatAlter");
         if (l.FixedYpos) settings.insert("FixedYpos");
@@ -34,11 +34,11 @@ TEST_F(LayoutFixture, EveryLevelFileLoadsAndBuilds) {
         if (l.FixedXpos) settings.insert("FixedXpos");
         settings.insert("count " + std::to_string(l.NoOfPlatforms));
 
-        eng::GameObject& root = game::buildLevel(*spec, n);
+        eng::GameObject& root = game::buildLevel(*design, n);
         EXPECT_EQ(root.name(), (n < 10 ? "Level 0" : "Level ") + std::to_string(n));
         auto* layout = root.getComponent<ReposPlatformAspect>();
         ASSERT_NE(layout, nullptr);
-        EXPECT_EQ(layout->platforms.size(), spec->platforms.size());
+        EXPECT_EQ(layout->platforms.size(), design->platforms.size());
         int bottles = 0;
         root.visit(true, [&](eng::GameObject& o) {
             bottles += o.compareTag("bottle") && o.getComponent<BottleScript>();
@@ -153,9 +153,9 @@ TEST_F(LayoutFixture, ABrokenFileIsLoggedAndReplacedWhileTheOtherLevelsLoad) {
 
 TEST_F(LayoutFixture, TheBuiltHierarchyCarriesTheFilesParts) {
     std::string error;
-    auto spec = layout::parseLevel(validLevel(), "levels/99.json", error);
-    ASSERT_TRUE(spec) << error;
-    eng::GameObject& root = game::buildLevel(*spec, 99);
+    auto design = layout::parseLevel(validLevel(), "levels/99.json", error);
+    ASSERT_TRUE(design) << error;
+    eng::GameObject& root = game::buildLevel(*design, 99);
     eng::Transform* plank = root.transform().child(0);
     ASSERT_NE(plank, nullptr);
     EXPECT_EQ(plank->gameObject().tag(), "platform");
