@@ -111,13 +111,13 @@ level(15, "Mirror: three planks", alter(layout(3, 7, 5, _invertPosPlatform=True)
 level(16, "A lift", layout(1, 5, 2), [P(3, look="metal", moving=vertical(0.0, 1.2))])
 level(17, "A lift going up", layout(1, 5, 2), [P(3, look="metal", moving=vertical(0.5, 1.5, different=True))])
 level(18, "Two lifts", layout(2, 6, 3),
-      [P(2, look="metal", moving=vertical(-1.0, 1.2)), P(2, look="metal", moving=vertical(1.0, 1.2, True))])
+      [P(2, look="metal", moving=vertical(-1.0, 1.2)), P(2, look="metal", moving=vertical(-0.7, 1.2, True))])
 level(19, "A sliding guard", layout(1, 5, 2),
       [P(3)], fixed=[dict(tag="obstacle", look="metal", width=1.6, position=[-0.5, 0.5], rotation=90.0,
                            moving=horizontal(1.2, 1.0))])
 level(20, "Slide and lift", alter(layout(2, 6, 3), 3),
       [P(2, look="metal", moving=vertical(-1.5, 1.0)), P(3)],
-      fixed=[dict(tag="obstacle", look="metal", width=2.0, position=[0.0, 2.4], moving=horizontal(2.0, 1.5, True, True, 2.4))])
+      fixed=[dict(tag="obstacle", look="metal", width=2.0, position=[0.0, 1.9], moving=horizontal(2.0, 1.5, True, True, 1.9))])
 level(21, "Fixed aim height", alter(layout(1, 5, 2, _SlingShotFixedPosY=True, BounceSlingPosition=[0.0, -1.5, 0.0]), 2), [P(3, look="stone")])
 level(22, "Steps, fixed", alter(layout(3, 7, 4, FixedYpos=True), 4),
       [P(2, world_y=1.5), P(2, world_y=-1.0, look="stone"), P(1, world_y=-3.0)])
@@ -129,8 +129,9 @@ level(27, "Top row level", alter(layout(4, 8, 6, FixedYpos=True), 5), [P(2) for 
 level(28, "Walls take balls", layout(1, 4, 2, _DestroyBall=True), [P(3, look="stone")])
 level(29, "Mirror: lift and plank", alter(layout(2, 6, 3, _invertPosPlatform=True), 3),
       [P(2, look="metal", moving=vertical(-1.0, 1.5)), P(3)])
-level(30, "Lifts everywhere", alter(layout(3, 7, 5), 4),
-      [P(2, look="metal", moving=vertical(1.5, 1.2)), P(2, look="metal", moving=vertical(1.5, 1.2, True)), P(2)])
+level(30, "Lifts everywhere", alter(layout(3, 7, 5, FixedYpos=True), 4),
+      [P(2, w=1.2, look="metal", moving=vertical(0.1, 1.2)), P(2, w=1.2, look="metal", moving=vertical(0.1, 1.2, True)),
+       P(2, w=1.2, world_y=-3.0)])
 
 
 # ---- Panel 3: guards and crates --------------------------------------------------------------
@@ -154,7 +155,7 @@ def C(n=2, w=2.4, **kw):
 
 
 level(31, "A spinning guard", layout(1, 5, 2), [G()])
-level(32, "Faster guard", layout(1, 5, 2), [G(2, 1.8, 2.0, "log_round")])
+level(32, "Faster guard", layout(1, 5, 2, FixedYpos=True), [G(2, 1.8, 2.0, "log_round", world_y=0.0)])
 level(33, "A crate in the way", layout(1, 5, 2), [C()])
 level(34, "Guards on two", alter(layout(2, 6, 3), 3), [G(2, 1.7, 1.0), P(3)])
 level(35, "Crates on two", alter(layout(2, 6, 3), 3), [C(3, w=2.6), C(3, w=2.6)])
@@ -163,7 +164,7 @@ level(36, "Blocks behind", alter(layout(3, 7, 2, _NewObstacles=True, FixedXpos=T
 level(37, "Pillars", layout(2, 6, 3, _NewObstacles=True, FixedXpos=True, Obs1Pos=[1.5, -2.0], Obs2Pos=[4.0, 0.0]),
       [P(2, look="stone"), P(2)],
       fixed=[dict(tag="obstacle", look="stone", width=2.2, position=[-0.5, -3.0], rotation=90.0)])
-level(38, "Mirror: guard", layout(1, 5, 2, _invertPosPlatform=True), [G(2, 1.8, 1.4)])
+level(38, "Mirror: guard", layout(1, 5, 2, _invertPosPlatform=True, FixedYpos=True), [G(2, 1.8, 1.4, world_y=0.0)])
 level(39, "Bounce over crates", layout(2, 6, 3, _bounce=True, BounceSlingPosition=[0.0, -3.8, 0.0]),
       [C(world_y=1.5), C(world_y=1.5)])
 level(40, "Guarded lift", layout(1, 5, 2), [G(3, 1.8, 1.0, look="metal", moving=vertical(0.0, 1.0))])
@@ -179,7 +180,7 @@ level(45, "Slider and guard", alter(layout(2, 6, 2), 3),
 # ---- Panel 4: everything at once, single bottles, few spare balls ------------------------------
 level(46, "Mirror lifts", alter(layout(2, 5, 2, _invertPosPlatform=True), 3),
       [P(2, look="metal", moving=vertical(-1.0, 1.5)), P(0, look="metal", moving=vertical(1.0, 1.5, True))])
-level(47, "Guard and crate", layout(1, 4, 2), [C(w=2.0, circling=guard(1.8, 1.5))])
+level(47, "Guard and crate", layout(1, 4, 2, FixedYpos=True), [C(w=2.0, circling=guard(1.8, 1.5), world_y=0.5)])
 level(48, "Walls take balls, three", alter(layout(3, 6, 2, _DestroyBall=True), 4), [P(0), P(2), P(0, look="stone")])
 level(49, "Bounce with guards", alter(layout(2, 6, 3, _bounce=True, BounceSlingPosition=[0.0, -3.8, 0.0]), 3),
       [G(2, 1.7, 1.0, world_y=1.5), G(1, 1.7, -1.0, world_y=1.5)])
