@@ -154,7 +154,7 @@ def C(n=2, w=2.4, **kw):
     return plat(n, width=w, spread=0.55, smashables=[dict(x=round(-w / 2 + 0.35, 3))], **kw)
 
 
-level(31, "A spinning guard", layout(1, 5, 2), [G()])
+level(31, "A spinning guard", layout(1, 5, 2, FixedYpos=True), [G(world_y=0.0)])
 level(32, "Faster guard", layout(1, 5, 2, FixedYpos=True), [G(2, 1.8, 2.0, "log_round", world_y=0.0)])
 level(33, "A crate in the way", layout(1, 5, 2), [C()])
 level(34, "Guards on two", alter(layout(2, 6, 3), 3), [G(2, 1.7, 1.0), P(3)])
@@ -167,7 +167,9 @@ level(37, "Pillars", layout(2, 6, 3, _NewObstacles=True, FixedXpos=True, Obs1Pos
 level(38, "Mirror: guard", layout(1, 5, 2, _invertPosPlatform=True, FixedYpos=True), [G(2, 1.8, 1.4, world_y=0.0)])
 level(39, "Bounce over crates", layout(2, 6, 3, _bounce=True, BounceSlingPosition=[0.0, -3.8, 0.0]),
       [C(world_y=1.5), C(world_y=1.5)])
-level(40, "Guarded lift", layout(1, 5, 2), [G(3, 1.8, 1.0, look="metal", moving=vertical(0.0, 1.0))])
+# The lift stands where its guard stays clear of the pause button and the ammo row on every aspect.
+level(40, "Guarded lift", layout(1, 5, 2, _NewObstacles=True, FixedXpos=True, Obs1Pos=[2.2, 0.0]),
+      [G(3, 1.8, 1.0, look="metal", moving=vertical(0.0, 1.0))])
 level(41, "Blocks and shelves", alter(layout(4, 8, 3, _NewObstacles=True, FixedXpos=True, Obs1Pos=[-5.8, 3.0], Obs2Pos=[-1.0, 3.4], Obs3Pos=[2.5, 1.5], Obs4Pos=[4.5, -1.5]), 5),
       [block(), block("wood"), P(3), P(3, look="stone")])
 level(42, "Three with a crate", alter(layout(3, 7, 2), 4), [C(1, w=1.6), P(0), P(2, look="stone")])
