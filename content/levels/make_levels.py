@@ -174,7 +174,11 @@ level(41, "Blocks and shelves", alter(layout(4, 8, 3, _NewObstacles=True, FixedX
       [block(), block("wood"), P(3), P(3, look="stone")])
 level(42, "Three with a crate", alter(layout(3, 7, 2), 4), [C(1, w=1.6), P(0), P(2, look="stone")])
 level(43, "Mirror: crates", alter(layout(2, 6, 3, _invertPosPlatform=True), 3), [C(), P(3)])
-level(44, "Guards up top", alter(layout(4, 8, 2), 5), [G(1, 1.7, 1.0), P(0), P(0), G(2, 1.7, -1.2)])
+# 44, 50, 54, 58: each piece has its own place, so no guard circle leaves the screen or reaches the pause
+# button or the ammo row on a 4:3 screen.
+level(44, "Guards up top", alter(layout(4, 8, 2, _NewObstacles=True, FixedXpos=True, Obs1Pos=[0.3, 1.7], Obs2Pos=[4.2, 1.5],
+                                        Obs3Pos=[-1.0, -3.5], Obs4Pos=[3.6, -2.6]), 5),
+      [G(1, 1.7, 1.0), P(0), P(0), G(2, 1.7, -1.2)])
 level(45, "Slider and guard", alter(layout(2, 6, 2), 3),
       [G(2, 1.7, 1.2), P(4)],
       fixed=[dict(tag="obstacle", look="metal", width=1.4, position=[-1.0, 1.0], rotation=90.0, moving=horizontal(1.0, 1.2))])
@@ -185,8 +189,10 @@ level(46, "Mirror lifts", alter(layout(2, 5, 2, _invertPosPlatform=True), 3),
 level(47, "Guard and crate", layout(1, 4, 2, FixedYpos=True), [C(w=2.0, circling=guard(1.8, 1.5), world_y=0.5)])
 level(48, "Walls take balls, three", alter(layout(3, 6, 2, _DestroyBall=True), 4), [P(0), P(2), P(0, look="stone")])
 level(49, "Bounce with guards", alter(layout(2, 6, 3, _bounce=True, BounceSlingPosition=[0.0, -3.8, 0.0]), 3),
-      [G(2, 1.7, 1.0, world_y=1.5), G(1, 1.7, -1.0, world_y=1.5)])
-level(50, "Four, fixed, mirrored", alter(layout(4, 7, 2, FixedYpos=True, _invertPosPlatform=True), 5), [G(1, 1.7, 1.2), P(0), P(0), G(1, 1.7, -1.0)])
+      [G(2, 1.7, 1.0, world_y=0.5), G(1, 1.7, -1.0, world_y=0.5)])
+level(50, "Four, fixed, mirrored", alter(layout(4, 7, 2, FixedYpos=True, _invertPosPlatform=True, _NewObstacles=True, FixedXpos=True,
+                                                  Obs1Pos=[0.3, 1.7], Obs2Pos=[4.2, 1.5], Obs3Pos=[-1.0, -3.5], Obs4Pos=[3.6, -2.6]), 5),
+      [G(1, 1.7, 1.2), P(0), P(0), G(1, 1.7, -1.0)])
 level(51, "Lift and a crate", alter(layout(2, 5, 2), 3),
       [C(look="metal", moving=vertical(-1.0, 1.2)), P(0)])
 level(52, "High shelf, fixed aim", layout(1, 4, 2, _NewObstacles=True, _SlingShotFixedPosY=True, Obs1Pos=[0.0, 1.5],
@@ -194,7 +200,9 @@ level(52, "High shelf, fixed aim", layout(1, 4, 2, _NewObstacles=True, _SlingSho
       [P(2, look="stone")])
 level(53, "Three planks, one lift", alter(layout(3, 6, 2), 4),
       [P(1), P(1, look="metal", moving=vertical(1.5, 1.5)), P(0)])
-level(54, "Guards all round", alter(layout(3, 6, 2), 4), [G(2, 1.7, 1.2), G(0, 1.7, -1.2), P(0)])
+level(54, "Guards all round", alter(layout(3, 6, 2, _NewObstacles=True, FixedXpos=True, Obs1Pos=[0.5, 1.5], Obs2Pos=[3.8, -0.9],
+                                                  Obs3Pos=[1.5, -3.5]), 4),
+      [G(2, 1.7, 1.2), G(0, 1.7, -1.2), P(0)])
 level(55, "Mirror: shelves", alter(layout(3, 6, 2, _NewObstacles=True, _invertPosPlatform=True, Obs1Pos=[0.0, 2.5], Obs2Pos=[0.0, 0.5], Obs3Pos=[0.0, -1.0]), 4),
       [P(1), P(1), P(2)])
 level(56, "Sliders and lifts", alter(layout(2, 6, 2), 3),
@@ -202,10 +210,12 @@ level(56, "Sliders and lifts", alter(layout(2, 6, 2), 3),
       fixed=[dict(tag="obstacle", look="metal", width=1.4, position=[-1.0, 0.5], rotation=90.0, moving=horizontal(1.2, 1.5)),
              dict(tag="obstacle", look="metal", width=2.0, position=[2.0, 2.5], moving=horizontal(1.5, 2.0, True, True, 2.5))])
 level(57, "Four planks, one crate", alter(layout(4, 7, 2), 5), [C(2, w=2.0), P(0), P(0), P(0)])
-level(58, "Mirror guard, walls take balls", alter(layout(2, 5, 2, _invertPosPlatform=True, _DestroyBall=True), 3), [G(2, 1.7, 1.5), P(0)])
+level(58, "Mirror guard, walls take balls", alter(layout(2, 5, 2, _invertPosPlatform=True, _DestroyBall=True, _NewObstacles=True, FixedXpos=True,
+                                                                    Obs1Pos=[2.2, -1.0], Obs2Pos=[4.6, 1.8]), 3),
+      [G(2, 1.7, 1.5), P(0)])
 level(59, "Bounce: lifts both sides", alter(layout(2, 5, 2, _bounce=True, _SlingInvertScale=True, BounceSlingPosition=[0.0, -3.8, 0.0]), 3),
       [P(1, world_y=1.0, look="metal", moving=vertical(1.0, 1.2)), P(2, world_y=1.0, look="metal", moving=vertical(1.0, 1.2, True))])
-level(60, "The last stand", alter(layout(4, 7, 3), 5),
+level(60, "The last stand", alter(layout(4, 7, 3, FixedYpos=True), 5),
       [G(1, 1.7, 1.3), P(1), P(0), C(1, w=1.6)])
 
 
