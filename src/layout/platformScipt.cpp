@@ -1,13 +1,7 @@
 #include "layout/platformScipt.h"
 
 #include "engine/Engine.h"
-#include "engine/Physics.h"
-
-namespace {
-
-bool same(eng::Vec3 a, eng::Vec3 b) { return (a - b).sqrLength() < 1e-10f; }
-
-}  // namespace
+#include "layout/Shuttle.h"
 
 void platformScipt::onEnable() { movingPlatform = _movingPlatform; }
 
@@ -27,14 +21,7 @@ void platformScipt::update() {
     eng::Transform& goal = switching ? *targetA : *targetB;
     eng::Vec3 here = transform().position();
     eng::Vec3 to{here.x, goal.position().y, startPos.z};
-    transform().setPosition(eng::moveTowards(here, to, speed * eng::Time::deltaTime()));
-    eng::Vec3 now = transform().position();
-    if (same(now, targetB->position()))
-        switching = true;
-    else if (same(now, targetA->position()))
-        switching = false;
+    layout::shuttleStep(transform(), to, speed * eng::Time::deltaTime(), *targetA, *targetB, switching);
 }
 
-void platformScipt::onTriggerExit(eng::Collider2D& other) {
-    if (movingPlatform && other.gameObject().compareTag("ball")) other.transform().setParent(nullptr, true);
-}
+void platformScipt::onTriggerExit(eng::Collider2D& other) { layout::releaseLeavingBall(other, movingPlatform); }

@@ -1,13 +1,7 @@
 #include "layout/platformSciptXaxis.h"
 
 #include "engine/Engine.h"
-#include "engine/Physics.h"
-
-namespace {
-
-bool same(eng::Vec3 a, eng::Vec3 b) { return (a - b).sqrLength() < 1e-10f; }
-
-}  // namespace
+#include "layout/Shuttle.h"
 
 void platformSciptXaxis::onEnable() { movingPlatform = _movingPlatform; }
 
@@ -33,14 +27,7 @@ void platformSciptXaxis::update() {
     eng::Transform& goal = switching ? *targetA : *targetB;
     eng::Vec3 here = transform().position();
     eng::Vec3 to{goal.position().x, here.y, startPos.z};
-    transform().setPosition(eng::moveTowards(here, to, speed * eng::Time::deltaTime()));
-    eng::Vec3 now = transform().position();
-    if (same(now, targetB->position()))
-        switching = true;
-    else if (same(now, targetA->position()))
-        switching = false;
+    layout::shuttleStep(transform(), to, speed * eng::Time::deltaTime(), *targetA, *targetB, switching);
 }
 
-void platformSciptXaxis::onTriggerExit(eng::Collider2D& other) {
-    if (movingPlatform && other.gameObject().compareTag("ball")) other.transform().setParent(nullptr, true);
-}
+void platformSciptXaxis::onTriggerExit(eng::Collider2D& other) { layout::releaseLeavingBall(other, movingPlatform); }
