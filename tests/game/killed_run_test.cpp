@@ -14,74 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/HeadlessGame.h"
+
 namespace {
 
-/// The game running headless with a script fed line by line through a pipe.
-class GameProcess {
-public:
-    explicit GameProcess(const std::filesystem::path& dataDir) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::close(in[1]);
-            ::close(out[0]);
-            std::FILE* devnull = std::fopen("/dev/null", "w");
-            if (devnull) ::dup2(::fileno(devnull), 2);
-            ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-            const std::string exe = std::string(TOPPLE_BINARY_DIR) + "/topple";
-            ::execl(exe.c_str(), exe.c_str(), "--headless", "--seed", "1", "--data-dir", dataDir.c_str(), "--script", "-",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        toGame_ = ::fdopen(in[1], "w");
-        fromGame_ = ::fdopen(out[0], "r");
-    }
-    ~GameProcess() {
-        if (toGame_) std::fclose(toGame_);
-        if (fromGame_) std::fclose(fromGame_);
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool ok() const { return pid_ > 0 && toGame_ && fromGame_; }
-
-    void send(const std::string& line) {
-        std::fputs((line + "\n").c_str(), toGame_);
-        std::fflush(toGame_);
-    }
-    /// Sends "dump" and reads the state it prints.
-    nlohmann::json dump() {
-        send("dump");
-        std::string line;
-        char buf[65536];
-        while (std::fgets(buf, sizeof buf, fromGame_)) {
-            line += buf;
-            if (!line.empty() && line.back() == '\n') break;
-        }
-        return nlohmann::json::parse(line, nullptr, false);
-    }
-    /// SIGKILL, as a crash or a swipe from the task list would end it; returns the signal.
-    int kill() {
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        reaped_ = true;
-        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::FILE* toGame_ = nullptr;
-    std::FILE* fromGame_ = nullptr;
-    bool reaped_ = false;
-};
 
 bool activeObject(const nlohmann::json& dump, const std::string& path) {
     for (const auto& o : dump["objects"])
@@ -97,7 +33,7 @@ TEST(KilledRun, AWinSurvivesSigkillUnderTheRunner) {
     std::filesystem::create_directories(dir);
     int stars = -1;
     {
-        GameProcess game(dir);
+        HeadlessGame game(dir);
         ASSERT_TRUE(game.ok());
         for (const char* line : {"frames 300", "click ContinueBtn", "frames 60", "click PlayBtn", "frames 60"})
             game.send(line);
@@ -119,7 +55,7 @@ TEST(KilledRun, AWinSurvivesSigkillUnderTheRunner) {
         EXPECT_EQ(game.kill(), SIGKILL);
     }
     {
-        GameProcess again(dir);
+        HeadlessGame again(dir);
         ASSERT_TRUE(again.ok());
         for (const char* line : {"frames 300", "click ContinueBtn", "frames 60", "click LevelsBtn", "frames 2"})
             again.send(line);

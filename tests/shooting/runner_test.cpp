@@ -17,65 +17,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/HeadlessGame.h"
+
 namespace {
 
-/// The game running headless, fed script lines through a pipe; dumps are read back.
-class Game {
-public:
-    explicit Game(const std::filesystem::path& dataDir) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::close(in[1]);
-            ::close(out[0]);
-            if (std::FILE* devnull = std::fopen("/dev/null", "w")) ::dup2(::fileno(devnull), 2);
-            ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-            const std::string exe = std::string(TOPPLE_BINARY_DIR) + "/topple";
-            ::execl(exe.c_str(), exe.c_str(), "--headless", "--seed", "1", "--data-dir", dataDir.c_str(), "--script", "-",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        to_ = ::fdopen(in[1], "w");
-        from_ = ::fdopen(out[0], "r");
-    }
-    ~Game() {
-        if (to_) {
-            send("quit");
-            std::fclose(to_);
-        }
-        if (from_) std::fclose(from_);
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool ok() const { return pid_ > 0 && to_ && from_; }
-    void send(const std::string& line) {
-        std::fputs((line + "\n").c_str(), to_);
-        std::fflush(to_);
-    }
-    nlohmann::json dump() {
-        send("dump");
-        std::string line;
-        char buf[65536];
-        while (std::fgets(buf, sizeof buf, from_)) {
-            line += buf;
-            if (line.back() == '\n') break;
-        }
-        return nlohmann::json::parse(line, nullptr, false);
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::FILE* to_ = nullptr;
-    std::FILE* from_ = nullptr;
-};
 
 struct P {
     float x = 0, y = 0;
@@ -113,7 +58,7 @@ TEST(HeadlessShot, ADragFromTheSlingshotFliesWhereThePreviewShowedAndKnocksABott
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     {
-        Game game(dir);
+        HeadlessGame game(dir);
         ASSERT_TRUE(game.ok());
         for (const char* line : {"wait 4", "click ContinueBtn", "wait 2", "click PlayBtn", "wait 1.5"}) game.send(line);
         nlohmann::json d = game.dump();
