@@ -3,11 +3,14 @@
 # make bench  build a release and print the headline figures
 # make asan   build with AddressSanitizer and UndefinedBehaviorSanitizer and run the tests
 # make clean  remove the preset build folders (build/debug, release, asan, ci)
+# make install PREFIX=DIR  build a release and install it under DIR (default /usr/local)
+# make package             build a release and its .deb (build/release/topple_*.deb)
 
 SHELL := /bin/bash
 NPROC := $(shell nproc 2>/dev/null || echo 4)
+PREFIX ?= /usr/local
 
-.PHONY: play test bench asan clean bootstrap
+.PHONY: play test bench asan clean bootstrap install package
 
 bootstrap:
 	@scripts/bootstrap
@@ -38,6 +41,19 @@ asan: bootstrap
 	cmake --preset asan
 	cmake --build --preset asan --parallel $(NPROC)
 	ctest --preset asan --output-on-failure -j$(NPROC)
+
+# The prefix is compiled in as the last place the game looks for its content (it looks beside
+# its binary first), so the release is configured for it.
+install: bootstrap
+	cmake --preset release -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
+	cmake --build --preset release --target topple topple-levels topple_icons --parallel $(NPROC)
+	cmake --install build/release
+
+package: bootstrap
+	cmake --preset release -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build --preset release --target topple topple-levels topple_icons --parallel $(NPROC)
+	cd build/release && cpack -G DEB
+	@ls build/release/topple_*.deb
 
 clean:
 	rm -rf build/debug build/release build/asan build/ci

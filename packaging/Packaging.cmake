@@ -1,0 +1,78 @@
+# Installing and packaging: the game and the level verifier, their content under
+# share/topple, the desktop entry, the icon theme's PNGs and the AppStream metainfo; `cpack`
+# (`make package`) turns the same install into a .deb.
+
+include(GNUInstallDirs)
+
+set(TOPPLE_APP_ID io.github.topple.Topple)
+set(TOPPLE_INSTALL_CONTENT_DIR ${CMAKE_INSTALL_DATADIR}/topple/content)
+
+# The game finds content/ relative to its own binary first, then in the install prefix.
+file(RELATIVE_PATH TOPPLE_CONTENT_FROM_BIN ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_PREFIX}/${TOPPLE_INSTALL_CONTENT_DIR})
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/engine/Resources.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+             TOPPLE_CONTENT_FROM_BIN="${TOPPLE_CONTENT_FROM_BIN}"
+             TOPPLE_INSTALL_CONTENT="${CMAKE_INSTALL_PREFIX}/${TOPPLE_INSTALL_CONTENT_DIR}")
+
+# The icon, drawn from the sprites' recipes: for the window at run time and, through a small
+# build-time tool, as the hicolor PNGs.
+add_library(topple_icon STATIC ${CMAKE_SOURCE_DIR}/src/art/AppIcon.cpp)
+target_link_libraries(topple_icon PUBLIC topple_game topple_engine)
+add_executable(topple-icons ${CMAKE_SOURCE_DIR}/app/topple-icons.cpp)
+target_link_libraries(topple-icons PRIVATE topple_icon)
+set(TOPPLE_ICON_DIR ${CMAKE_BINARY_DIR}/icons/hicolor)
+set(TOPPLE_ICON_SIZES 48 64 128 256 512)
+set(TOPPLE_ICON_FILES)
+foreach(size ${TOPPLE_ICON_SIZES})
+  list(APPEND TOPPLE_ICON_FILES ${TOPPLE_ICON_DIR}/${size}x${size}/apps/topple.png)
+endforeach()
+add_custom_command(OUTPUT ${TOPPLE_ICON_FILES}
+  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy $<TARGET_FILE:topple-icons> ${TOPPLE_ICON_DIR}
+  DEPENDS topple-icons
+  COMMENT "Drawing the icon theme's PNGs")
+add_custom_target(topple_icons ALL DEPENDS ${TOPPLE_ICON_FILES})
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/${TOPPLE_APP_ID}.metainfo.xml.in
+               ${CMAKE_BINARY_DIR}/${TOPPLE_APP_ID}.metainfo.xml @ONLY)
+
+install(TARGETS topple RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET topple-levels)
+  install(TARGETS topple-levels RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/content/ DESTINATION ${TOPPLE_INSTALL_CONTENT_DIR}
+        PATTERN "*.py" EXCLUDE PATTERN "__pycache__" EXCLUDE)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/${TOPPLE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_BINARY_DIR}/${TOPPLE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(DIRECTORY ${TOPPLE_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+
+# The .deb: dependencies from the binaries' shared libraries (dpkg-shlibdeps), plus the font
+# the text falls back to.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME topple)
+set(CPACK_PACKAGE_VENDOR "Topple")
+set(CPACK_PACKAGE_CONTACT "Topple developers <topple@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Slingshot physics game: knock the bottles off their platforms")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fontconfig")
+# The summary is the description's first line; this is its body.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Each level shows bottles standing on platforms and a slingshot at the side of
+the screen. Drag back, watch the dotted flight preview and let go: the ball
+knocks the bottles over. Sixty levels, laid out for any screen.")
+include(CPack)
+
+# The install and the package, each checked by installing it and playing the installed game.
+if(TOPPLE_TESTS)
+  enable_testing()
+  foreach(mode install deb)
+    add_test(NAME packaging_${mode} COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test-install.sh ${mode} ${CMAKE_BINARY_DIR})
+    set_tests_properties(packaging_${mode} PROPERTIES LABELS packaging TIMEOUT 120
+                         ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+  endforeach()
+  # Both install from the same build folder, and cpack stages its own copy: one at a time.
+  set_tests_properties(packaging_install packaging_deb PROPERTIES RESOURCE_LOCK topple_install)
+endif()
