@@ -136,11 +136,11 @@ struct Session {
 /// One argument of a script command: what it reads and, for numbers, the range it must lie in.
 struct Arg {
     enum class Kind {
-        Number,    // a finite decimal number
-        Whole,     // a number with no fraction
-        Word,      // one word
-        Key,       // one of the names in `kKeys`
-        Text,      // the rest of the line, not empty
+        Number,        // a finite decimal number
+        Whole,         // a number with no fraction
+        Word,          // one word
+        Key,           // one of the names in `kKeys`
+        Text,          // the rest of the line, not empty
         OptionalText,  // the rest of the line, maybe empty
     };
     Kind kind;
@@ -197,7 +197,8 @@ std::optional<Args> readArgs(std::istream& in, const std::vector<Arg>& specs, bo
                 break;
             case Arg::Kind::Key: {
                 in >> v.text;
-                auto k = std::find_if(std::begin(kKeys), std::end(kKeys), [&](auto& e) { return e.first == v.text; });
+                auto k = std::find_if(std::begin(kKeys), std::end(kKeys),
+                                      [&](auto& e) { return e.first == v.text; });
                 if (k == std::end(kKeys)) return std::nullopt;
                 v.key = k->second;
                 break;
@@ -234,7 +235,7 @@ public:
         if (c == table.end()) return fail(error, "unknown command '" + name + "'");
         auto args = readArgs(in, c->args, c->extraWordsOk);
         if (!args) return fail(error, std::string(c->usage));
-        error = c->action(*this, *args);
+        error = (this->*c->action)(*args);
         return !quit_;
     }
 
@@ -282,7 +283,7 @@ public:
 
 private:
     /// A command's work on its read arguments; returns why it failed, or nothing.
-    using Action = std::string (*)(Script&, const Args&);
+    using Action = std::string (Script::*)(const Args&);
 
     struct Command {
         std::string_view name;
@@ -293,79 +294,67 @@ private:
     };
 
     static const std::vector<Command>& commands() {
-        using A = Arg;
+        const Arg num = Arg::number(), word = Arg::word(), text = Arg::text();
         static const std::vector<Command> table = {
-            {"press", {A::number(), A::number()}, "press takes X Y",
-             [](Script& s, const Args& a) { return s.pointAt(a, [&](eng::Vec2 p) { s.input().pointerDown(p); }); }},
-            {"move", {A::number(), A::number()}, "move takes X Y",
-             [](Script& s, const Args& a) { return s.pointAt(a, [&](eng::Vec2 p) { s.input().pointerMove(p); }); }},
-            {"tap", {A::number(), A::number()}, "tap takes X Y",
-             [](Script& s, const Args& a) { return s.pointAt(a, [&](eng::Vec2 p) { s.pressAndRelease(p); }); }},
-            {"release", {}, "",
-             [](Script& s, const Args&) {
-                 s.input().pointerUp(s.last_);
-                 s.frames(1);
-                 return std::string();
-             }},
-            {"drag", {A::number(), A::number(), A::number(), A::number(), A::whole(1)},
+            {"press", {num, num}, "press takes X Y", &Script::press},
+            {"move", {num, num}, "move takes X Y", &Script::move},
+            {"tap", {num, num}, "tap takes X Y", &Script::tap},
+            {"release", {}, "", &Script::release},
+            {"drag",
+             {num, num, num, num, Arg::whole(1)},
              "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number, at least 1)",
-             [](Script& s, const Args& a) { return s.drag(a); }},
-            {"key", {A::key()}, "key takes: back",
-             [](Script& s, const Args& a) {
-                 s.input().keyDown(a[0].key);
-                 s.frames(1);
-                 return std::string();
-             }},
-            {"frames", {A::whole(0)}, "frames takes a whole number",
-             [](Script& s, const Args& a) {
-                 s.frames(int(a[0].number));
-                 return std::string();
-             }},
-            {"wait", {A::number(0)}, "wait takes SECONDS of game time",
-             [](Script& s, const Args& a) { return s.wait(a[0].number); }},
-            {"host", {A::word(), A::word(), A::optionalText()}, "host takes OBJECT METHOD [TEXT]",
-             [](Script& s, const Args& a) {
-                 eng::host().deliver(a[0].text, a[1].text, a[2].text);
-                 s.frames(1);
-                 return std::string();
-             }},
-            {"dump", {}, "",
-             [](Script& s, const Args&) {
-                 s.dump();
-                 return std::string();
-             }},
-            {"click", {A::text()}, "click takes NAME", [](Script& s, const Args& a) { return s.click(a[0].text); }},
-            {"screenshot", {A::text()}, "screenshot takes FILE",
-             [](Script&, const Args& a) {
-                 if (!eng::renderer().screenshot(a[0].text)) return "screenshot: could not write '" + a[0].text + "'";
-                 return std::string();
-             }},
-            {"quit", {}, "",
-             [](Script& s, const Args&) {
-                 s.quit_ = true;
-                 return std::string();
-             }},
+             &Script::drag},
+            {"key", {Arg::key()}, "key takes: back", &Script::key},
+            {"frames", {Arg::whole(0)}, "frames takes a whole number", &Script::runFrames},
+            {"wait", {Arg::number(0)}, "wait takes SECONDS of game time", &Script::wait},
+            {"host", {word, word, Arg::optionalText()}, "host takes OBJECT METHOD [TEXT]", &Script::hostCall},
+            {"dump", {}, "", &Script::dumpState},
+            {"click", {text}, "click takes NAME", &Script::click},
+            {"screenshot", {text}, "screenshot takes FILE", &Script::screenshot},
+            {"quit", {}, "", &Script::quit},
         };
         return table;
     }
 
+    // ---- the actions, in the table's order ----
+
     eng::Input& input() { return engine_.input(); }
 
-    /// Does `act` at the point (X, Y) read into `a`, then runs a frame.
-    template <class F>
-    std::string pointAt(const Args& a, F act) {
-        eng::Vec2 p{a[0].number, a[1].number};
-        act(p);
-        last_ = p;
-        frames(1);
-        return {};
-    }
+    static eng::Vec2 pointOf(const Args& a) { return {a[0].number, a[1].number}; }
 
     // A press and a release a frame apart, as a player's finger would.
     void pressAndRelease(eng::Vec2 p) {
         input().pointerDown(p);
         frames(1);
         input().pointerUp(p);
+    }
+
+    std::string press(const Args& a) {
+        input().pointerDown(pointOf(a));
+        return pointerDone(pointOf(a));
+    }
+
+    std::string move(const Args& a) {
+        input().pointerMove(pointOf(a));
+        return pointerDone(pointOf(a));
+    }
+
+    std::string tap(const Args& a) {
+        pressAndRelease(pointOf(a));
+        return pointerDone(pointOf(a));
+    }
+
+    // After a pointer command: remember where the pointer is and run a frame.
+    std::string pointerDone(eng::Vec2 p) {
+        last_ = p;
+        frames(1);
+        return {};
+    }
+
+    std::string release(const Args&) {
+        input().pointerUp(last_);
+        frames(1);
+        return {};
     }
 
     std::string drag(const Args& a) {
@@ -384,7 +373,19 @@ private:
         return {};
     }
 
-    std::string wait(float s) {
+    std::string key(const Args& a) {
+        input().keyDown(a[0].key);
+        frames(1);
+        return {};
+    }
+
+    std::string runFrames(const Args& a) {
+        frames(int(a[0].number));
+        return {};
+    }
+
+    std::string wait(const Args& a) {
+        float s = a[0].number;
         // Game time may be stopped (time scale 0): give up after the same span of real frames.
         float end = eng::Time::time() + s;
         int guard = int(std::ceil(s / kFrame)) + 2;
@@ -392,7 +393,19 @@ private:
         return {};
     }
 
-    std::string click(const std::string& name) {
+    std::string hostCall(const Args& a) {
+        eng::host().deliver(a[0].text, a[1].text, a[2].text);
+        frames(1);
+        return {};
+    }
+
+    std::string dumpState(const Args&) {
+        dump();
+        return {};
+    }
+
+    std::string click(const Args& a) {
+        const std::string& name = a[0].text;
         eng::GameObject* o = eng::find(name);
         eng::Button* b = o ? o->getComponent<eng::Button>() : nullptr;
         eng::UIRect* r = o ? o->getComponent<eng::UIRect>() : nullptr;
@@ -400,8 +413,16 @@ private:
         // A real press and release at the button's centre.
         eng::Vec2 c = r->screenRect().center();
         pressAndRelease(c);
-        last_ = c;
-        frames(1);
+        return pointerDone(c);
+    }
+
+    std::string screenshot(const Args& a) {
+        if (!eng::renderer().screenshot(a[0].text)) return "screenshot: could not write '" + a[0].text + "'";
+        return {};
+    }
+
+    std::string quit(const Args&) {
+        quit_ = true;
         return {};
     }
 

@@ -24,7 +24,8 @@ Ran runLines(const std::string& script) {
     std::ofstream(dir / "script.txt", std::ios::binary) << script;
     const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + std::string(TOPPLE_BINARY_DIR) +
                             "/topple' --headless --data-dir '" + (dir / "data").string() + "' --script '" +
-                            (dir / "script.txt").string() + "' >/dev/null 2>'" + (dir / "err.txt").string() + "'";
+                            (dir / "script.txt").string() + "' >/dev/null 2>'" + (dir / "err.txt").string() +
+                            "'";
     Ran r;
     int status = std::system(cmd.c_str());
     if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
@@ -87,14 +88,16 @@ TEST(RunnerScript, ABadLineEndsTheRunWithItsLineNumberAndTheCommandsForm) {
         {"click", "click takes NAME"},
         {"click Nobody", "click: no active button named 'Nobody'"},
         {"screenshot", "screenshot takes FILE"},
-        {"screenshot /nonexistent-topple-dir/x.png", "screenshot: could not write '/nonexistent-topple-dir/x.png'"},
+        {"screenshot /nonexistent-topple-dir/x.png",
+         "screenshot: could not write '/nonexistent-topple-dir/x.png'"},
         {"bogus 1 2", "unknown command 'bogus'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         Ran r = runLines(std::string("# first\n") + c.line + "\nquit\n");
         EXPECT_EQ(r.code, 2);
-        EXPECT_NE(r.err.find(std::string("topple: script line 2: ") + c.message + "\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string("topple: script line 2: ") + c.message + "\n"), std::string::npos)
+            << r.err;
     }
 }
 
