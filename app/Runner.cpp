@@ -129,8 +129,10 @@ struct Session {
 // Script commands
 //
 // Every command is one row of `Script::commands()`: its name, the arguments it reads (each with its
-// kind and range), the message for a line whose arguments do not fit, and its action. Adding a
-// command, an argument or a range check is an edit of that table; `run` only reads it.
+// kind and range), the message for a line whose arguments do not fit, and its action (a member of
+// `Script`). A new command is a row and its action; a range is `Arg::whole(lo, hi)` in the row; a
+// command that refuses words after its arguments sets `extraWordsOk` false; a key name is a row of
+// `kKeys`. `run` only reads the table.
 // ---------------------------------------------------------------------------------------------
 
 /// One argument of a script command: what it reads and, for numbers, the range it must lie in.
