@@ -47,6 +47,9 @@ install(DIRECTORY ${TOPPLE_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons
 
 # The .deb: dependencies from the binaries' shared libraries (dpkg-shlibdeps), plus the font
 # the text falls back to.
+# `make install` and cpack build only what they install, not every test and benchmark.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME topple)
 set(CPACK_PACKAGE_VENDOR "Topple")

@@ -11,9 +11,17 @@ std::vector<std::string>& lines() {
 bool g_echo = true;
 }  // namespace
 
+void writeLogFile(const std::string& line);  // LogFile.cpp
+
 void log(std::string line) {
     if (g_echo) std::fprintf(stderr, "%s\n", line.c_str());
+    writeLogFile(line);
     lines().push_back(std::move(line));
+}
+
+void notice(std::string line) {
+    if (!g_echo) std::fprintf(stderr, "%s\n", line.c_str());
+    log(std::move(line));
 }
 
 const std::vector<std::string>& logLines() { return lines(); }
