@@ -2,6 +2,10 @@
 
 #include "Runner.h"
 
+#include <tuple>
+
+#include "CommandLine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -35,66 +39,54 @@ namespace app {
 namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 
-void usage() {
-    std::cerr << "usage: topple [--headless] [--seed N] [--screen WxH] [--data-dir DIR] [--host-cmd CMD]"
-                 " [--script FILE|-]\n";
-}
+constexpr std::string_view kUsage =
+    "usage: topple [--headless] [--seed N] [--screen WxH] [--data-dir DIR] [--host-cmd CMD] [--script FILE|-]\n"
+    "              [--verbose] [--fullscreen] [--window WxH] [--help] [--version]";
 }  // namespace
 
-std::optional<Options> parseArgs(int argc, char** argv) {
+std::optional<Options> parseArgs(int argc, char** argv, int& exitCode, std::ostream& out, std::ostream& err) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        auto value = [&](std::string_view flag) -> std::optional<std::string> {
-            if (i + 1 >= argc) {
-                std::cerr << "topple: " << flag << " needs a value\n";
-                return std::nullopt;
-            }
-            return std::string(argv[++i]);
-        };
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--seed") {
-            auto v = value(a);
-            auto n = v ? eng::parseInt(*v) : std::nullopt;
-            if (!n || *n < 0 || *n > 0xFFFFFFFFll) {
-                std::cerr << "topple: --seed takes a whole number from 0 to 4294967295\n";
-                return std::nullopt;
-            }
-            o.seed = static_cast<std::uint32_t>(*n);
-        } else if (a == "--screen") {
-            auto v = value(a);
-            if (!v) return std::nullopt;
-            auto x = v->find('x');
-            auto w = x == std::string::npos ? std::nullopt : eng::parseInt(std::string_view(*v).substr(0, x));
-            auto h = x == std::string::npos ? std::nullopt : eng::parseInt(std::string_view(*v).substr(x + 1));
-            if (!w || !h || *w < 16 || *h < 16 || *w > 16384 || *h > 16384) {
-                std::cerr << "topple: --screen takes WIDTHxHEIGHT in pixels, e.g. 1920x1080\n";
-                return std::nullopt;
-            }
-            o.width = int(*w);
-            o.height = int(*h);
-        } else if (a == "--data-dir") {
-            auto v = value(a);
-            if (!v) return std::nullopt;
-            o.dataDir = *v;
-        } else if (a == "--host-cmd") {
-            auto v = value(a);
-            if (!v) return std::nullopt;
-            o.hostCmd = *v;
-        } else if (a == "--script") {
-            auto v = value(a);
-            if (!v) return std::nullopt;
-            o.script = *v;
-        } else if (a == "--help" || a == "-h") {
-            usage();
-            return std::nullopt;
-        } else {
-            std::cerr << "topple: unknown option '" << a << "'\n";
-            usage();
-            return std::nullopt;
-        }
+    std::string seed, screen, window;
+    CLI::App cli{"Topple: knock the bottles off their platforms with a slingshot.", "topple"};
+    cli.set_version_flag("--version", TOPPLE_VERSION, "print the version and exit");
+    cli.add_flag("--headless", o.headless, "run without a window, driven by a script (fixed 1/60 s frames)");
+    cli.add_option("--seed", seed, "the random seed of a headless run (default 1)")->type_name("N");
+    cli.add_option("--screen", screen, "the screen size of a headless run in pixels (default 1920x1080)")
+        ->type_name("WxH");
+    cli.add_option("--data-dir", o.dataDir, "the folder of the settings store and the log file")->type_name("DIR");
+    cli.add_option("--host-cmd", o.hostCmd, "run CMD as the host process, connected by pipes")->type_name("CMD");
+    cli.add_option("--script", o.script, "the headless run's script file, or - for standard input (default)")
+        ->type_name("FILE|-");
+    cli.add_flag("--verbose", o.verbose, "print the debug log on stderr");
+    cli.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles it)");
+    cli.add_option("--window", window, "the window's size in points (default: as it was left)")->type_name("WxH");
+    if (auto code = parseCommandLine(cli, argc, argv, kUsage, out, err)) {
+        exitCode = *code;
+        return std::nullopt;
     }
+    auto refuse = [&](std::string_view why) -> std::optional<Options> {
+        err << "topple: " << why << "\n" << kUsage << "\n";
+        exitCode = 2;
+        return std::nullopt;
+    };
+    if (!seed.empty()) {
+        auto n = eng::parseInt(seed);
+        if (!n || *n < 0 || *n > 0xFFFFFFFFll) return refuse("--seed takes a whole number from 0 to 4294967295");
+        o.seed = static_cast<std::uint32_t>(*n);
+    }
+    if (!screen.empty()) {
+        auto size = parseSize(screen, 16, 16384);
+        if (!size) return refuse("--screen takes WIDTHxHEIGHT in pixels, e.g. 1920x1080");
+        std::tie(o.width, o.height) = *size;
+    }
+    if (!window.empty()) {
+        auto size = parseSize(window, 320, 16384);
+        if (!size) return refuse("--window takes WIDTHxHEIGHT in points, each from 320 (e.g. 1280x720)");
+        std::tie(o.windowWidth, o.windowHeight) = *size;
+    }
+    if (o.headless && (o.fullscreen || !window.empty()))
+        return refuse("--fullscreen and --window are for the window; a headless run takes --screen");
+    exitCode = 0;
     return o;
 }
 
@@ -111,14 +103,17 @@ struct Session {
     std::unique_ptr<eng::Engine> engine;
 
     explicit Session(const Options& opt) {
+        // The debug log always goes to the data folder's log file; to the terminal only when asked.
+        eng::setLogEcho(opt.verbose);
+        if (!opt.dataDir.empty()) eng::setPersistentDataPath(opt.dataDir);
+        if (eng::createFolder(eng::persistentDataPath()) && !eng::setLogFile(eng::persistentDataPath() / "topple.log"))
+            eng::log("Cannot write the log file in " + eng::persistentDataPath().string());
         eng::useHeadlessAudio(opt.headless);
         engine = std::make_unique<eng::Engine>(eng::EngineConfig{opt.width, opt.height, opt.seed});
         if (!opt.hostCmd.empty()) {
             // Running the command is the point of the flag: it is the user's own host process.
             if (auto pipe = eng::HostPipe::start(opt.hostCmd)) engine->host().setTransport(std::move(pipe));
         }
-        if (!opt.dataDir.empty()) eng::setPersistentDataPath(opt.dataDir);
-        eng::createFolder(eng::persistentDataPath());
         engine->setSettings(std::make_unique<eng::SettingsStore>(eng::persistentDataPath() / "settings.json"));
         game::registerGame();
         eng::loadScene(game::firstScene());
@@ -165,7 +160,10 @@ struct Arg {
 
 /// The key names a script may send, and the keys they press.
 constexpr std::pair<std::string_view, eng::Key> kKeys[] = {
-    {"back", eng::Key::Back},
+    {"back", eng::Key::Back},   {"up", eng::Key::Up},         {"down", eng::Key::Down},
+    {"left", eng::Key::Left},   {"right", eng::Key::Right},   {"tab", eng::Key::Tab},
+    {"shift-tab", eng::Key::ShiftTab}, {"enter", eng::Key::Enter}, {"space", eng::Key::Space},
+    {"f3", eng::Key::F3},       {"f11", eng::Key::F11},
 };
 
 /// One argument as read from a line.
@@ -306,7 +304,7 @@ private:
              {num, num, num, num, Arg::whole(1)},
              "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number, at least 1)",
              &Script::drag},
-            {"key", {Arg::key()}, "key takes: back", &Script::key},
+            {"key", {Arg::key()}, "key takes: back, up, down, left, right, tab, shift-tab, enter, space, f3, f11", &Script::key},
             {"frames", {Arg::whole(0)}, "frames takes a whole number", &Script::runFrames},
             {"wait", {Arg::number(0)}, "wait takes SECONDS of game time", &Script::wait},
             {"host", {word, word, Arg::optionalText()}, "host takes OBJECT METHOD [TEXT]", &Script::hostCall},

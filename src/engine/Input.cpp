@@ -4,13 +4,11 @@
 
 namespace eng {
 
-bool Input::getKeyDown(Key k) const {
-    switch (k) {
-        case Key::Back: return backDown_;
-        case Key::F11: return f11Down_;
-    }
-    return false;
-}
+namespace {
+std::uint32_t bit(Key k) { return std::uint32_t(1) << unsigned(k); }
+}  // namespace
+
+bool Input::getKeyDown(Key k) const { return (keysDown_ & bit(k)) != 0; }
 
 void Input::pointerDown(Vec2 px) { queue_.push_back({Ev::PDown, 0, px, Key::Back}); }
 void Input::pointerMove(Vec2 px) { queue_.push_back({Ev::PMove, 0, px, Key::Back}); }
@@ -23,13 +21,15 @@ void Input::keyDown(Key k) { queue_.push_back({Ev::KeyDown, 0, {}, k}); }
 
 void Input::reset() {
     queue_.clear();
-    down_ = held_ = up_ = backDown_ = f11Down_ = false;
+    down_ = held_ = up_ = false;
+    keysDown_ = 0;
     touches_.clear();
     primaryFinger_ = -1;
 }
 
 void Input::beginFrame() {
-    down_ = up_ = backDown_ = f11Down_ = false;
+    down_ = up_ = false;
+    keysDown_ = 0;
     // Touches that ended last frame are gone; the others are stationary until they move.
     std::erase_if(touches_, [](const Touch& t) {
         return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled;
@@ -105,8 +105,7 @@ void Input::beginFrame() {
                 break;
             }
             case Ev::KeyDown:
-                if (e.key == Key::Back) backDown_ = true;
-                if (e.key == Key::F11) f11Down_ = true;
+                keysDown_ |= bit(e.key);
                 break;
         }
     }

@@ -7,6 +7,7 @@
 // frame are delivered on two frames, so no press is ever lost. The first touch acts as pointer
 // button 0; the platform layer drops mouse events that SDL synthesises from touches.
 
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -22,7 +23,9 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
-enum class Key { Back, F11 };
+/// Keys the game reads. Back is Escape (Android's back and a gamepad's B map to it); Enter includes
+/// the keypad's; ShiftTab is Tab with Shift held.
+enum class Key { Back, F11, Up, Down, Left, Right, Tab, ShiftTab, Enter, Space, F3 };
 
 class Input {
 public:
@@ -56,7 +59,7 @@ private:
     struct Event { Ev type; int id; Vec2 pos; Key key; };
     std::deque<Event> queue_;
     bool down_ = false, held_ = false, up_ = false;
-    bool backDown_ = false, f11Down_ = false;
+    std::uint32_t keysDown_ = 0;  // bit k: Key k went down this frame
     Vec2 pos_;
     std::vector<Touch> touches_;
     int primaryFinger_ = -1;

@@ -56,11 +56,26 @@ bool SdlInput::handle(const SDL_Event& e, int windowW, int windowH, int outputW,
             }
             return true;
         }
-        case SDL_KEYDOWN:
-            if (e.key.repeat) return true;
-            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.keyDown(Key::Back);
-            else if (e.key.keysym.sym == SDLK_F11) in.keyDown(Key::F11);
+        case SDL_KEYDOWN: {
+            // Moving keys repeat while held, as in any menu; the others act once per press.
+            const bool repeat = e.key.repeat != 0;
+            switch (e.key.keysym.sym) {
+                case SDLK_ESCAPE:
+                case SDLK_AC_BACK: if (!repeat) in.keyDown(Key::Back); break;
+                case SDLK_F11: if (!repeat) in.keyDown(Key::F11); break;
+                case SDLK_F3: if (!repeat) in.keyDown(Key::F3); break;
+                case SDLK_RETURN:
+                case SDLK_KP_ENTER: if (!repeat) in.keyDown(Key::Enter); break;
+                case SDLK_SPACE: if (!repeat) in.keyDown(Key::Space); break;
+                case SDLK_UP: in.keyDown(Key::Up); break;
+                case SDLK_DOWN: in.keyDown(Key::Down); break;
+                case SDLK_LEFT: in.keyDown(Key::Left); break;
+                case SDLK_RIGHT: in.keyDown(Key::Right); break;
+                case SDLK_TAB: in.keyDown((e.key.keysym.mod & KMOD_SHIFT) ? Key::ShiftTab : Key::Tab); break;
+                default: break;
+            }
             return true;
+        }
         case SDL_APP_WILLENTERBACKGROUND:
             cancelAll(in);
             return true;

@@ -51,6 +51,16 @@ TEST(RunnerScript, AcceptsEveryCommandInItsWrittenForms) {
         "release",
         "drag 1 2 3 4 5",
         "key back",
+        "key up",
+        "key down",
+        "key left",
+        "key right",
+        "key tab",
+        "key shift-tab",
+        "key enter",
+        "key space",
+        "key f3",
+        "key f11",
         "frames 0",
         "frames 1e1",
         "wait 0.5",
@@ -68,6 +78,7 @@ TEST(RunnerScript, AcceptsEveryCommandInItsWrittenForms) {
 
 TEST(RunnerScript, ABadLineEndsTheRunWithItsLineNumberAndTheCommandsForm) {
     if (!haveBinary()) GTEST_SKIP() << "no game binary";
+    const char* kKeyUsage = "key takes: back, up, down, left, right, tab, shift-tab, enter, space, f3, f11";
     const struct {
         const char* line;
         const char* message;
@@ -79,8 +90,9 @@ TEST(RunnerScript, ABadLineEndsTheRunWithItsLineNumberAndTheCommandsForm) {
         {"drag 1 2 3 4", "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number, at least 1)"},
         {"drag 1 2 3 4 0", "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number, at least 1)"},
         {"drag 1 2 3 4 2.5", "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number, at least 1)"},
-        {"key", "key takes: back"},
-        {"key Back", "key takes: back"},
+        {"key", kKeyUsage},
+        {"key Back", kKeyUsage},
+        {"key f12", kKeyUsage},
         {"frames -1", "frames takes a whole number"},
         {"frames 2.5", "frames takes a whole number"},
         {"wait -1", "wait takes SECONDS of game time"},
