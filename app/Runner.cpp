@@ -32,6 +32,7 @@
 #include "engine/SettingsStore.h"
 #include "engine/UI.h"
 #include "engine/Window.h"
+#include "art/AppIcon.h"
 #include "scenes/Game.h"
 
 namespace app {
@@ -464,6 +465,14 @@ int runHeadless(const Options& opt, std::istream& in, std::ostream& out) {
 int runWindowed(const Options& opt) {
     Session session(opt);
     eng::WindowOptions w;
+    w.remember = true;
+    if (opt.windowWidth > 0) {
+        w.width = opt.windowWidth;
+        w.height = opt.windowHeight;
+        w.keepSize = true;
+    }
+    w.fullscreen = opt.fullscreen;
+    w.icon = game::drawAppIcon(64);
     int rc = eng::runDesktop(*session.engine, w);
     eng::settings().flush();
     return rc;

@@ -18,6 +18,7 @@ set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/engine/Resources.cpp APPEND PROPERTY
 # build-time tool, as the hicolor PNGs.
 add_library(topple_icon STATIC ${CMAKE_SOURCE_DIR}/src/art/AppIcon.cpp)
 target_link_libraries(topple_icon PUBLIC topple_game topple_engine)
+target_link_libraries(topple PRIVATE topple_icon)
 add_executable(topple-icons ${CMAKE_SOURCE_DIR}/app/topple-icons.cpp)
 target_link_libraries(topple-icons PRIVATE topple_icon)
 set(TOPPLE_ICON_DIR ${CMAKE_BINARY_DIR}/icons/hicolor)
