@@ -6,7 +6,7 @@
 #include "engine/Host.h"
 #include "engine/Log.h"
 #include "host/HostCall.h"
-#include "host/ManagerLink.h"
+#include "game/ManagerLink.h"
 
 bool Ads::IHaveWW = false;
 

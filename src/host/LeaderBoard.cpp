@@ -12,7 +12,7 @@
 #include "engine/SettingsStore.h"
 #include "engine/UI.h"
 #include "host/HostCall.h"
-#include "host/ManagerLink.h"
+#include "game/ManagerLink.h"
 #include "text/TextManager.h"
 
 bool LeaderBoard::Login = false;

@@ -14,7 +14,7 @@
 #include "engine/Physics.h"
 #include "engine/Render.h"
 #include "game/GameFixture.h"
-#include "game/SoundsEff.h"
+#include "audio/SoundsEff.h"
 #include "scenes/Art.h"
 #include "scenes/Slingshot.h"
 #include "shooting/ArrowScript.h"

@@ -11,7 +11,7 @@
 #include "engine/SettingsStore.h"
 #include "engine/UI.h"
 #include "game/Manager.h"
-#include "game/SoundsEff.h"
+#include "audio/SoundsEff.h"
 
 void Manager::Levels() {
     if (isActive(NextPlatformsGO)) NextPlatformsGO->setActive(false);

@@ -6,7 +6,7 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "game/Manager.h"
-#include "game/SoundsEff.h"
+#include "audio/SoundsEff.h"
 #include "host/Ads.h"
 #include "host/LeaderBoard.h"
 #include "text/TextManager.h"
