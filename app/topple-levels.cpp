@@ -50,7 +50,7 @@
 #include "layout/platformScipt.h"
 #include "layout/platformSciptXaxis.h"
 #include "scenes/Art.h"
-#include "scenes/Levels.h"
+#include "layout/Levels.h"
 #include "scenes/MainScene.h"
 #include "shooting/ArrowScript.h"
 

@@ -1,8 +1,9 @@
 #pragma once
-// What the subsystems below the game (shooting, layout, host) reach on the game manager
-// (Manager::instance) and the level's shared counters. It is the one header of the game that
-// they include: it names no game class, so they never see the manager's own header. Every
-// function copes with a scene without a manager (does nothing, logs one line, or returns nullptr).
+// What the subsystems below the game (shooting, layout, host) reach in it: the game manager
+// (Manager::instance), the level's shared counters and the bottle behaviour. It is the one
+// header of the game that they include, and it names no game class, so they never see the
+// manager's own header. Every function copes with a scene without a manager (does nothing, logs
+// one line, or returns nullptr).
 
 #include <memory>
 
@@ -46,6 +47,11 @@ int BottlesFallen();
 void ResetBottlesFallen();
 /// World position of the screen's top-left corner (Manager::p).
 eng::Vec3 ScreenTopLeft();
+
+// ---- The game's behaviours ------------------------------------------------------------------
+
+/// Makes `bottle` (a level template's bottle) a counted bottle of the game (BottleScript).
+void AddBottleScript(eng::GameObject& bottle);
 
 // ---- The manager's scene --------------------------------------------------------------------
 

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "art/BottleKinds.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
-#include "scenes/Art.h"
 
 namespace layout {
 namespace {

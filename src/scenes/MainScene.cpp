@@ -19,7 +19,7 @@
 #include "host/reportScore.h"
 #include "scenes/Art.h"
 #include "scenes/Slingshot.h"
-#include "scenes/Levels.h"
+#include "layout/Levels.h"
 #include "text/TextManager.h"
 #include "text/tx_LOC.h"
 

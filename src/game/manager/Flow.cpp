@@ -17,6 +17,7 @@
 #include "audio/SoundsEff.h"
 #include "host/Ads.h"
 #include "layout/ReposPlatformAspect.h"
+#include "layout/SlingPlacement.h"
 #include "shooting/BowControl.h"
 #include "shooting/TrajectoryScript.h"
 #include "text/TextManager.h"
@@ -230,30 +231,12 @@ void Manager::InstPlatformDelayed() {
         } else {
             Platform = &eng::instantiate(PlatformsGO[std::size_t(PlatformNo)], {0, 1, 0},
                                          transform().rotationZ());
-            // Slingshot placement and mirroring for the settings the layout just published.
-            ReposPlatformAspect* layout = eng::findFirst<ReposPlatformAspect>();
-            eng::Transform* sling = SlingShot ? SlingShot->transform().child(0) : nullptr;
-            bool inverted = ReposPlatformAspect::invertPosPlatform;
-            if (SlingShot) {
-                eng::Vec3 pos;
-                if (ReposPlatformAspect::Bounce && layout) {
-                    pos = layout->BounceSlingPosition;
-                } else {
-                    pos.x = p.x * (inverted ? -0.7f : 0.7f);
-                    pos.y = ReposPlatformAspect::SlingShotFixedPosY ? ReposPlatformAspect::SlingPosYfixed
-                                                                    : eng::rng().range(p.y * -0.5f, 0);
-                }
-                SlingShot->transform().setPosition(pos);
-            } else {
+            if (SlingShot)
+                SlingShot->transform().setPosition(layout::slingPosition(eng::findFirst<ReposPlatformAspect>(), p));
+            else
                 missing("SlingShot");
-            }
-            if (sling) sling->setLocalScale({inverted ? -startScale.x : startScale.x, startScale.y, 0});
-            if (inverted) {
-                eng::Vec3 own = transform().localScale();
-                Platform->transform().setLocalScale({-own.x, own.y, 0});
-            }
-            if (ReposPlatformAspect::SlingInvertScale && sling)
-                sling->setLocalScale({-startScale.x, startScale.y, 0});
+            eng::Transform* sling = SlingShot ? SlingShot->transform().child(0) : nullptr;
+            layout::mirrorForLevel(sling, startScale, Platform->transform(), transform().localScale());
         }
     }
     Ads::FlurryCall2("PlatformNo: ", eng::formatInt(PlatformNo));

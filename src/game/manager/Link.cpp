@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/Log.h"
+#include "engine/Object.h"
 #include "engine/UI.h"
 #include "game/BottleScript.h"
 #include "game/Manager.h"
@@ -54,6 +55,8 @@ int BottlesFallen() { return BottleScript::bottlesFall; }
 void ResetBottlesFallen() { BottleScript::bottlesFall = 0; }
 
 eng::Vec3 ScreenTopLeft() { return Manager::p; }
+
+void AddBottleScript(eng::GameObject& bottle) { bottle.addComponent<BottleScript>(); }
 
 bool HasManager() { return static_cast<bool>(Manager::instance); }
 
