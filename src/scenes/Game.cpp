@@ -10,7 +10,7 @@
 #include "host/Selling.h"
 #include "layout/platformScipt.h"
 #include "layout/platformSciptXaxis.h"
-#include "scenes/Art.h"
+#include "art/Art.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/MainScene.h"
 #include "shooting/BowControl.h"

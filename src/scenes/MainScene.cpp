@@ -17,7 +17,7 @@
 #include "host/LeaderBoard.h"
 #include "host/Selling.h"
 #include "host/reportScore.h"
-#include "scenes/Art.h"
+#include "art/Art.h"
 #include "scenes/Slingshot.h"
 #include "layout/Levels.h"
 #include "text/TextManager.h"

@@ -7,7 +7,7 @@
 #include "game/BottleScript.h"
 #include "game/Manager.h"
 #include "layout/ReposPlatformAspect.h"
-#include "scenes/Art.h"
+#include "art/Art.h"
 
 namespace game {
 namespace {

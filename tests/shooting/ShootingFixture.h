@@ -15,7 +15,7 @@
 #include "engine/Render.h"
 #include "game/GameFixture.h"
 #include "audio/SoundsEff.h"
-#include "scenes/Art.h"
+#include "art/Art.h"
 #include "scenes/Slingshot.h"
 #include "shooting/ArrowScript.h"
 #include "shooting/BowControl.h"

@@ -1,10 +1,10 @@
-#include "scenes/Art.h"
+#include "art/Art.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "scenes/ArtInternal.h"
+#include "art/ArtInternal.h"
 
 namespace game {
 

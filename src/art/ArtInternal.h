@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/Raster.h"
-#include "scenes/Art.h"
+#include "art/Art.h"
 
 namespace game::art {
 

@@ -1,6 +1,6 @@
 #pragma once
-// The game's art: every sprite is drawn at start-up from a recipe in ArtWorld.cpp,
-// ArtBackgrounds.cpp and ArtUI.cpp. registerArt() hands them all to the sprite registry.
+// The game's art: every sprite is drawn at start-up from a recipe in WorldArt.cpp,
+// BackgroundArt.cpp and UIArt.cpp. registerArt() hands them all to the sprite registry.
 //
 // World sprites: "world" is the size in world units at scale 1 (the camera shows 10 units
 // vertically). UI sprites: "px" is the size in reference pixels of the 1920×1080 canvas; give a

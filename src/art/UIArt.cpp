@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "scenes/ArtInternal.h"
+#include "art/ArtInternal.h"
 
 namespace game::art {
 
