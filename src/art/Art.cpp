@@ -1,3 +1,5 @@
+// The art catalogue: shared drawing helpers, the catalogue built once, its registration.
+
 #include "art/Art.h"
 
 #include <algorithm>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Raster.h"
 #include "art/Art.h"
+#include "engine/Raster.h"
 
 namespace game::art {
 

@@ -1,7 +1,10 @@
+// A level's bottle: counting, sounds, decals, riding, and the level's completion.
+
 #include "game/BottleScript.h"
 
 #include <algorithm>
 
+#include "audio/SoundsEff.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
@@ -10,7 +13,6 @@
 #include "engine/SettingsStore.h"
 #include "engine/UI.h"
 #include "game/Manager.h"
-#include "audio/SoundsEff.h"
 #include "layout/ReposPlatformAspect.h"
 #include "layout/platformScipt.h"
 #include "shooting/ArrowScript.h"

@@ -1,3 +1,5 @@
+// Sending the level's fallen bottles as a score.
+
 #include "host/reportScore.h"
 
 #include "engine/Format.h"

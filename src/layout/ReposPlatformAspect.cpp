@@ -1,3 +1,5 @@
+// A level's layout: its settings published, its pieces placed for the screen.
+
 #include "layout/ReposPlatformAspect.h"
 
 #include "engine/Engine.h"

@@ -21,6 +21,9 @@
 namespace game {
 namespace {
 
+// ---------------------------------------------------------------------------------------------
+// Geometry and pieces
+
 // Geometry in the sling graphic's frame (its origin is the fork's base, x toward the shot).
 constexpr eng::Vec2 kTipBack{-0.19f, 0.55f};
 constexpr eng::Vec2 kTipFront{0.19f, 0.55f};
@@ -111,6 +114,9 @@ eng::GameObject& spriteObject(const std::string& name, eng::Transform& parent, c
     return o;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The sling's animation clips
+
 eng::AnimTrack track(eng::AnimProperty p, std::vector<eng::Keyframe> keys) {
     return eng::AnimTrack{"armHolder", p, std::move(keys)};
 }
@@ -146,6 +152,9 @@ eng::AnimClip releaseClip() {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The ball and the slingshot
 
 eng::GameObject& buildBall() {
     eng::GameObject& ball = eng::createObject("Ball");

@@ -1,12 +1,14 @@
+// The ball: in the sling, launched, dropped, and its contact reactions.
+
 #include "shooting/ArrowScript.h"
 
 #include <array>
 
+#include "audio/SoundsEff.h"
 #include "engine/Engine.h"
 #include "engine/Physics.h"
 #include "engine/Random.h"
 #include "engine/Render.h"
-#include "audio/SoundsEff.h"
 #include "game/ManagerLink.h"
 #include "layout/ReposPlatformAspect.h"
 #include "shooting/Decals.h"

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "audio/SoundsEff.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -13,7 +14,6 @@
 #include "engine/Render.h"
 #include "engine/SettingsStore.h"
 #include "engine/UI.h"
-#include "audio/SoundsEff.h"
 #include "game/ManagerLink.h"
 #include "host/Ads.h"
 #include "layout/ReposPlatformAspect.h"

@@ -1,3 +1,5 @@
+// The bow's drag-event path, forwarded while shots are left.
+
 #include "shooting/PlayerDragScript.h"
 
 #include "game/ManagerLink.h"

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "engine/Input.h"
 #include "engine/Engine.h"
+#include "engine/Input.h"
 #include "engine/Physics.h"
 #include "engine/Render.h"
 #include "game/ManagerLink.h"

@@ -1,8 +1,13 @@
+// The game manager's level flow: start-up, the frame, start, restart, home, themes.
+//
+// Sections: helpers · creation, start, frame · level flow · the names other code calls
+
 #include "game/Manager.h"
 
 #include <set>
 
 #include "audio/GameSound.h"
+#include "audio/SoundsEff.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
@@ -14,7 +19,6 @@
 #include "engine/UI.h"
 #include "game/BottleScript.h"
 #include "game/manager/ManagerInternal.h"
-#include "audio/SoundsEff.h"
 #include "host/Ads.h"
 #include "layout/ReposPlatformAspect.h"
 #include "layout/SlingPlacement.h"
