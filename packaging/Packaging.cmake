@@ -14,13 +14,10 @@ set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/engine/Resources.cpp APPEND PROPERTY
              TOPPLE_CONTENT_FROM_BIN="${TOPPLE_CONTENT_FROM_BIN}"
              TOPPLE_INSTALL_CONTENT="${CMAKE_INSTALL_PREFIX}/${TOPPLE_INSTALL_CONTENT_DIR}")
 
-# The icon, drawn from the sprites' recipes: for the window at run time and, through a small
-# build-time tool, as the hicolor PNGs.
-add_library(topple_icon STATIC ${CMAKE_SOURCE_DIR}/src/art/AppIcon.cpp)
-target_link_libraries(topple_icon PUBLIC topple_game topple_engine)
-target_link_libraries(topple PRIVATE topple_icon)
+# The icon (src/art/AppIcon.*, drawn from the sprites' recipes) as the hicolor PNGs, through a
+# small build-time tool; the window draws the same picture at run time.
 add_executable(topple-icons ${CMAKE_SOURCE_DIR}/app/topple-icons.cpp)
-target_link_libraries(topple-icons PRIVATE topple_icon)
+target_link_libraries(topple-icons PRIVATE topple_game topple_engine)
 set(TOPPLE_ICON_DIR ${CMAKE_BINARY_DIR}/icons/hicolor)
 set(TOPPLE_ICON_SIZES 48 64 128 256 512)
 set(TOPPLE_ICON_FILES)
@@ -37,9 +34,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/${TOPPLE_APP_ID}.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/${TOPPLE_APP_ID}.metainfo.xml @ONLY)
 
 install(TARGETS topple RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET topple-levels)
-  install(TARGETS topple-levels RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS topple-levels RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/content/ DESTINATION ${TOPPLE_INSTALL_CONTENT_DIR}
         PATTERN "*.py" EXCLUDE PATTERN "__pycache__" EXCLUDE)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${TOPPLE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "engine/Raster.h"
-#include "scenes/Art.h"
+#include "art/Art.h"
 
 namespace game {
 namespace {
