@@ -237,7 +237,8 @@ public:
         auto args = readArgs(in, c->args, c->extraWordsOk);
         if (!args) return fail(error, std::string(c->usage));
         error = (this->*c->action)(*args);
-        return !quit_;
+        // The game's own quit (the desktop quit prompt) ends the run as `quit` does.
+        return !quit_ && !engine_.quitRequested();
     }
 
     void frames(int n) {
@@ -260,6 +261,9 @@ public:
             if (auto* l = o->getComponent<eng::Label>()) jo["text"] = l->text;
             objects.push_back(std::move(jo));
         }
+        // The button with the keyboard focus while the focus shows, else null.
+        eng::Button* focus = eng::ui().focusVisible() ? eng::ui().focusedButton() : nullptr;
+        j["focus"] = focus ? nlohmann::json(pathOf(focus->gameObject())) : nlohmann::json(nullptr);
         j["statics"] = game::gameStaticsJson();
         j["settings"] = eng::settings().values();
         auto& calls = j["host"] = nlohmann::json::array();

@@ -23,6 +23,7 @@ void Input::reset() {
     queue_.clear();
     down_ = held_ = up_ = false;
     keysDown_ = 0;
+    mouse_ = false;
     touches_.clear();
     primaryFinger_ = -1;
 }
@@ -56,6 +57,8 @@ void Input::beginFrame() {
         }
         queue_.pop_front();
         transition = transition || isTransition;
+        if (e.type == Ev::PDown || e.type == Ev::PMove || e.type == Ev::PUp) mouse_ = true;
+        if (e.type == Ev::TDown || e.type == Ev::TMove || e.type == Ev::TUp) mouse_ = false;
         switch (e.type) {
             case Ev::PDown:
                 if (!held_) down_ = true;

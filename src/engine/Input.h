@@ -38,6 +38,8 @@ public:
     const Touch& getTouch(int i) const { return touches_.at(static_cast<std::size_t>(i)); }
     const std::vector<Touch>& touches() const { return touches_; }
     bool getKeyDown(Key k) const;
+    /// Whether the pointer's last event came from a mouse (which hovers), not a touch.
+    bool pointerIsMouse() const { return mouse_; }
 
     // What the platform feeds.
     void pointerDown(Vec2 px);
@@ -60,6 +62,7 @@ private:
     std::deque<Event> queue_;
     bool down_ = false, held_ = false, up_ = false;
     std::uint32_t keysDown_ = 0;  // bit k: Key k went down this frame
+    bool mouse_ = false;
     Vec2 pos_;
     std::vector<Touch> touches_;
     int primaryFinger_ = -1;

@@ -76,6 +76,35 @@ bool SdlInput::handle(const SDL_Event& e, int windowW, int windowH, int outputW,
             }
             return true;
         }
+        case SDL_CONTROLLERDEVICEADDED:
+            // Opened for its events; SDL closes it when it goes away or at exit.
+            if (SDL_IsGameController(e.cdevice.which)) SDL_GameControllerOpen(e.cdevice.which);
+            return true;
+        case SDL_CONTROLLERBUTTONDOWN:
+            switch (e.cbutton.button) {
+                case SDL_CONTROLLER_BUTTON_DPAD_UP: in.keyDown(Key::Up); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN: in.keyDown(Key::Down); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT: in.keyDown(Key::Left); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: in.keyDown(Key::Right); break;
+                case SDL_CONTROLLER_BUTTON_A: in.keyDown(Key::Enter); break;
+                case SDL_CONTROLLER_BUTTON_B:
+                case SDL_CONTROLLER_BUTTON_BACK: in.keyDown(Key::Back); break;
+                default: break;
+            }
+            return true;
+        case SDL_CONTROLLERAXISMOTION: {
+            auto dir = [](int v) { return v > kStickThreshold ? 1 : v < -kStickThreshold ? -1 : 0; };
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+                int d = dir(e.caxis.value);
+                if (d != 0 && d != stickX_) in.keyDown(d > 0 ? Key::Right : Key::Left);
+                stickX_ = d;
+            } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+                int d = dir(e.caxis.value);  // SDL's y grows downward
+                if (d != 0 && d != stickY_) in.keyDown(d > 0 ? Key::Down : Key::Up);
+                stickY_ = d;
+            }
+            return true;
+        }
         case SDL_APP_WILLENTERBACKGROUND:
             cancelAll(in);
             return true;

@@ -28,8 +28,13 @@ public:
     /// Cancels every touch still down (the window lost them).
     void cancelAll(Input& input);
 
+    /// A gamepad's left stick or d-pad moves the menu focus (the arrow keys), A presses (Enter),
+    /// B and Back go back (Escape). The stick acts when pushed past half way, once per push.
+    static constexpr int kStickThreshold = 16384;
+
 private:
     std::vector<int> fingers_;  // touches down, by the id given to Input
+    int stickX_ = 0, stickY_ = 0;  // the left stick's direction: -1, 0 or 1 on each axis
 };
 
 }  // namespace eng

@@ -19,12 +19,15 @@ namespace eng {
 namespace {
 
 struct SdlVideo {
-    bool ok = false;
+    bool ok = false, pads = false;
     SdlVideo() {
         ok = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        // Gamepads are optional: without the subsystem the keyboard and mouse still work.
+        if (ok && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) pads = true;
         if (!ok) log(std::string("Window: SDL video failed to start: ") + SDL_GetError());
     }
     ~SdlVideo() {
+        if (pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
 };
@@ -232,6 +235,7 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
             SDL_GetRendererOutputSize(sdl, &dw, &dh);
             sdlInput.handle(ev, ww, wh, dw, dh, engine.input());
         }
+        if (engine.quitRequested()) running = false;
         if (!running) break;
         minimised = (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
         if (minimised) continue;

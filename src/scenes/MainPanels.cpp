@@ -45,14 +45,16 @@ eng::GameObject& levelButton() {
     root.addComponent<eng::UIRect>().sizeDelta = {180, 180};
     // Pressed by name from scripts: passes the click to the unlocked look, if showing.
     eng::Ref<eng::GameObject> self(&root);
-    root.addComponent<eng::Button>().addListener([self] {
+    auto& pass = root.addComponent<eng::Button>();
+    pass.focusRoundness = 0.22f;  // the tile's rounded square
+    pass.addListener([self] {
         eng::Transform* open = self ? self->transform().child(0) : nullptr;
         if (open && open->gameObject().activeSelf())
             if (auto* b = open->gameObject().getComponent<eng::Button>()) b->click();
     });
     eng::GameObject& open = fill("Unlocked", root);
     image(open, "level_tile");
-    open.addComponent<eng::Button>();
+    open.addComponent<eng::Button>().focusRoundness = 0.22f;  // the tile's rounded square
     const float starX[3] = {-50, 0, 50};
     for (int s = 0; s < 3; ++s) {
         eng::GameObject& st = node("Star" + eng::formatInt(s + 1), open, {0.5f, 0.0f}, {starX[s], 30}, {50, 50});
@@ -113,7 +115,9 @@ void buildNextLevelPanel(eng::GameObject& canvas, Panels& out) {
         eng::GameObject& num = node("levelNo", *card, {0.5f, 0.5f}, {100, -80}, {160, 80});
         out.levelNo = &text(num, "1", 64, kInk, false);
         pillButton("NextBtn", *card, "green", "NEXT", {0.5f, 0}, {200, 65}, [](Manager& m) { m.InstPlatformNext(); },
-                   {320, 130});
+                   {320, 130})
+            .getComponent<eng::Button>()
+            ->preferredFocus = true;
         iconButton("RestartBtn", *card, "orange", "restart", {0.5f, 0}, {-60, 65}, [](Manager& m) { m.RestartAll(); }, 130);
         iconButton("LevelsBtn", *card, "blue", "levels", {0.5f, 0}, {-200, 65},
                    [](Manager& m) {
@@ -174,7 +178,9 @@ void buildRestartPanel(eng::GameObject& canvas, Panels& out) {
         // The caption moves right of the icon.
         if (auto* caption = rewardBtn->transform().child(0)->gameObject().getComponent<eng::UIRect>())
             caption->place({0.5f, 0.5f}, {46, 6}, {320, 120});
-        iconButton("RestartBtn", *card, "green", "restart", {0.5f, 0}, {160, 55}, [](Manager& m) { m.RestartAll(); });
+        iconButton("RestartBtn", *card, "green", "restart", {0.5f, 0}, {160, 55}, [](Manager& m) { m.RestartAll(); })
+            .getComponent<eng::Button>()
+            ->preferredFocus = true;
         iconButton("LevelsBtn", *card, "blue", "levels", {0.5f, 0}, {0, 55},
                    [](Manager& m) {
                        if (m.RestartGO) m.RestartGO->setActive(false);
@@ -245,6 +251,24 @@ void buildRatePanel(eng::GameObject& canvas, Panels& out) {
     }
     ratePanel.setActive(false);
     out.ratePanel = &ratePanel;
+}
+
+void buildQuitPanel(eng::GameObject& canvas, Panels& out) {
+    eng::GameObject* card = nullptr;
+    eng::GameObject& quitPanel = dialog("QuitPanel", canvas, "panel_small", {880, 560}, &card);
+    {
+        ribbon(*card, "Quit Topple?", true, 700);
+        eng::GameObject& l = node("QuitText", *card, {0.5f, 0.5f}, {0, 50}, {760, 100});
+        fitWidth(text(l, "Your progress is saved.", 40, kInk), 760);
+        pillButton("StayBtn", *card, "green", "STAY", {0.5f, 0}, {-170, 80}, [](Manager& m) { m.StayInGame(); },
+                   {300, 120})
+            .getComponent<eng::Button>()
+            ->preferredFocus = true;
+        pillButton("QuitBtn", *card, "orange", "QUIT", {0.5f, 0}, {170, 80}, [](Manager& m) { m.QuitGame(); },
+                   {300, 120});
+    }
+    quitPanel.setActive(false);
+    out.quitPanel = &quitPanel;
 }
 
 }  // namespace game::mainscene

@@ -11,6 +11,7 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
+#include "engine/Host.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -145,6 +146,10 @@ void Manager::update() {
     }
 
     if (!eng::input().getKeyDown(eng::Key::Back)) return;
+    if (isActive(QuitPanel)) {
+        StayInGame();
+        return;
+    }
     bool closed = false;
     if (isActive(NextPlatformsGO)) {
         NextPlatformsGO->setActive(false);
@@ -174,6 +179,10 @@ void Manager::update() {
     if (closed) return;
     if (!isActive(playScreen)) {
         PauseMenu();
+    } else if (!eng::host().hasHost() && QuitPanel) {
+        // On the desktop nobody else would ask: the game's own quit prompt.
+        PlaySound(SoundsEff::ClickSound);
+        QuitPanel->setActive(true);
     } else {
         eng::log("Banner Exit");
         PlaySound(SoundsEff::ClickSound);
