@@ -611,7 +611,16 @@ bool UISystem::focusVisible() const { return impl_->focusShown && impl_->focused
 
 Button* UISystem::hoveredButton() const { return impl_->hovered.get(); }
 
-void UISystem::lateUpdate() { applyLayouts(); }
+void UISystem::lateUpdate() {
+    applyLayouts();
+    // A panel opened or closed this frame: the ring moves with it before the frame is drawn.
+    Impl& I = *impl_;
+    if (I.focusShown) {
+        auto list = I.focusable();
+        if (std::none_of(list.begin(), list.end(), [&](auto& e) { return e.first == I.focused.get(); }))
+            I.focused = Impl::firstOf(list);
+    }
+}
 
 void UISystem::runDebugPass() {
     Vec2 m = eng::input().mousePosition();
