@@ -24,6 +24,7 @@ void Input::reset() {
     down_ = held_ = up_ = false;
     keysDown_ = 0;
     mouse_ = false;
+    aim_ = {};
     touches_.clear();
     primaryFinger_ = -1;
 }

@@ -24,8 +24,9 @@ struct Touch {
 };
 
 /// Keys the game reads. Back is Escape (Android's back and a gamepad's B map to it); Enter includes
-/// the keypad's; ShiftTab is Tab with Shift held.
-enum class Key { Back, F11, Up, Down, Left, Right, Tab, ShiftTab, Enter, Space, F3 };
+/// the keypad's; ShiftTab is Tab with Shift held; Shoot is a gamepad's trigger (or A while the
+/// aiming stick is held).
+enum class Key { Back, F11, Up, Down, Left, Right, Tab, ShiftTab, Enter, Space, F3, Shoot };
 
 class Input {
 public:
@@ -40,6 +41,8 @@ public:
     bool getKeyDown(Key k) const;
     /// Whether the pointer's last event came from a mouse (which hovers), not a touch.
     bool pointerIsMouse() const { return mouse_; }
+    /// A gamepad's aiming stick: x right, y up, length 0 (centred, within the dead zone) to 1.
+    Vec2 aimStick() const { return aim_; }
 
     // What the platform feeds.
     void pointerDown(Vec2 px);
@@ -50,6 +53,8 @@ public:
     void touchUp(int fingerId, Vec2 px);
     void touchCancel(int fingerId);
     void keyDown(Key k);
+    /// The aiming stick's position (takes effect at once; it is a level, not an event).
+    void setAimStick(Vec2 v) { aim_ = v; }
 
     /// Applies queued events for a new frame (called by the engine).
     void beginFrame();
@@ -63,6 +68,7 @@ private:
     bool down_ = false, held_ = false, up_ = false;
     std::uint32_t keysDown_ = 0;  // bit k: Key k went down this frame
     bool mouse_ = false;
+    Vec2 aim_;
     Vec2 pos_;
     std::vector<Touch> touches_;
     int primaryFinger_ = -1;

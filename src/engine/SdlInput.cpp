@@ -1,8 +1,9 @@
 #include "engine/SdlInput.h"
 
-#include <SDL.h>
-
 #include <algorithm>
+#include <cmath>
+
+#include <SDL.h>
 
 namespace eng {
 
@@ -86,7 +87,7 @@ bool SdlInput::handle(const SDL_Event& e, int windowW, int windowH, int outputW,
                 case SDL_CONTROLLER_BUTTON_DPAD_DOWN: in.keyDown(Key::Down); break;
                 case SDL_CONTROLLER_BUTTON_DPAD_LEFT: in.keyDown(Key::Left); break;
                 case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: in.keyDown(Key::Right); break;
-                case SDL_CONTROLLER_BUTTON_A: in.keyDown(Key::Enter); break;
+                case SDL_CONTROLLER_BUTTON_A: in.keyDown(in.aimStick() == Vec2{} ? Key::Enter : Key::Shoot); break;
                 case SDL_CONTROLLER_BUTTON_B:
                 case SDL_CONTROLLER_BUTTON_BACK: in.keyDown(Key::Back); break;
                 default: break;
@@ -102,6 +103,20 @@ bool SdlInput::handle(const SDL_Event& e, int windowW, int windowH, int outputW,
                 int d = dir(e.caxis.value);  // SDL's y grows downward
                 if (d != 0 && d != stickY_) in.keyDown(d > 0 ? Key::Down : Key::Up);
                 stickY_ = d;
+            } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTX || e.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTY) {
+                (e.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTX ? aimX_ : aimY_) = e.caxis.value;
+                Vec2 v{float(aimX_) / 32767.0f, -float(aimY_) / 32767.0f};
+                float len = std::sqrt(v.x * v.x + v.y * v.y);
+                const float dead = float(kAimDeadZone) / 32767.0f;
+                // Outside the dead zone the length runs from 0 again, up to 1.
+                if (len <= dead) v = {};
+                else v = v * (std::min(1.0f, (len - dead) / (1 - dead)) / len);
+                in.setAimStick(v);
+            } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
+                bool& was = triggerDown_[e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT ? 1 : 0];
+                bool down = e.caxis.value > kStickThreshold;
+                if (down && !was) in.keyDown(Key::Shoot);
+                was = down;
             }
             return true;
         }
