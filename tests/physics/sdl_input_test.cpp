@@ -140,19 +140,20 @@ TEST(SdlInput, Keys) {
     }
 }
 
+SDL_Event axis(Uint8 a, Sint16 v) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = a;
+    e.caxis.value = v;
+    return e;
+}
+
 // Which key each key press, gamepad button and stick push gives (none: -1).
 TEST(SdlInput, MenuKeysAndTheGamepadMapToTheSameKeys) {
     auto pad = [](Uint8 button) {
         SDL_Event e{};
         e.type = SDL_CONTROLLERBUTTONDOWN;
         e.cbutton.button = button;
-        return e;
-    };
-    auto axis = [](Uint8 a, Sint16 v) {
-        SDL_Event e{};
-        e.type = SDL_CONTROLLERAXISMOTION;
-        e.caxis.axis = a;
-        e.caxis.value = v;
         return e;
     };
     SDL_Event shiftTab = key(SDLK_TAB);
@@ -199,13 +200,6 @@ TEST(SdlInput, MenuKeysAndTheGamepadMapToTheSameKeys) {
 }
 
 TEST(SdlInput, TheRightStickAimsBeyondItsDeadZone) {
-    auto axis = [](Uint8 a, Sint16 v) {
-        SDL_Event e{};
-        e.type = SDL_CONTROLLERAXISMOTION;
-        e.caxis.axis = a;
-        e.caxis.value = v;
-        return e;
-    };
     Feed f{{}, {}, 800, 600, 800, 600};
     f(axis(SDL_CONTROLLER_AXIS_RIGHTX, 3000));
     EXPECT_EQ(f.in.aimStick(), Vec2{}) << "inside the dead zone";
