@@ -196,12 +196,17 @@ FittedText fitText(std::string_view text, const TextStyle& style, TextFit how, V
         return out;
     };
 
-    Attempt a = layOutAt(base);
-    if (a.fits) return finish(base, std::move(a.lines), false);
+    // A one-line text that fits as it is came back above. Widths grow about in step with the
+    // size, so a text far too wide at the smallest size is not laid out again to learn it.
+    if (how == TextFit::Wrap) {
+        Attempt a = layOutAt(base);
+        if (a.fits) return finish(base, std::move(a.lines), false);
+    }
+    const bool hopeless = how == TextFit::Shrink && out.size.x * float(smallest) > 1.5f * box.x * float(base);
     // Halve between a size known not to fit and the smallest one.
     int bad = base, good = 0;
     std::vector<std::string> goodLines;
-    Attempt s = layOutAt(smallest);
+    Attempt s = hopeless ? Attempt{} : layOutAt(smallest);
     if (s.fits) {
         good = smallest;
         goodLines = std::move(s.lines);
