@@ -154,8 +154,9 @@ Label::FitKey Label::fitKeyFor(Vec2 box) const {
     k.minPixels = std::max(1, int(std::lround(std::clamp(min * Canvas::scaleFactor(), 1.0f, 4096.0f))));
     // Whole pixels: a box that moves by a fraction of one does not fit the text again.
     auto px = [](float v) { return (v > 0 && v < 1e6f) ? int(std::floor(v + 1e-3f)) : 0; };
-    k.boxW = px(box.x);
-    k.boxH = px(box.y);
+    const float k2 = Canvas::scaleFactor() * 2;
+    k.boxW = px(box.x - std::max(0.0f, padding.x) * k2);
+    k.boxH = px(box.y - std::max(0.0f, padding.y) * k2);
     k.fonts = fontGeneration();
     return k;
 }
@@ -622,8 +623,11 @@ std::vector<UIDrawCommand> UISystem::buildDrawList() {
                 if (!image || px.w < 0) continue;
                 float w = image->width * sx, h = image->height * sy;
                 if (w <= 0 || h <= 0) continue;
-                float x = lab->hAlign == HAlign::Left ? px.x : lab->hAlign == HAlign::Right ? px.x + px.w - w : px.x + (px.w - w) * 0.5f;
-                float y = lab->vAlign == VAlign::Bottom ? px.y : lab->vAlign == VAlign::Top ? px.y + px.h - h : px.y + (px.h - h) * 0.5f;
+                const float k = Canvas::scaleFactor();
+                const float padX = std::max(0.0f, lab->padding.x) * k * sx, padY = std::max(0.0f, lab->padding.y) * k * sy;
+                const Rect in{px.x + padX, px.y + padY, px.w - 2 * padX, px.h - 2 * padY};
+                float x = lab->hAlign == HAlign::Left ? in.x : lab->hAlign == HAlign::Right ? in.x + in.w - w : in.x + (in.w - w) * 0.5f;
+                float y = lab->vAlign == VAlign::Bottom ? in.y : lab->vAlign == VAlign::Top ? in.y + in.h - h : in.y + (in.h - h) * 0.5f;
                 if (sx == 1 && sy == 1) { x = std::round(x); y = std::round(y); }
                 UIDrawCommand d;
                 d.kind = UIDrawCommand::Kind::Text;

@@ -137,6 +137,10 @@ public:
     TextFit fit = TextFit::None;
     /// The smallest font size fitting may use, in reference units; 0 means half of fontSize.
     float minFontSize = 0;
+    /// Space kept clear inside the rect on the left and right (x) and at the bottom and top (y),
+    /// in reference units: the text is fitted to and aligned in what is left (a title on a
+    /// ribbon keeps off its folded ends).
+    Vec2 padding{};
 
     Label() = default;
     explicit Label(std::string t, float size = 36) : text(std::move(t)), fontSize(size) {}
@@ -146,7 +150,7 @@ public:
     /// The text style in pixels at the current screen.
     TextStyle pixelStyle() const;
     /// The text as drawn in a box of `boxPixels` (the rect's size in pixels before the local
-    /// scales of it and its parents): fitted as `fit` asks; cached.
+    /// scales of it and its parents, padding not yet taken off): fitted as `fit` asks; cached.
     const FittedText& fitted(Vec2 boxPixels) const;
     /// The same in the label's own rect at the current screen.
     const FittedText& fitted() const;

@@ -214,6 +214,16 @@ TEST(TextFit, LabelsFitTheirRectAndFollowIt) {
     EXPECT_EQ(l.fitted().pixelSize, 60);
     l.text = "PAUSE";
     EXPECT_EQ(l.fitted().text, "PAUSE");
+
+    // Padding keeps the text off the rect's ends: fitted to what is left, centred in it.
+    r.sizeDelta = {300, 100};
+    l.text = "EINSTELLUNGEN";
+    l.padding = {50, 0};
+    Rect c = drawn();
+    const Rect box = r.screenRect();
+    EXPECT_LE(c.w, 200);
+    EXPECT_GE(c.x, box.x + 50 - 1);
+    EXPECT_LE(c.x + c.w, box.x + box.w - 50 + 1);
 }
 
 TEST(TextFit, WrappedLabelOnANarrowScreen) {
