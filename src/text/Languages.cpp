@@ -34,6 +34,8 @@ std::string languageOf(std::string_view locale) {
     return code;
 }
 
+const Language* lastShown = &kLanguages[0];
+
 }  // namespace
 
 std::span<const Language> all() { return kLanguages; }
@@ -58,7 +60,12 @@ const Language& current() {
     return forLocales(eng::preferredLocales());
 }
 
-void apply() { TextManager::SetLanguage(current().table()); }
+void apply() {
+    lastShown = &current();
+    TextManager::SetLanguage(lastShown->table());
+}
+
+const Language& shown() { return *lastShown; }
 
 void choose(int id) {
     if (!byId(id)) return;

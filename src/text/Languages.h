@@ -38,6 +38,8 @@ const Language& forLocales(const std::vector<std::string>& locales);
 const Language& current();
 /// Shows the current language (TextManager::SetLanguage; every shown label follows).
 void apply();
+/// The language last shown by apply() (English before the first).
+const Language& shown();
 /// Stores `id` as the player's choice, flushes the store and shows it. Unknown ids do nothing.
 void choose(int id);
 /// Chooses the language after the current one (wrapping to the first) and returns it.

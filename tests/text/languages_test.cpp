@@ -218,8 +218,10 @@ TEST_F(LanguageChoiceTest, FollowsTheSystemUntilThePlayerChooses) {
     std::size_t cursor = eng::logLines().size();
     Languages::apply();
     EXPECT_EQ(label.text, "SPIELEN");
+    EXPECT_STREQ(Languages::shown().name, "Deutsch");
     Languages::choose(3);
     EXPECT_EQ(label.text, "JOUER");
+    EXPECT_STREQ(Languages::shown().name, "Français");
     EXPECT_EQ(eng::settings().getInt(Languages::kKey, 0), 3);
     EXPECT_EQ(TextManager::tmpJez, "Load-local_fr");
     std::vector<std::string> lines = eng::logSince(cursor);
