@@ -8,6 +8,8 @@
 #include "host/reportScore.h"
 #include "scenes/MainSceneParts.h"
 #include "scenes/Widgets.h"
+#include "audio/SoundsEff.h"
+#include "text/Languages.h"
 #include "text/TextManager.h"
 
 namespace game::mainscene {
@@ -32,6 +34,17 @@ public:
         bool failed = title && title->text == TextManager::GetText("FAILED");
         messageText->text = failed ? TextManager::GetText("Out of balls!")
                                    : TextManager::GetText("LEVEL") + " " + eng::formatInt(Manager::PlatformNo + 1);
+    }
+};
+
+/// Shows the name of the language on screen, in that language (the settings button's label).
+class ShownLanguageName : public eng::Behaviour {
+public:
+    void onEnable() override { refresh(); }
+    void update() override { refresh(); }
+    void refresh() {
+        if (auto* l = gameObject().getComponent<eng::Label>(); l && l->text != Languages::shown().name)
+            l->text = Languages::shown().name;
     }
 };
 
@@ -145,7 +158,7 @@ void buildRestartPanel(eng::GameObject& canvas, Panels& out) {
     {
         eng::GameObject& ribbonObj = ribbon(*card, "PAUSE", false);
         eng::GameObject& hint = node("Hint", *card, {0.5f, 0.5f}, {0, 115}, {820, 80});
-        fitWidth(text(hint, "Watch a video for one more ball?", 40, kInk), 820);
+        runningText(hint, "Watch a video for one more ball?", 40, kInk);
         hint.setActive(false);
         // Shown in the middle of the card when no extra ball is offered.
         eng::GameObject& message = node("Message", *card, {0.5f, 0.5f}, {0, 0}, {820, 300});
@@ -195,16 +208,28 @@ void buildRestartPanel(eng::GameObject& canvas, Panels& out) {
 
 void buildSettingsPanel(eng::GameObject& canvas, Panels& out) {
     eng::GameObject* card = nullptr;
-    eng::GameObject& settingsPanel = dialog("SettingsPanel", canvas, "panel", {960, 500}, &card);
+    eng::GameObject& settingsPanel = dialog("SettingsPanel", canvas, "panel", {960, 600}, &card);
     {
         ribbon(*card, "SETTINGS", true, 620);
-        eng::GameObject& cap = node("SoundCaption", *card, {0.5f, 0.5f}, {-90, -20}, {260, 80});
+        // Two rows: a caption on the left, its control on the right.
+        eng::GameObject& cap = node("SoundCaption", *card, {0.5f, 0.5f}, {-160, 20}, {400, 90});
         text(cap, "SOUND", 54, kInk);
-        out.soundOn = &iconButton("SoundOnBtn", *card, "green", "sound_on", {0.5f, 0.5f}, {130, -20},
+        out.soundOn = &iconButton("SoundOnBtn", *card, "green", "sound_on", {0.5f, 0.5f}, {190, 20},
                               [](Manager& m) { m.ToggleSound(); });
-        out.soundOff = &iconButton("SoundOffBtn", *card, "orange", "sound_off", {0.5f, 0.5f}, {130, -20},
+        out.soundOff = &iconButton("SoundOffBtn", *card, "orange", "sound_off", {0.5f, 0.5f}, {190, 20},
                                [](Manager& m) { m.ToggleSound(); });
         out.soundOff->setActive(false);
+        eng::GameObject& langCap = node("LanguageCaption", *card, {0.5f, 0.5f}, {-160, -150}, {400, 90});
+        text(langCap, "LANGUAGE", 54, kInk);
+        // Each language by its own name; a click steps to the next and every label follows.
+        eng::GameObject& lang = button("LanguageBtn", *card, "button_pill_blue", {0.5f, 0.5f}, {190, -150},
+                                       {360, 124}, [](Manager& m) {
+                                           m.PlaySound(SoundsEff::ClickSound);
+                                           Languages::next();
+                                       });
+        eng::GameObject& name = node("LanguageBtnText", lang, {0.5f, 0.5f}, {0, 6}, {320, 100});
+        text(name, Languages::shown().name, 46, kWhite, false);
+        name.addComponent<ShownLanguageName>();
         iconButton("SettingsCloseBtn", *card, "orange", "close", {1, 1}, {-45, -45}, [](Manager& m) { m.SettingsOnOff(); },
                    110);
     }
@@ -223,7 +248,7 @@ void buildInfoPanel(eng::GameObject& canvas, Panels& out) {
         for (int i = 0; i < 3; ++i) {
             eng::GameObject& l = node("InfoLine" + eng::formatInt(i + 1), *card, {0.5f, 0.5f}, {0, 60 - 100.0f * i},
                                       {1020, 100});
-            fitWidth(text(l, lines[i], 38, kInk), 1020);
+            runningText(l, lines[i], 38, kInk);
         }
         iconButton("InfoCloseBtn", *card, "orange", "close", {1, 1}, {-45, -45}, [](Manager& m) { m.ShowInfo(); }, 110);
     }
@@ -237,7 +262,7 @@ void buildRatePanel(eng::GameObject& canvas, Panels& out) {
     {
         ribbon(*card, "Enjoying Topple?");
         eng::GameObject& l = node("RateText", *card, {0.5f, 0.5f}, {0, 90}, {960, 120});
-        fitWidth(text(l, "Tap RATE US to give us five stars. It helps a lot!", 40, kInk), 960);
+        runningText(l, "Tap RATE US to give us five stars. It helps a lot!", 40, kInk);
         pillButton("RateNowBtn", *card, "green", "RATE US", {0.5f, 0.5f}, {0, -50}, [](Manager& m) { m.Rate(); });
         pillButton("RateLaterBtn", *card, "blue", "LATER", {0.5f, 0}, {-170, 55}, [](Manager& m) { m.RateLater(); },
                    {300, 120});
