@@ -8,7 +8,8 @@
 // 100,000-byte player name is cut after measuring a few hundred characters, never the whole
 // name once per character removed).
 //
-// Wrapping takes the longest run that fits and steps back to the last space in it. Shrinking
+// Wrapping takes the longest run that fits and steps back to the last space in it, then narrows
+// the width as far as the same number of lines allows, so the lines come out even. Shrinking
 // searches the font size by halving between the smallest size and the style's own, and lays the
 // text out at each size tried; a layout gives up as soon as its lines are more than the box holds.
 // Widths come from measureText, the same measure that renderText sizes its image by, so what
@@ -89,11 +90,11 @@ struct Attempt {
     bool fits = false;  // every line fits the width and there are no more than the box holds
 };
 
-// Lines of `style` at its size that fit a box of height h: at least 1.
+// Lines of `style` at its size that fit a box of height h (0 when not even one does).
 std::size_t linesThatFit(const TextStyle& style, float h) {
     const float one = measureText("Ag", style).y, two = measureText("Ag\nAg", style).y;
     const float skip = std::max(1.0f, two - one);
-    if (one > h) return 1;
+    if (one > h) return 0;
     return 1 + std::size_t((h - one) / skip);
 }
 
@@ -186,7 +187,38 @@ FittedText fitText(std::string_view text, const TextStyle& style, TextFit how, V
 
     const int base = std::max(1, style.pixelSize);
     const int smallest = std::clamp(minPixelSize, 1, base);
+    // Wrapped lines of even length: the narrowest width that needs no more lines than the box
+    // width did (a last line of one short word reads badly under a long one).
+    auto balanced = [&](int px, std::vector<std::string> lines) {
+        if (how != TextFit::Wrap || lines.size() < 2) return lines;
+        f.setPixelSize(px);
+        const std::size_t count = lines.size();
+        int lo = 1, hi = int(box.x);  // hi: known to give `count` lines
+        while (hi - lo > 1) {
+            int mid = lo + (hi - lo) / 2;
+            std::vector<std::string> trial;
+            bool ok = true;
+            for (auto [from, to] : paras) {
+                if (from == to) {
+                    trial.emplace_back();
+                    continue;
+                }
+                if (!wrapInto(f, from, to, float(mid), count, trial)) {
+                    ok = false;
+                    break;
+                }
+            }
+            if (ok && trial.size() <= count) {
+                hi = mid;
+                lines = std::move(trial);
+            } else {
+                lo = mid;
+            }
+        }
+        return lines;
+    };
     auto finish = [&](int px, std::vector<std::string> lines, bool cut) {
+        if (!cut) lines = balanced(px, std::move(lines));
         out.text = joinLines(lines);
         out.pixelSize = px;
         TextStyle st = style;
@@ -225,7 +257,7 @@ FittedText fitText(std::string_view text, const TextStyle& style, TextFit how, V
 
     // Too much even at the smallest size: keep the lines the box holds and cut.
     f.setPixelSize(smallest);
-    const std::size_t limit = linesThatFit(f.style(), box.y);
+    const std::size_t limit = std::max<std::size_t>(1, linesThatFit(f.style(), box.y));
     std::vector<std::string> lines;
     if (how == TextFit::Shrink) {
         for (std::size_t i = 0; i < paras.size() && i < limit; ++i) {

@@ -1,14 +1,15 @@
 // The main scene's panels: level select, next level, restart, settings, info and the rate
 // prompt, and the level button template the level select fills its grid with.
 
+#include "audio/SoundsEff.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/UI.h"
 #include "game/Manager.h"
+#include "host/LeaderBoard.h"
 #include "host/reportScore.h"
 #include "scenes/MainSceneParts.h"
 #include "scenes/Widgets.h"
-#include "audio/SoundsEff.h"
 #include "text/Languages.h"
 #include "text/TextManager.h"
 
@@ -226,6 +227,10 @@ void buildSettingsPanel(eng::GameObject& canvas, Panels& out) {
                                        {360, 124}, [](Manager& m) {
                                            m.PlaySound(SoundsEff::ClickSound);
                                            Languages::next();
+                                           // The login label is set by code, not by the table:
+                                           // it follows too while nobody is logged in.
+                                           if (!LeaderBoard::Login && m.PlayerName)
+                                               m.PlayerName->text = TextManager::GetText("Log In");
                                        });
         eng::GameObject& name = node("LanguageBtnText", lang, {0.5f, 0.5f}, {0, 6}, {320, 100});
         text(name, Languages::shown().name, 46, kWhite, false);
@@ -239,15 +244,16 @@ void buildSettingsPanel(eng::GameObject& canvas, Panels& out) {
 
 void buildInfoPanel(eng::GameObject& canvas, Panels& out) {
     eng::GameObject* card = nullptr;
-    eng::GameObject& infoPanel = dialog("InfoPanel", canvas, "panel", {1160, 560}, &card);
+    eng::GameObject& infoPanel = dialog("InfoPanel", canvas, "panel", {1160, 640}, &card);
     {
         ribbon(*card, "HOW TO PLAY", true, 620);
         const char* lines[] = {"Drag back from the slingshot to aim, then let go to shoot.",
                                "Knock the bottles off their platforms onto the ground.",
                                "The fewer balls you use, the more stars you earn."};
         for (int i = 0; i < 3; ++i) {
-            eng::GameObject& l = node("InfoLine" + eng::formatInt(i + 1), *card, {0.5f, 0.5f}, {0, 60 - 100.0f * i},
-                                      {1020, 100});
+            // Room for two lines each: the longer languages wrap.
+            eng::GameObject& l = node("InfoLine" + eng::formatInt(i + 1), *card, {0.5f, 0.5f}, {0, 90 - 130.0f * i},
+                                      {1020, 116});
             runningText(l, lines[i], 38, kInk);
         }
         iconButton("InfoCloseBtn", *card, "orange", "close", {1, 1}, {-45, -45}, [](Manager& m) { m.ShowInfo(); }, 110);

@@ -49,7 +49,6 @@ eng::Label& text(eng::GameObject& o, const std::string& key, float size, eng::Co
 eng::Label& runningText(eng::GameObject& o, const std::string& key, float size, eng::Color c) {
     eng::Label& l = text(o, key, size, c);
     l.fit = eng::TextFit::Wrap;
-    l.lineSpacing = 0.92f;
     return l;
 }
 

@@ -3,6 +3,7 @@
 
 #include "UiFixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -120,21 +121,50 @@ TEST(TextFit, TableOfCases) {
     }
 }
 
-TEST(TextFit, WrapsAtTheLastSpaceThatFits) {
-    // Each line is as long as it can be: its next word would not have fitted.
-    const TextStyle st = style(40);
-    const std::string text = "Knock the bottles off their platforms onto the ground.";
-    FittedText f = fitText(text, st, TextFit::Wrap, {520, 400}, 40);
+TEST(TextFit, WrapsAtSpacesIntoEvenLines) {
+    // As few lines as the box width allows, and as even as those lines can be: the words are
+    // kept in order, and at the width of the widest line each line is full (its next word would
+    // not have fitted on it).
+    // (Filled greedily at 1020 pixels this sentence leaves "bırak." alone on its second line.)
+    const TextStyle st = style(38);
+    const std::string text = "Nişan almak için sapanı geriye çek, atmak için bırak.";
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t sp = text.find(' ', at);
+        words.push_back(text.substr(at, sp == std::string::npos ? std::string::npos : sp - at));
+        at = sp == std::string::npos ? text.size() : sp + 1;
+    }
+    auto greedyLines = [&](float width) {
+        std::size_t count = 1;
+        std::string line;
+        for (const std::string& w : words) {
+            std::string longer = line.empty() ? w : line + " " + w;
+            if (!line.empty() && measureText(longer, st).x > width) {
+                ++count;
+                line = w;
+            } else {
+                line = longer;
+            }
+        }
+        return count;
+    };
+    FittedText f = fitText(text, st, TextFit::Wrap, {1020, 400}, 38);
     std::vector<std::string> ls = lines(f.text);
     ASSERT_GE(ls.size(), 2u);
+    EXPECT_EQ(ls.size(), greedyLines(1020));
+    float widest = 0;
+    for (const std::string& l : ls) widest = std::max(widest, measureText(l, st).x);
+    EXPECT_LE(widest, 1020);
     std::string rest = text;
     for (std::size_t i = 0; i + 1 < ls.size(); ++i) {
         ASSERT_EQ(rest.rfind(ls[i], 0), 0u) << "lines are the text in order";
         rest = rest.substr(ls[i].size() + 1);
         std::string nextWord = rest.substr(0, rest.find(' '));
-        EXPECT_GT(measureText(ls[i] + " " + nextWord, st).x, 520) << ls[i];
+        EXPECT_GT(measureText(ls[i] + " " + nextWord, st).x, widest) << ls[i];
         EXPECT_NE(ls[i].back(), ' ');
     }
+    // Even: the last line is no mere leftover word under a full line.
+    EXPECT_GT(measureText(ls.back(), st).x, widest * 0.5f) << f.text;
 }
 
 TEST(TextFit, OutlineAndShadowCount) {
