@@ -79,6 +79,10 @@ struct FittedText {
 /// O(n log n) in the text's length n; a text that fits as it is is measured about three times.
 FittedText fitText(std::string_view text, const TextStyle& style, TextFit how, Vec2 box, int minPixelSize);
 
+/// Every byte of `text` belongs to a whole UTF-8 sequence (a lead byte and its continuation
+/// bytes; overlong forms are not looked for).
+bool validUtf8(std::string_view text);
+
 /// The first character of UTF-8 `text` that the font of that weight has no glyph for (line
 /// feeds aside); 0 when it has them all, U+FFFD for bytes that are not UTF-8, and 0 without a
 /// font.

@@ -152,6 +152,18 @@ std::vector<std::pair<std::size_t, std::size_t>> paragraphs(const Fitter& f) {
 
 }  // namespace
 
+bool validUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if (!continuation(s[i + k])) return false;
+        i += n;
+    }
+    return true;
+}
+
 FittedText fitText(std::string_view text, const TextStyle& style, TextFit how, Vec2 box, int minPixelSize) {
     FittedText out{std::string(text), style.pixelSize, measureText(text, style), false};
     if (how == TextFit::None || text.empty() || !(box.x > 0) || !(box.y > 0)) return out;

@@ -64,18 +64,6 @@ std::vector<Entry> readStrict(const std::string& name, std::vector<std::string>&
     return out;
 }
 
-bool validUtf8(const std::string& s) {
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + std::size_t(n) > s.size()) return false;
-        for (int k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + std::size_t(k)]) & 0xC0) != 0x80) return false;
-        i += std::size_t(n);
-    }
-    return true;
-}
-
 // The placeholders of a text ({}, {0}, {name}, %d, %s, %1$s ...), sorted.
 std::multiset<std::string> placeholders(const std::string& text) {
     static const std::regex re(R"(\{[A-Za-z0-9_]*\}|%(\d+\$)?[-+ #0]*\d*(\.\d+)?[diouxXfFeEgGcs%])");
@@ -104,7 +92,7 @@ TEST(LanguageTables, EveryTableHasTheEnglishKeysAndOnlyThose) {
             EXPECT_TRUE(seen.insert(e.key).second) << "key twice: " << e.key;
             EXPECT_TRUE(en.count(e.key)) << "key not in English: " << e.key;
             EXPECT_FALSE(e.text.empty()) << "empty text for " << e.key;
-            EXPECT_TRUE(validUtf8(e.text)) << "not UTF-8: " << e.key;
+            EXPECT_TRUE(eng::validUtf8(e.text)) << "not UTF-8: " << e.key;
             if (en.count(e.key)) {
                 EXPECT_EQ(placeholders(e.text), placeholders(en[e.key])) << e.key;
             }

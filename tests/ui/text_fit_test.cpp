@@ -29,18 +29,6 @@ bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-bool validUtf8(const std::string& s) {
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + std::size_t(n) > s.size()) return false;
-        for (int k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + std::size_t(k)]) & 0xC0) != 0x80) return false;
-        i += std::size_t(n);
-    }
-    return true;
-}
-
 std::vector<std::string> lines(const std::string& s) {
     std::vector<std::string> out(1);
     for (char c : s) {
@@ -90,7 +78,7 @@ TEST(TextFit, TableOfCases) {
         FittedText f = fitText(c.text, st, c.how, c.box, c.minPx);
         EXPECT_LE(f.size.x, c.box.x);
         EXPECT_LE(f.size.y, c.box.y);
-        EXPECT_TRUE(validUtf8(f.text)) << f.text;
+        EXPECT_TRUE(eng::validUtf8(f.text)) << f.text;
         TextStyle at = st;
         at.pixelSize = f.pixelSize;
         EXPECT_EQ(f.size, measureText(f.text, at)) << "the size is what drawing makes";
@@ -202,7 +190,7 @@ TEST(TextFit, LongTextsAreCutAndWrappedWhole) {
     EXPECT_LE(cut.size.x, 340);
     EXPECT_TRUE(endsWith(cut.text, kEllipsis));
     EXPECT_EQ(name.rfind(cut.text.substr(0, cut.text.size() - kEllipsis.size()), 0), 0u);
-    EXPECT_TRUE(validUtf8(cut.text));
+    EXPECT_TRUE(eng::validUtf8(cut.text));
     // One character more would not have fitted.
     TextStyle at = st;
     at.pixelSize = 26;
