@@ -10,8 +10,9 @@
 //
 // Wrapping takes the longest run that fits and steps back to the last space in it, then narrows
 // the width as far as the same number of lines allows, so the lines come out even. Shrinking
-// searches the font size by halving between the smallest size and the style's own, and lays the
-// text out at each size tried; a layout gives up as soon as its lines are more than the box holds.
+// searches the font size between the smallest size and the style's own, from a first guess by
+// the text's measured size, and lays the text out at each size tried; a layout gives up as soon
+// as its lines are more than the box holds.
 // Widths come from measureText, the same measure that renderText sizes its image by, so what
 // fits here fits when drawn.
 
@@ -176,9 +177,10 @@ FittedText fitText(std::string_view text, const TextStyle& style, TextFit how, V
     auto layOutAt = [&](int px) {
         f.setPixelSize(px);
         Attempt a;
-        const std::size_t limit = linesThatFit(f.style(), box.y);
+        // At least one line is laid out, so a cut has a line to cut; it fits only if there is room.
+        const std::size_t room = linesThatFit(f.style(), box.y), limit = std::max<std::size_t>(1, room);
         if (how == TextFit::Shrink) {
-            a.fits = paras.size() <= limit;
+            a.fits = paras.size() <= room;
             for (auto [from, to] : paras) {
                 a.lines.emplace_back(f.run(from, to));
                 if (a.fits && f.width(a.lines.back()) > box.x) a.fits = false;
@@ -194,6 +196,7 @@ FittedText fitText(std::string_view text, const TextStyle& style, TextFit how, V
             }
             if (!wrapInto(f, from, to, box.x, limit, a.lines)) return Attempt{std::move(a.lines), false};
         }
+        a.fits = room > 0;
         return a;
     };
 
@@ -247,25 +250,31 @@ FittedText fitText(std::string_view text, const TextStyle& style, TextFit how, V
         if (a.fits) return finish(base, std::move(a.lines), false);
     }
     const bool hopeless = how == TextFit::Shrink && out.size.x * float(smallest) > 1.5f * box.x * float(base);
-    // Halve between a size known not to fit and the smallest one.
-    int bad = base, good = 0;
+    // Search the sizes between the smallest and the style's own, starting where widths that
+    // grow in step with the size say the text fits (one-line texts: the width's ratio; wrapped
+    // ones: the area's), then its neighbour, then halving: mostly two or three sizes are tried.
+    int bad = base, good = smallest - 1;  // good: the largest size known to fit
     std::vector<std::string> goodLines;
-    Attempt s = hopeless ? Attempt{} : layOutAt(smallest);
-    if (s.fits) {
-        good = smallest;
-        goodLines = std::move(s.lines);
-        while (bad - good > 1) {
-            int mid = good + (bad - good) / 2;
-            Attempt m = layOutAt(mid);
-            if (m.fits) {
-                good = mid;
-                goodLines = std::move(m.lines);
-            } else {
-                bad = mid;
-            }
+    auto probe = [&](int px) {
+        Attempt m = layOutAt(px);
+        if (m.fits) {
+            good = px;
+            goodLines = std::move(m.lines);
+        } else {
+            bad = px;
         }
-        return finish(good, std::move(goodLines), false);
+    };
+    if (!hopeless && smallest < base) {
+        const float ratio = how == TextFit::Shrink
+                                ? std::min(box.x / out.size.x, box.y / out.size.y)
+                                : std::sqrt(box.x * box.y / (out.size.x * out.size.y));
+        const int guess = std::clamp(int(std::floor(float(base) * ratio)), smallest, base - 1);
+        probe(guess);
+        if (good == guess && guess + 1 < bad) probe(guess + 1);
+        else if (good < guess && guess - 1 >= smallest) probe(guess - 1);
+        while (bad - good > 1) probe(good + (bad - good) / 2);
     }
+    if (good >= smallest) return finish(good, std::move(goodLines), false);
 
     // Too much even at the smallest size: keep the lines the box holds and cut.
     f.setPixelSize(smallest);
@@ -283,7 +292,8 @@ FittedText fitText(std::string_view text, const TextStyle& style, TextFit how, V
             lines.emplace_back(std::string(f.run(from, end)) + std::string(kEllipsis));
         }
     } else {
-        lines = std::move(s.lines);
+        lines = layOutAt(smallest).lines;
+        f.setPixelSize(smallest);
         if (lines.size() > limit) lines.resize(limit);
         if (lines.empty()) lines.emplace_back();
         // The last line kept ends in the ellipsis, cut back to a word when it must be cut.

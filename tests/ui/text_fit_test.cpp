@@ -59,6 +59,8 @@ TEST(TextFit, TableOfCases) {
          FitCase::Smaller, 1},
         {"too long even at the smallest size: cut with an ellipsis", "WIEDERHERSTELLEN", TextFit::Shrink,
          {120, 100}, 40, FitCase::Cut, 1},
+        {"a one-line title too tall for the box is drawn smaller", "PAUSE", TextFit::Shrink, {600, 40}, 10,
+         FitCase::Smaller, 1},
         {"shrink keeps the text's own line feeds", "LEVEL\nGESCHAFFT", TextFit::Shrink, {200, 200}, 10,
          FitCase::Smaller, 2},
         {"running text that fits stays on one line", "Thanks!", TextFit::Wrap, {600, 100}, 20, FitCase::Same, 1},
