@@ -74,6 +74,6 @@ void BM_CutOneByOne(benchmark::State& state) {
         benchmark::DoNotOptimize(shown);
     }
 }
-BENCHMARK(BM_CutOneByOne)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CutOneByOne)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
