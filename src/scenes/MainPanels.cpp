@@ -49,6 +49,26 @@ public:
     }
 };
 
+/// Centres a caption and a number beside it ("LEVEL 12") as one line, however long the caption
+/// is in the language shown.
+class CaptionAndNumber : public eng::Behaviour {
+public:
+    eng::Ref<eng::Label> caption, number;
+    float gap = 20;
+    void update() override {
+        if (!caption || !number) return;
+        auto* c = caption->gameObject().getComponent<eng::UIRect>();
+        auto* n = number->gameObject().getComponent<eng::UIRect>();
+        if (!c || !n) return;
+        const float k = eng::Canvas::scaleFactor();
+        const float wc = caption->fitted().size.x / k, wn = number->fitted().size.x / k;
+        const float left = -(wc + gap + wn) * 0.5f;
+        // Caption right-aligned so its text ends at left + wc; number left-aligned after the gap.
+        c->anchoredPosition.x = left + wc - c->sizeDelta.x * 0.5f;
+        n->anchoredPosition.x = left + wc + gap + n->sizeDelta.x * 0.5f;
+    }
+};
+
 }  // namespace
 
 // ---- the level button template -----------------------------------------------------------------
@@ -122,10 +142,14 @@ void buildNextLevelPanel(eng::GameObject& canvas, Panels& out) {
             st.setActive(false);
             out.starsLevel.push_back(&st);
         }
-        eng::GameObject& cap = node("LevelCaption", *card, {0.5f, 0.5f}, {-60, -80}, {260, 80});
-        text(cap, "LEVEL", 54, kInk);
+        eng::GameObject& cap = node("LevelCaption", *card, {0.5f, 0.5f}, {-60, -80}, {300, 80});
+        text(cap, "LEVEL", 54, kInk).hAlign = eng::HAlign::Right;
         eng::GameObject& num = node("levelNo", *card, {0.5f, 0.5f}, {100, -80}, {160, 80});
         out.levelNo = &text(num, "1", 64, kInk, false);
+        out.levelNo->hAlign = eng::HAlign::Left;
+        auto& line = card->addComponent<CaptionAndNumber>();
+        line.caption = cap.getComponent<eng::Label>();
+        line.number = out.levelNo;
         pillButton("NextBtn", *card, "green", "NEXT", {0.5f, 0}, {200, 65}, [](Manager& m) { m.InstPlatformNext(); },
                    {320, 130});
         iconButton("RestartBtn", *card, "orange", "restart", {0.5f, 0}, {-60, 65}, [](Manager& m) { m.RestartAll(); }, 130);
