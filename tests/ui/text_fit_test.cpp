@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Log.h"
 #include "engine/Text.h"
 
 using namespace eng;
@@ -175,6 +176,12 @@ TEST(TextFit, NothingToFitLeavesTheTextAlone) {
     }
     EXPECT_EQ(fitText("", st, TextFit::Wrap, {100, 100}, 10).text, "");
     EXPECT_EQ(fitText("A VERY LONG TEXT", st, TextFit::None, {10, 10}, 10).text, "A VERY LONG TEXT");
+    // Without a font nothing can be measured: the text is kept, not cut to nothing.
+    setLogEcho(false);
+    setFontFileOverride("/nonexistent/font.ttf");
+    EXPECT_EQ(fitText("A VERY LONG TEXT", st, TextFit::Shrink, {10, 10}, 10).text, "A VERY LONG TEXT");
+    setFontFileOverride("");
+    EXPECT_TRUE(fontAvailable(true));
 }
 
 TEST(TextFit, LongTextsAreCutAndWrappedWhole) {
