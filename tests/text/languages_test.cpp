@@ -84,9 +84,9 @@ TEST(LanguageTables, EveryTableHasTheEnglishKeysAndOnlyThose) {
 
     for (const Languages::Language& lang : Languages::all()) {
         SCOPED_TRACE(lang.table());
-        std::vector<std::string> issues;
-        const std::vector<Entry> entries = readStrict(lang.table(), issues);
-        for (const std::string& p : issues) ADD_FAILURE() << p;
+        std::vector<std::string> faults;
+        const std::vector<Entry> entries = readStrict(lang.table(), faults);
+        for (const std::string& p : faults) ADD_FAILURE() << p;
         std::set<std::string> seen;
         for (const Entry& e : entries) {
             EXPECT_TRUE(seen.insert(e.key).second) << "key twice: " << e.key;
@@ -127,8 +127,8 @@ TEST(LanguageTables, TheFontHasEveryCharacter) {
     ASSERT_TRUE(eng::fontAvailable(true));
     for (const Languages::Language& lang : Languages::all()) {
         SCOPED_TRACE(lang.table());
-        std::vector<std::string> issues;
-        std::vector<Entry> entries = readStrict(lang.table(), issues);
+        std::vector<std::string> faults;
+        std::vector<Entry> entries = readStrict(lang.table(), faults);
         entries.push_back({"own name", lang.name});
         for (const Entry& e : entries)
             for (bool bold : {true, false}) {
