@@ -314,7 +314,7 @@ void buildQuitPanel(eng::GameObject& canvas, Panels& out) {
     {
         ribbon(*card, "Quit Topple?", true, 700);
         eng::GameObject& l = node("QuitText", *card, {0.5f, 0.5f}, {0, 50}, {760, 100});
-        fitWidth(text(l, "Your progress is saved.", 40, kInk), 760);
+        runningText(l, "Your progress is saved.", 40, kInk);
         pillButton("StayBtn", *card, "green", "STAY", {0.5f, 0}, {-170, 80}, [](Manager& m) { m.StayInGame(); },
                    {300, 120})
             .getComponent<eng::Button>()

@@ -92,7 +92,7 @@ TEST_F(Keyboard, TabReachesEveryButtonOfEachPanelAndNothingUnderIt) {
         {"start screen", "",
          {"PlayBtn", "LevelsBtn", "SettingsBtn", "InfoBtn", "LeaderboardBtn", "ShareBtn", "RateUsBtn", "LogInBtn"}},
         {"level select", "click LevelsBtn\nwait 0.5", levelSelect},
-        {"settings", "click SettingsBtn", {"SoundOnBtn", "SettingsCloseBtn"}},
+        {"settings", "click SettingsBtn", {"SoundOnBtn", "LanguageBtn", "SettingsCloseBtn"}},
         {"info", "click InfoBtn", {"InfoCloseBtn"}},
         {"quit prompt", "key back", {"StayBtn", "QuitBtn"}},
         {"playing", "click PlayBtn\nwait 1", {"PauseBtn"}},
