@@ -1,6 +1,7 @@
 # Installing and packaging: the game and the level verifier, their content under
 # share/topple, the desktop entry, the icon theme's PNGs and the AppStream metainfo; `cpack`
-# (`make package`) turns the same install into a .deb.
+# (`make package`) turns the same install into a .deb. Also the tests of the game as a desktop
+# program: the install, the package, and the real window on an X server.
 
 include(GNUInstallDirs)
 
@@ -74,4 +75,8 @@ if(TOPPLE_TESTS)
   endforeach()
   # Both install from the same build folder, and cpack stages its own copy: one at a time.
   set_tests_properties(packaging_install packaging_deb PROPERTIES RESOURCE_LOCK topple_install)
+  # The real window on a bare X server: fullscreen without a window manager, and its memory.
+  add_test(NAME window_fullscreen_xvfb COMMAND bash ${CMAKE_SOURCE_DIR}/tests/window/fullscreen_test.sh
+           $<TARGET_FILE:topple>)
+  set_tests_properties(window_fullscreen_xvfb PROPERTIES LABELS window TIMEOUT 60 SKIP_RETURN_CODE 77)
 endif()
