@@ -24,6 +24,7 @@
 
 namespace eng {
 class AudioClip;
+class Camera;
 class AudioSource;
 class Label;
 class UIImage;
@@ -81,6 +82,11 @@ public:
     eng::Ref<eng::GameObject> SettingsPanel, SoundOnBtn, SoundOffBtn, RatePanel, InfoPanel;
     /// The pause button.
     eng::Ref<eng::GameObject> PauseBtn;
+    /// The pause panel's resume button (shown on the restart panel only while paused).
+    eng::Ref<eng::GameObject> ResumeBtn;
+    /// A level button's earned star and the empty slot shown for the stars a won level lacks.
+    const eng::Sprite* LevelStar = nullptr;
+    const eng::Sprite* LevelStarEmpty = nullptr;
     /// The flying extra ball.
     eng::Template ExtraBall;
     /// The plus-one badge.
@@ -129,6 +135,8 @@ public:
     static inline int TotalBallsCurrent = 0;
     /// The current level, 0-based.
     static inline int PlatformNo = 0;
+    /// Half the height the camera shows, world units, when a level is laid out.
+    static constexpr float kViewHalfHeight = 5.0f;
 
     // ---- Engine hooks --------------------------------------------------------------------------
     /// Claims the singleton, reads the saved level, shows the start screen, asks for a banner.
@@ -194,8 +202,13 @@ public:
     void DestroyLevelsImgs();
 
     // ---- Menus ---------------------------------------------------------------------------------
-    /// Restart panel titled "PAUSE"; hides the reward button.
+    /// Restart panel titled "PAUSE" with its resume button; hides the reward button, cancels an
+    /// aim and stops game time (time scale 0) until the panel goes.
     void PauseMenu();
+    /// Closes the pause panel and lets game time run on from where it stopped.
+    void ResumeGame();
+    /// Whether the pause panel holds game time stopped.
+    bool paused() const { return paused_; }
     /// Toggles the settings panel.
     void SettingsOnOff();
     /// Toggles the info panel.
@@ -245,7 +258,25 @@ private:
     bool isActive(const eng::Ref<eng::GameObject>& o) const;
     void setRestartTitle(const std::string& text);
 
+    /// Places the four walls around the screen `cam` shows.
+    void placeWalls(const eng::Camera& cam);
+    /// Lays the next level out for the screen as it is now: the camera back to its own size, the
+    /// screen frame p and the walls from the current screen.
+    void fitScreen();
+    /// While a level laid out for another screen shape is played, widens the camera's view so
+    /// that everything the layout placed stays in view (until the next level start).
+    void keepLevelInView();
+    /// A level is being played: it exists and no panel or menu covers it.
+    bool playing() const;
+    /// Game time runs again (the pause panel went, by any path).
+    void endPause();
+    /// Removes what the last level left in the scene: its balls and decals.
+    void clearLevelLeftovers();
+
     bool claimed_ = false;
+    bool paused_ = false;
+    /// The screen size (pixels) the current level was laid out for.
+    int laidOutWidth_ = 0, laidOutHeight_ = 0;
     /// Level instance that Home asked DestroyPlatform to remove.
     eng::Ref<eng::GameObject> homeLevel_;
 };
