@@ -82,6 +82,10 @@ public:
     eng::Ref<eng::GameObject> SettingsPanel, SoundOnBtn, SoundOffBtn, RatePanel, InfoPanel;
     /// The pause button.
     eng::Ref<eng::GameObject> PauseBtn;
+    /// The goal display at the top of the screen while a level is played (its rect is the HUD's
+    /// room for it), with the level's number and its bottles knocked out of those needed.
+    eng::Ref<eng::GameObject> LevelGoal;
+    eng::Ref<eng::Label> GoalLevelText, GoalCountText;
     /// The pause panel's resume button (shown on the restart panel only while paused).
     eng::Ref<eng::GameObject> ResumeBtn;
     /// A level button's earned star and the empty slot shown for the stars a won level lacks.
@@ -189,6 +193,11 @@ public:
     /// Destroys every child of StarsTrans.
     void DestroyStarsImgs();
 
+    // ---- Goal ----------------------------------------------------------------------------------
+    /// Shows the goal display while a level is played ("LEVEL n" and fallen / needed), hides it
+    /// otherwise; a count that went up pops. Runs every frame.
+    void DisplayGoal();
+
     // ---- Level select --------------------------------------------------------------------------
     /// Opens the level select.
     void Levels();
@@ -275,6 +284,10 @@ private:
 
     bool claimed_ = false;
     bool paused_ = false;
+    /// The goal as shown: the level instance it is for, bottles needed and fallen, the pop.
+    eng::Ref<eng::GameObject> goalLevel_;
+    int goalNeeded_ = 0, goalShown_ = -1;
+    float goalPop_ = 0;
     /// The screen size (pixels) the current level was laid out for.
     int laidOutWidth_ = 0, laidOutHeight_ = 0;
     /// Level instance that Home asked DestroyPlatform to remove.

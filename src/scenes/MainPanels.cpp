@@ -17,17 +17,26 @@ using namespace widgets;
 namespace {
 
 /// The middle of the restart card: the extra-ball hint while the reward button shows, else a
-/// picture with a line for the title ("Out of balls!" on a failure, the level on a pause).
+/// picture with a line for the title ("Out of balls!" on a failure, the level on a pause). Its
+/// bottom row: resume (only while the game is paused), restart, levels and home.
 class RestartCardLook : public eng::Behaviour {
 public:
     eng::Ref<eng::Label> title, messageText;
-    eng::Ref<eng::GameObject> reward, hint, message;
+    eng::Ref<eng::GameObject> reward, hint, message, resume;
+    /// The row without resume, right to left: restart, levels, home.
+    std::vector<eng::Ref<eng::UIRect>> row;
     void onEnable() override { refresh(); }
     void update() override { refresh(); }
     void refresh() {
         bool offered = reward && reward->activeSelf();
         if (hint) hint->setActive(offered);
         if (message) message->setActive(!offered);
+        const bool paused = Manager::instance && Manager::instance->paused();
+        if (resume) resume->setActive(paused);
+        // Buttons 160 apart about the middle: three, or four with resume on the right.
+        const float first = paused ? 80.0f : 160.0f;
+        for (std::size_t i = 0; i < row.size(); ++i)
+            if (row[i]) row[i]->anchoredPosition.x = first - 160.0f * float(i);
         if (!messageText) return;
         bool failed = title && title->text == TextManager::GetText("FAILED");
         messageText->text = failed ? TextManager::GetText("Out of balls!")
@@ -174,18 +183,23 @@ void buildRestartPanel(eng::GameObject& canvas, Panels& out) {
         // The caption moves right of the icon.
         if (auto* caption = rewardBtn->transform().child(0)->gameObject().getComponent<eng::UIRect>())
             caption->place({0.5f, 0.5f}, {46, 6}, {320, 120});
-        iconButton("RestartBtn", *card, "green", "restart", {0.5f, 0}, {160, 55}, [](Manager& m) { m.RestartAll(); });
-        iconButton("LevelsBtn", *card, "blue", "levels", {0.5f, 0}, {0, 55},
-                   [](Manager& m) {
-                       if (m.RestartGO) m.RestartGO->setActive(false);
-                       m.Levels();
-                   });
-        iconButton("HomeBtn", *card, "blue", "home", {0.5f, 0}, {-160, 55},
-                   [](Manager& m) {
-                       if (m.RestartGO) m.RestartGO->setActive(false);
-                       if (m.PauseBtn) m.PauseBtn->setActive(false);
-                       m.Home();
-                   });
+        look.resume = &iconButton("ResumeBtn", *card, "green", "play", {0.5f, 0}, {240, 55},
+                                  [](Manager& m) { m.ResumeGame(); });
+        eng::GameObject& restartBtn =
+            iconButton("RestartBtn", *card, "orange", "restart", {0.5f, 0}, {160, 55}, [](Manager& m) { m.RestartAll(); });
+        eng::GameObject& levelsBtn = iconButton("LevelsBtn", *card, "blue", "levels", {0.5f, 0}, {0, 55},
+                                                [](Manager& m) {
+                                                    if (m.RestartGO) m.RestartGO->setActive(false);
+                                                    m.Levels();
+                                                });
+        eng::GameObject& homeBtn = iconButton("HomeBtn", *card, "blue", "home", {0.5f, 0}, {-160, 55},
+                                              [](Manager& m) {
+                                                  if (m.RestartGO) m.RestartGO->setActive(false);
+                                                  if (m.PauseBtn) m.PauseBtn->setActive(false);
+                                                  m.Home();
+                                              });
+        for (eng::GameObject* b : {&restartBtn, &levelsBtn, &homeBtn}) look.row.push_back(b->getComponent<eng::UIRect>());
+        out.resumeBtn = look.resume.get();
     }
     restartPanel.setActive(false);
     out.restartPanel = &restartPanel;

@@ -191,6 +191,7 @@ void Manager::clearLevelLeftovers() {
 
 void Manager::update() {
     keepLevelInView();
+    DisplayGoal();
     // However the pause panel went (restart, levels, home, a host callback), time runs again.
     if (paused_ && !isActive(RestartGO)) endPause();
     // The player has left the game (another window, minimised, the app in the background).
