@@ -71,7 +71,7 @@
 // | level_tile_locked             | 180 × 180 px      | locked level button, lock included       |
 // | marker                        | 48 × 48 px        | small badge dot on a level button        |
 // | progress_frame / progress_fill| 820 × 70 px       | loading bar frame and its fill           |
-// | hint_hand                     | 1.3 × 1.56        | pointing hand of the aiming hint; pivot  |
+// | hint_hand                     | 1.3 × 1.64        | pointing hand of the aiming hint; pivot  |
 // |                               |                   | at the fingertip (0.32, 0.95)            |
 // | hint_ring                     | 0.9 × 0.9         | ripple where the hint's hand presses     |
 // | plain                         | 1 × 1             | white square: tint it for a flat fill    |

@@ -9,7 +9,7 @@ namespace game::art {
 
 namespace {
 
-/// The hand's parts in its design box (200 × 240, y down): the index finger pointing up, the
+/// The hand's parts in its design box (200 × 252, y down): the index finger pointing up, the
 /// curled fingers, the palm, the thumb. Its fingertip, the point that presses, is at (64, 12).
 std::vector<Path> handParts() {
     std::vector<Path> parts;
@@ -57,14 +57,14 @@ void drawRing(Painter& p) {
 void drawPlate(Painter& p) {
     Path plate = Path::roundRect(4, 4, 252, 132, 30);
     p.fill(plate, vgrad(4, 136, rgb(0x1A2640, 0.62f), rgb(0x0C1222, 0.62f)));
-    p.stroke(plate, 3, rgb(0xFFFFFF, 0.3f));
+    p.stroke(plate, 4, rgb(0xE8EEF8, 0.9f));
 }
 
 }  // namespace
 
 void addHintArt(std::vector<ArtEntry>& out) {
     // World sprites: the hand is 1.3 units wide; its pivot is the fingertip.
-    addSprite(out, "hint_hand", 200, 240, 200 / 1.3f, {64.0f / 200, 1 - 12.0f / 240}, 200, 240, drawHand);
+    addSprite(out, "hint_hand", 200, 252, 200 / 1.3f, {64.0f / 200, 1 - 12.0f / 252}, 200, 252, drawHand);
     addSprite(out, "hint_ring", 120, 120, 120 / 0.9f, {0.5f, 0.5f}, 120, 120, drawRing);
     addSprite(out, "plain", 8, 8, 8, {0.5f, 0.5f}, 8, 8, [](Painter& p) { p.fill(Path::rect(0, 0, 8, 8), rgb(0xFFFFFF)); });
     addUI(out, "hud_plate", 260, 140, drawPlate);

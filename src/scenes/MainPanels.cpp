@@ -231,12 +231,15 @@ void buildInfoPanel(eng::GameObject& canvas, Panels& out) {
     eng::GameObject& infoPanel = dialog("InfoPanel", canvas, "panel", {1160, 560}, &card);
     {
         ribbon(*card, "HOW TO PLAY", true, 620);
-        const char* lines[] = {"Drag back from the slingshot to aim, then let go to shoot.",
-                               "Knock the bottles off their platforms onto the ground.",
+        // What really works: a press anywhere in the open aims (pulling back from the slingshot
+        // itself, by the screen's edge, leaves too little room for power).
+        const char* lines[] = {"Press anywhere on the field and pull back to aim, then let go to shoot.",
+                               "The farther you pull, the harder the shot: the dots turn orange.",
+                               "Knock the bottles the level asks for onto the ground.",
                                "The fewer balls you use, the more stars you earn."};
-        for (int i = 0; i < 3; ++i) {
-            eng::GameObject& l = node("InfoLine" + eng::formatInt(i + 1), *card, {0.5f, 0.5f}, {0, 60 - 100.0f * i},
-                                      {1020, 100});
+        for (int i = 0; i < 4; ++i) {
+            eng::GameObject& l = node("InfoLine" + eng::formatInt(i + 1), *card, {0.5f, 0.5f}, {0, 85 - 85.0f * i},
+                                      {1020, 85});
             fitWidth(text(l, lines[i], 38, kInk), 1020);
         }
         iconButton("InfoCloseBtn", *card, "orange", "close", {1, 1}, {-45, -45}, [](Manager& m) { m.ShowInfo(); }, 110);
