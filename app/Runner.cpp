@@ -264,6 +264,9 @@ public:
         j["frame"] = eng::Time::frameCount();
         j["time"] = eng::Time::time();
         j["scene"] = eng::activeSceneName();
+        const eng::Camera& cam = eng::mainCamera();
+        j["camera"] = {{"size", {cam.pixelWidth(), cam.pixelHeight()}}, {"halfHeight", cam.orthographicSize},
+                       {"timeScale", eng::Time::timeScale()}};
         auto& objects = j["objects"] = nlohmann::json::array();
         for (eng::GameObject* o : eng::allObjects(true)) {
             eng::Vec3 p = o->transform().position();
