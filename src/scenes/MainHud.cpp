@@ -68,6 +68,7 @@ Hud buildHud() {
         // The player's leaderboard picture beside it (the leaderboard icon until one arrives).
         eng::GameObject& frame = node("LeaderFrame", playScreen, {0, 1}, {120, -90}, {110, 110});
         image(frame, "button_round_blue").raycastTarget = false;
+        frame.addComponent<NeedsHost>();
         eng::GameObject& pic = node("ImageForLeaderboard", frame, {0.5f, 0.5f}, {0, 3}, {70, 70});
         out.leaderImage = &image(pic, "icon_leaderboard");
         out.leaderImage->preserveAspect = true;
