@@ -64,7 +64,8 @@ Hud buildHud() {
                                         [](Manager& m) { m.LogIn(); });
         logIn.addComponent<NeedsHost>();
         out.playerName = &text(node("PlayerName", logIn, {0.5f, 0.5f}, {0, 6}, {340, 90}), "Log In", 40, kWhite, false);
-        out.playerName->gameObject().addComponent<FitLabel>().baseSize = 40;
+        // A long name is drawn smaller, then cut with an ellipsis.
+        out.playerName->minFontSize = 26;
         // The player's leaderboard picture beside it (the leaderboard icon until one arrives).
         eng::GameObject& frame = node("LeaderFrame", playScreen, {0, 1}, {120, -90}, {110, 110});
         image(frame, "button_round_blue").raycastTarget = false;
