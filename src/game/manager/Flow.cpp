@@ -100,6 +100,7 @@ void Manager::awake() {
 void Manager::start() { StartRoutine(StartSequence(), "StartSequence"); }
 
 void Manager::onDestroy() {
+    endPause();  // a scene that goes while paused must not leave game time stopped
     if (claimed_ && instance.get() == this) instance.reset();
 }
 
