@@ -1,7 +1,7 @@
 // What a player meets, played through the headless runner: a resize before and during a level,
 // the pause and its resume, the back key on a result panel, a panel opening during an aim,
 // leaving a level with balls in play, the goal display, the level select's stars, the buttons
-// that need a host, and the failure card's first frame. One table row per case: a saved store to
+// that need a host, the first level's aiming hint and the failure card's first frame. One table row per case: a saved store to
 // start from, the script, and what the dumps must show.
 
 #include <gtest/gtest.h>
@@ -327,6 +327,23 @@ const Case kCases[] = {
          EXPECT_TRUE(e["sounds"].empty()) << "no click sound";
          EXPECT_FALSE(e["settings"].contains("Rated")) << "no change of state";
          EXPECT_TRUE(shown(e, "playScreen"));
+     }},
+    {"the first level shows how to aim until its first shot, and no other level does",
+     {{"LevelUnlocked5", 1}},
+     [](Play& p) {
+         p.toLevel();
+         EXPECT_TRUE(shown(p.dump(), "HintHand"));
+         p.lines({"press 1300 560", "move 1280 545"});  // a touch that draws nothing
+         EXPECT_FALSE(shown(p.dump(), "HintHand")) << "aside while the finger is down";
+         p.lines({"release", "frames 2"});
+         EXPECT_TRUE(shown(p.dump(), "HintHand")) << "back when the press made no shot";
+         p.shootNearestBottle();
+         p.lines({"frames 2"});
+         EXPECT_FALSE(shown(p.dump(), "HintHand")) << "gone after the first shot";
+         p.lines({"click PauseBtn", "click LevelsBtn", "frames 2", "click Level6", "wait 1.5"});
+         Json d = p.dump();
+         EXPECT_EQ(textOf(d, "GoalLevel"), "LEVEL 6");
+         EXPECT_FALSE(shown(d, "HintHand"));
      }},
     {"the failure card reads \"Out of balls!\" from its first frame",
      {},
