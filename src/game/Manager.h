@@ -1,15 +1,17 @@
 #pragma once
 // The game manager: one behaviour of the main scene, reachable as Manager::instance. It owns the
-// level flow (start, next, restart, home, back key), the level select, the menus, the ball
-// icons and the extra ball, the stars of the next-level panel, the background themes, the
-// walls, the sling facing, and plays every sound and music track of the game.
+// level flow (start, next, restart, home, back key, the pause that stops game time), the level
+// select, the menus, the ball icons and the extra ball, the stars of the next-level panel, the
+// goal display, the background themes, the walls and the screen frame each level is laid out
+// in, the sling facing, and plays every sound and music track of the game.
 //
 // Public fields are scene references set by the scene builder; a missing reference is logged
 // once and the step that needs it is skipped. The methods listed in methods() are addresses:
 // delayed calls, routines and scene controls reach them by name.
 //
 // The methods are defined in game/manager/, one file per section below: Flow.cpp (engine hooks,
-// level flow), Ammunition.cpp, Stars.cpp, LevelSelect.cpp, Menus.cpp, Sound.cpp, Decals.cpp.
+// level flow), Ammunition.cpp, Stars.cpp, Goal.cpp, LevelSelect.cpp, Menus.cpp, Sound.cpp,
+// Decals.cpp.
 // Code below the game reaches the manager through game/ManagerLink.h only.
 
 #include <memory>
