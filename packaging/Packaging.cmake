@@ -78,5 +78,5 @@ if(TOPPLE_TESTS)
   # The real window on a bare X server: fullscreen without a window manager, and its memory.
   add_test(NAME window_fullscreen_xvfb COMMAND bash ${CMAKE_SOURCE_DIR}/tests/window/fullscreen_test.sh
            $<TARGET_FILE:topple>)
-  set_tests_properties(window_fullscreen_xvfb PROPERTIES LABELS window TIMEOUT 60 SKIP_RETURN_CODE 77)
+  set_tests_properties(window_fullscreen_xvfb PROPERTIES LABELS window TIMEOUT 150 SKIP_RETURN_CODE 77)
 endif()

@@ -18,6 +18,7 @@ void Input::touchMove(int id, Vec2 px) { queue_.push_back({Ev::TMove, id, px, Ke
 void Input::touchUp(int id, Vec2 px) { queue_.push_back({Ev::TUp, id, px, Key::Back}); }
 void Input::touchCancel(int id) { queue_.push_back({Ev::TCancel, id, {}, Key::Back}); }
 void Input::keyDown(Key k) { queue_.push_back({Ev::KeyDown, 0, {}, k}); }
+void Input::loseFocus() { queue_.push_back({Ev::FocusLost, 0, {}, Key::Back}); }
 
 void Input::reset() {
     queue_.clear();
@@ -25,6 +26,7 @@ void Input::reset() {
     keysDown_ = 0;
     mouse_ = false;
     aim_ = {};
+    focusLost_ = false;
     touches_.clear();
     primaryFinger_ = -1;
 }
@@ -32,6 +34,7 @@ void Input::reset() {
 void Input::beginFrame() {
     down_ = up_ = false;
     keysDown_ = 0;
+    focusLost_ = false;
     // Touches that ended last frame are gone; the others are stationary until they move.
     std::erase_if(touches_, [](const Touch& t) {
         return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled;
@@ -111,6 +114,7 @@ void Input::beginFrame() {
             case Ev::KeyDown:
                 keysDown_ |= bit(e.key);
                 break;
+            case Ev::FocusLost: focusLost_ = true; break;
         }
     }
 }

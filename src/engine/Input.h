@@ -43,6 +43,9 @@ public:
     bool pointerIsMouse() const { return mouse_; }
     /// A gamepad's aiming stick: x right, y up, length 0 (centred, within the dead zone) to 1.
     Vec2 aimStick() const { return aim_; }
+    /// Whether the game lost the player this frame: the window lost focus or was minimised, or
+    /// the app went to the background. A level being played pauses on it.
+    bool focusLost() const { return focusLost_; }
 
     // What the platform feeds.
     void pointerDown(Vec2 px);
@@ -55,6 +58,8 @@ public:
     void keyDown(Key k);
     /// The aiming stick's position (takes effect at once; it is a level, not an event).
     void setAimStick(Vec2 v) { aim_ = v; }
+    /// The window lost focus or was minimised, or the app went to the background.
+    void loseFocus();
 
     /// Applies queued events for a new frame (called by the engine).
     void beginFrame();
@@ -62,13 +67,14 @@ public:
     void reset();
 
 private:
-    enum class Ev { PDown, PMove, PUp, TDown, TMove, TUp, TCancel, KeyDown };
+    enum class Ev { PDown, PMove, PUp, TDown, TMove, TUp, TCancel, KeyDown, FocusLost };
     struct Event { Ev type; int id; Vec2 pos; Key key; };
     std::deque<Event> queue_;
     bool down_ = false, held_ = false, up_ = false;
     std::uint32_t keysDown_ = 0;  // bit k: Key k went down this frame
     bool mouse_ = false;
     Vec2 aim_;
+    bool focusLost_ = false;
     Vec2 pos_;
     std::vector<Touch> touches_;
     int primaryFinger_ = -1;

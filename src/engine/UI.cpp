@@ -482,9 +482,10 @@ struct UISystem::Impl {
     }
 
     static Button* firstOf(const std::vector<std::pair<Button*, Rect>>& list) {
+        Button* best = nullptr;
         for (auto& [b, r] : list)
-            if (b->preferredFocus) return b;
-        return list.empty() ? nullptr : list.front().first;
+            if (!best || b->focusPriority > best->focusPriority) best = b;
+        return best;
     }
 
     // The nearest button from `from` in direction `d` (unit, screen pixels y up), or nullptr.

@@ -236,8 +236,9 @@ public:
     Color disabledTint{150, 150, 150, 255};
     /// While the mouse is over it, or it has the keyboard focus, the element is drawn this much bigger.
     float highlightScale = 1.06f;
-    /// Takes the keyboard focus first when the focus comes to its panel.
-    bool preferredFocus = false;
+    /// When the focus comes to its panel it goes to the button of the highest priority (the
+    /// first in reading order among equals).
+    int focusPriority = 0;
     /// Corner radius of the focus ring, as a fraction of the shorter side (0.5: round or pill).
     float focusRoundness = 0.5f;
 
@@ -330,8 +331,8 @@ struct UIDrawCommand {
 /// focus to the nearest of them that way, Tab and Shift+Tab through them in reading order (rows
 /// from the top, each from the left), Enter and Space click the focused one. The first such key
 /// only shows the focus, a ring around the button; moving the mouse hides it again. When the
-/// focused button goes (its panel closed), the focus moves to the new panel's preferred or first
-/// button. The mouse highlights the button under it; touches do not.
+/// focused button goes (its panel closed), the focus moves to the new panel's button of the highest
+/// focusPriority. The mouse highlights the button under it; touches do not.
 class UISystem : public System {
 public:
     UISystem();

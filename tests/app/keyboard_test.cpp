@@ -89,14 +89,14 @@ TEST_F(Keyboard, TabReachesEveryButtonOfEachPanelAndNothingUnderIt) {
         std::string open;
         std::set<std::string> buttons;
     } cases[] = {
-        {"start screen", "",
-         {"PlayBtn", "LevelsBtn", "SettingsBtn", "InfoBtn", "LeaderboardBtn", "ShareBtn", "RateUsBtn", "LogInBtn"}},
+        // Without a host its buttons (leaderboard, share, rate, login) are shown unavailable.
+        {"start screen", "", {"PlayBtn", "LevelsBtn", "SettingsBtn", "InfoBtn"}},
         {"level select", "click LevelsBtn\nwait 0.5", levelSelect},
         {"settings", "click SettingsBtn", {"SoundOnBtn", "LanguageBtn", "SettingsCloseBtn"}},
         {"info", "click InfoBtn", {"InfoCloseBtn"}},
         {"quit prompt", "key back", {"StayBtn", "QuitBtn"}},
         {"playing", "click PlayBtn\nwait 1", {"PauseBtn"}},
-        {"pause", "click PlayBtn\nwait 1\nkey back", {"RestartBtn", "LevelsBtn", "HomeBtn"}},
+        {"pause", "click PlayBtn\nwait 1\nkey back", {"ResumeBtn", "RestartBtn", "LevelsBtn", "HomeBtn"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.panel);
@@ -113,7 +113,7 @@ TEST_F(Keyboard, TabReachesEveryButtonOfEachPanelAndNothingUnderIt) {
 TEST_F(Keyboard, ArrowsAndEnterPlayALevelWithoutTheMouse) {
     // Down shows the focus on PLAY; down again is LEVELS; Enter opens the level select, where
     // the focus starts on the level being played (1); right goes to the locked level 2 and left
-    // back; Enter starts level 1; Escape pauses, and the pause panel's restart button takes the focus.
+    // back; Enter starts level 1; Escape pauses, and the pause panel's resume button takes the focus.
     Played r = play("key down\ndump\nkey down\nkey enter\nwait 0.5\ndump\nkey right\nkey left\ndump\nkey enter\n"
                     "wait 1\ndump\nkey back\ndump");
     ASSERT_EQ(r.code, 0);
@@ -126,7 +126,7 @@ TEST_F(Keyboard, ArrowsAndEnterPlayALevelWithoutTheMouse) {
     EXPECT_EQ(r.dumps[3]["statics"]["Manager.PlatformNo"], 0);
     EXPECT_TRUE(active(r.dumps[3], "PauseBtn")) << "level 1 is being played";
     EXPECT_TRUE(active(r.dumps[4], "RestartGO"));
-    EXPECT_EQ(focusName(r.dumps[4]), "RestartBtn");
+    EXPECT_EQ(focusName(r.dumps[4]), "ResumeBtn");
 }
 
 TEST_F(Keyboard, WithoutAHostTheBackKeyOpensTheQuitPromptAndQuittingFlushes) {

@@ -68,13 +68,13 @@ TEST(UIFocus, KeysWalkTheButtonsThatCanBeClicked) {
 
 TEST(UIFocus, APanelTakesTheFocusAndGivesItBackWhenItCloses) {
     Grid g;
-    // A panel over the grid blocks it; its own buttons are the only ones left, Cancel preferred.
+    // A panel over the grid blocks it; its own buttons are the only ones left, Cancel first.
     UIRect& panel = g.s.element("Panel", {0, 0}, {0, 0}, {1920, 1080});
     panel.pivot = {0, 0};
     panel.gameObject().addComponent<UIImage>();
     Button& ok = g.s.button("Ok", {700, 300}, {200, 100}, &panel.gameObject());
     Button& cancel = g.s.button("Cancel", {1100, 300}, {200, 100}, &panel.gameObject());
-    cancel.preferredFocus = true;
+    cancel.focusPriority = 1;
     Button& off = g.s.button("Off", {900, 300}, {200, 100}, &panel.gameObject());
     off.interactable = false;
     int oks = 0;

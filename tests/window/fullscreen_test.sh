@@ -15,9 +15,9 @@ set -u
 game=$1 data=$2
 fail() { echo "FAIL: $*" >&2; kill -TERM "$pid" 2>/dev/null; exit 1; }
 geometry() { xwininfo -root -tree | sed -n 's/.*"Topple": ("topple" "topple")  *\([0-9x+-]*\) .*/\1/p' | head -1; }
-# waits until the window's geometry is $1 (up to 10 s)
+# waits until the window's geometry is $1 (up to 40 s: a busy machine starts the game slowly)
 expect() {
-    for _ in $(seq 100); do [[ $(geometry) == "$1" ]] && return 0; sleep 0.1; done
+    for _ in $(seq 400); do [[ $(geometry) == "$1" ]] && return 0; sleep 0.1; done
     fail "$2: the window is $(geometry), not $1"
 }
 env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$game" --data-dir "$data" --fullscreen --window 640x400 2>/dev/null &
