@@ -74,8 +74,8 @@ TEST_F(CommandLine, HelpAndVersionGoToStdoutAndSucceed) {
         EXPECT_EQ(r.err, "");
     }
     Ran help = run("topple", "--help");
-    for (const char* flag : {"--headless", "--seed", "--screen", "--data-dir", "--host-cmd", "--script", "--verbose",
-                             "--fullscreen", "--window", "--version"})
+    for (const char* flag : {"--headless", "--seed", "--screen", "--data-dir", "--host-cmd", "--script", "--realtime",
+                             "--verbose", "--fullscreen", "--window", "--version"})
         EXPECT_TRUE(has(help.out, flag)) << flag;
 }
 
@@ -115,7 +115,8 @@ TEST_F(CommandLine, WrongFlagsAndValuesAreRefusedWithTheReasonAndTheUsage) {
 
 TEST_F(CommandLine, GoodValuesRunHeadless) {
     for (const char* args : {"--headless --seed 0", "--headless --seed 4294967295 --screen 16x16",
-                             "--headless --screen=1280x720 --data-dir data --script -", "--headless --verbose"}) {
+                             "--headless --screen=1280x720 --data-dir data --script -", "--headless --verbose",
+                             "--headless --realtime"}) {
         SCOPED_TRACE(args);
         Ran r = run("topple", args, "frames 2\nquit\n");
         EXPECT_EQ(r.code, 0) << r.err;
