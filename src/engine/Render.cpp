@@ -218,6 +218,7 @@ struct Renderer::Impl {
     std::unique_ptr<Backend> software;  // screenshots
     bool drawing = false;
     FrameStats stats;
+    std::uint64_t presented = 0;
 
     struct SortItem {
         int order;
@@ -592,6 +593,8 @@ bool Renderer::drawingFrame() const { return impl_->drawing; }
 
 const Renderer::FrameStats& Renderer::lastFrameStats() const { return impl_->stats; }
 
+std::uint64_t Renderer::framesPresented() const { return impl_->presented; }
+
 void Renderer::lateUpdate() {
     const float dt = Time::deltaTime();
     auto animators = enabledAnimators();  // a pose change may enable or disable others
@@ -608,6 +611,7 @@ void Renderer::render() {
     I.submit(*I.window, clearColor);
     I.drawing = false;
     SDL_RenderPresent(I.window->sdl);
+    ++I.presented;
 }
 
 Image Renderer::captureFrame() {
