@@ -1,9 +1,12 @@
 // The sprite registry and the atlas: recipes are drawn on first need and shelf-packed into
-// square pages, each sprite surrounded by a border that repeats its edge pixels so that
-// filtered sampling never picks up a neighbour.
+// pages 2048 wide that grow downward only as far as their shelves reach, each sprite surrounded
+// by a border that repeats its edge pixels so that filtered sampling never picks up a neighbour.
+// A recipe's pixels are freed once packed (the recipe can draw them again); the art scale draws
+// recipes smaller when the screen needs fewer pixels. Runtime sprites keep their image.
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <chrono>
 #include <exception>
@@ -12,6 +15,10 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "engine/Format.h"
 #include "engine/Log.h"
@@ -24,8 +31,10 @@ namespace {
 struct Entry {
     std::unique_ptr<Sprite> sprite;
     SpriteRecipe recipe;
-    std::unique_ptr<Image> image;  // drawn pixels, once drawn
+    std::unique_ptr<Image> image;  // pixels to pack: drawn at the art scale (a runtime sprite's own)
+    std::unique_ptr<Image> full;   // drawn at the registered size for spriteImage(), on demand
     bool packed = false;
+    bool failureLogged = false;    // a failing recipe is reported once
 };
 
 struct Registry {
@@ -34,6 +43,8 @@ struct Registry {
     std::unordered_set<std::string> reportedMissing;
     std::vector<AtlasPage> pages;
     std::size_t pendingCount = 0;  // entries not packed yet
+    float scale = 1.0f;
+    std::uint64_t pageVersion = 0;  // versions never repeat, even across repacks
 };
 
 Registry& reg() {
@@ -51,6 +62,8 @@ Entry& entryFor(std::string&& name) {
         if (e.packed) ++R.pendingCount;
         e.packed = false;
         e.image.reset();
+        e.full.reset();
+        e.failureLogged = false;
         e.sprite->page = -1;
         return e;
     }
@@ -86,32 +99,39 @@ void bleedEdges(Image& img) {
         }
 }
 
-/// Draws the entry's recipe into a fresh image; returns what went wrong ("" when nothing did).
-/// Runs on worker threads: touches nothing but the entry.
-std::string drawEntryQuietly(Entry& e) {
-    if (e.image) return {};
-    e.image = std::make_unique<Image>(e.sprite->width, e.sprite->height);
+/// Draws the entry's recipe into a fresh w×h image; returns what went wrong ("" when nothing
+/// did). Runs on worker threads: touches nothing but the entry.
+std::string drawRecipe(const Entry& e, int w, int h, std::unique_ptr<Image>& out) {
+    out = std::make_unique<Image>(w, h);
     if (!e.recipe) return {};
     std::string error;
     try {
-        e.recipe(*e.image);
+        e.recipe(*out);
     } catch (const std::exception& ex) {
         error = std::string("recipe failed: ") + ex.what();
     } catch (...) {
         error = "recipe failed";
     }
-    if (e.image->width != e.sprite->width || e.image->height != e.sprite->height ||
-        e.image->pixels.size() != std::size_t(e.sprite->width) * std::size_t(e.sprite->height)) {
+    if (out->width != w || out->height != h || out->pixels.size() != std::size_t(w) * std::size_t(h)) {
         error = "recipe changed the image size; using a blank image";
-        *e.image = Image(e.sprite->width, e.sprite->height);
+        *out = Image(w, h);
     }
-    bleedEdges(*e.image);
+    bleedEdges(*out);
     return error;
 }
 
-void drawEntry(Entry& e) {
-    std::string error = drawEntryQuietly(e);
-    if (!error.empty()) log("Sprite '" + e.sprite->name + "': " + error);
+/// The size a recipe is drawn at in the atlas at `scale`.
+void scaledSize(const Sprite& s, float scale, int& w, int& h) {
+    w = std::max(1, int(std::lround(float(s.width) * scale)));
+    h = std::max(1, int(std::lround(float(s.height) * scale)));
+}
+
+/// Draws what the atlas packs for the entry (runtime sprites already have it).
+std::string drawEntryQuietly(Entry& e, float scale) {
+    if (e.image) return {};
+    int w = 0, h = 0;
+    scaledSize(*e.sprite, e.recipe ? scale : 1.0f, w, h);
+    return drawRecipe(e, w, h, e.image);
 }
 
 /// Draws the recipes of `todo` on worker threads (each recipe only draws into its own image),
@@ -129,13 +149,13 @@ void drawEntries(Registry& R, const std::vector<std::size_t>& todo) {
         return sa.width * sa.height > sb.width * sb.height;
     });
     if (workers <= 1) {
-        for (std::size_t k = 0; k < todo.size(); ++k) errors[k] = drawEntryQuietly(R.entries[todo[k]]);
+        for (std::size_t k = 0; k < todo.size(); ++k) errors[k] = drawEntryQuietly(R.entries[todo[k]], R.scale);
     } else {
         std::atomic<std::size_t> next{0};
         auto work = [&] {
             for (std::size_t j; (j = next.fetch_add(1)) < order.size();) {
                 const std::size_t k = order[j];
-                errors[k] = drawEntryQuietly(R.entries[todo[k]]);
+                errors[k] = drawEntryQuietly(R.entries[todo[k]], R.scale);
             }
         };
         std::vector<std::thread> pool;
@@ -143,8 +163,12 @@ void drawEntries(Registry& R, const std::vector<std::size_t>& todo) {
         work();
         for (auto& t : pool) t.join();
     }
-    for (std::size_t k = 0; k < todo.size(); ++k)
-        if (!errors[k].empty()) log("Sprite '" + R.entries[todo[k]].sprite->name + "': " + errors[k]);
+    for (std::size_t k = 0; k < todo.size(); ++k) {
+        Entry& e = R.entries[todo[k]];
+        if (errors[k].empty() || e.failureLogged) continue;
+        log("Sprite '" + e.sprite->name + "': " + errors[k]);
+        e.failureLogged = true;
+    }
 }
 
 AtlasPage newPage(int w, int h, bool dedicated) {
@@ -172,6 +196,15 @@ void blitExtruded(AtlasPage& page, const Image& img, int x, int y, int pad) {
     }
 }
 
+/// Makes a shared page at least `rows` tall (in steps of 64 rows, at most a square page). Rows
+/// are added below, so what is packed keeps its place.
+void growPage(AtlasPage& p, int rows) {
+    if (rows <= p.pixels.height) return;
+    const int h = std::min(kAtlasPageSize, (rows + 63) / 64 * 64);
+    p.pixels.pixels.resize(std::size_t(p.pixels.width) * std::size_t(h), 0u);
+    p.pixels.height = h;
+}
+
 /// Finds room for a w×h block (padding included) on a shared page, opening one when needed.
 int placeOnShelves(Registry& R, int w, int h, int& outX, int& outY) {
     for (std::size_t i = 0; i < R.pages.size(); ++i) {
@@ -183,32 +216,35 @@ int placeOnShelves(Registry& R, int w, int h, int& outX, int& outY) {
             p.shelfX = 0;
             p.shelfHeight = 0;
         }
-        if (p.shelfY + h > size) continue;
+        if (p.shelfY + h > kAtlasPageSize) continue;
         if (p.shelfX + w > size) continue;
         outX = p.shelfX;
         outY = p.shelfY;
         p.shelfX += w;
         p.shelfHeight = std::max(p.shelfHeight, h);
+        growPage(p, p.shelfY + p.shelfHeight);
         return int(i);
     }
-    R.pages.push_back(newPage(kAtlasPageSize, kAtlasPageSize, false));
+    R.pages.push_back(newPage(kAtlasPageSize, 0, false));
     AtlasPage& p = R.pages.back();
     outX = 0;
     outY = 0;
     p.shelfX = w;
     p.shelfHeight = h;
+    growPage(p, h);
     return int(R.pages.size() - 1);
 }
 
 void ensureWhiteBlock(Registry& R) {
     if (!R.pages.empty()) return;
-    R.pages.push_back(newPage(kAtlasPageSize, kAtlasPageSize, false));
+    R.pages.push_back(newPage(kAtlasPageSize, 0, false));
     AtlasPage& p = R.pages.back();
+    growPage(p, kWhiteBlock + 2);
     for (int y = 0; y < kWhiteBlock; ++y)
         for (int x = 0; x < kWhiteBlock; ++x) p.pixels.pixels[std::size_t(y) * kAtlasPageSize + x] = 0xFFFFFFFFu;
     p.shelfX = kWhiteBlock + 2;
     p.shelfHeight = kWhiteBlock + 2;
-    ++p.version;
+    p.version = ++R.pageVersion;
 }
 
 }  // namespace
@@ -265,8 +301,13 @@ const Image* spriteImage(const Sprite* sprite) {
     auto it = R.byName.find(sprite->name);
     if (it == R.byName.end() || R.entries[it->second].sprite.get() != sprite) return nullptr;
     Entry& e = R.entries[it->second];
-    drawEntry(e);
-    return e.image.get();
+    if (!e.recipe) return e.image.get();  // a runtime sprite keeps its image
+    if (!e.full) {
+        std::string error = drawRecipe(e, sprite->width, sprite->height, e.full);
+        if (!error.empty() && !e.failureLogged) log("Sprite '" + sprite->name + "': " + error);
+        e.failureLogged = e.failureLogged || !error.empty();
+    }
+    return e.full.get();
 }
 
 std::vector<const Sprite*> allSprites() {
@@ -293,7 +334,9 @@ int buildAtlas() {
     for (std::size_t i : todo) {
         Entry& e = R.entries[i];
         Sprite& s = *e.sprite;
-        const int bw = s.width + 2 * pad, bh = s.height + 2 * pad;
+        s.texWidth = e.image->width;
+        s.texHeight = e.image->height;
+        const int bw = s.texWidth + 2 * pad, bh = s.texHeight + 2 * pad;
         int page = -1, x = 0, y = 0;
         if (bw > kAtlasPageSize || bh > kAtlasPageSize) {
             R.pages.push_back(newPage(bw, bh, true));
@@ -303,20 +346,46 @@ int buildAtlas() {
         }
         AtlasPage& p = R.pages[std::size_t(page)];
         blitExtruded(p, *e.image, x + pad, y + pad, pad);
-        ++p.version;
+        p.version = ++R.pageVersion;
         s.page = page;
         s.atlasX = x + pad;
         s.atlasY = y + pad;
         e.packed = true;
+        if (e.recipe) e.image.reset();  // the recipe can draw it again
     }
     R.pendingCount = 0;
+#ifdef __GLIBC__
+    malloc_trim(0);  // the drawing threads' arenas and the freed images go back to the system
+#endif
     return int(R.pages.size());
 }
+
+void setArtScale(float scale) {
+    Registry& R = reg();
+    if (!(scale > 0)) return;
+    scale = std::min(scale, 1.0f);
+    if (std::fabs(scale - R.scale) < 1e-4f) return;
+    R.scale = scale;
+    // Everything is packed again at the new size.
+    R.pages.clear();
+    R.pendingCount = 0;
+    for (Entry& e : R.entries) {
+        if (e.recipe) e.image.reset();
+        e.packed = false;
+        e.sprite->page = -1;
+        ++R.pendingCount;
+    }
+}
+
+float artScale() { return reg().scale; }
 
 const std::vector<AtlasPage>& atlasPages() { return reg().pages; }
 
 Vec2 atlasWhiteTexel() {
-    return {float(kWhiteBlock) * 0.5f / kAtlasPageSize, float(kWhiteBlock) * 0.5f / kAtlasPageSize};
+    const auto& pages = reg().pages;
+    const float w = pages.empty() ? float(kAtlasPageSize) : float(pages[0].pixels.width);
+    const float h = pages.empty() ? float(kAtlasPageSize) : float(pages[0].pixels.height);
+    return {float(kWhiteBlock) * 0.5f / w, float(kWhiteBlock) * 0.5f / h};
 }
 
 void ensureAtlas() {

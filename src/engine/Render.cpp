@@ -269,8 +269,8 @@ struct Renderer::Impl {
             cmd.page = s->page;
             cmd.tx = float(s->atlasX);
             cmd.ty = float(s->atlasY);
-            cmd.tw = float(s->width);
-            cmd.th = float(s->height);
+            cmd.tw = float(s->texWidth);
+            cmd.th = float(s->texHeight);
             cmd.texW = float(pages[std::size_t(s->page)].pixels.width);
             cmd.texH = float(pages[std::size_t(s->page)].pixels.height);
         }

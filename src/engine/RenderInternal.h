@@ -27,6 +27,11 @@ const std::vector<AtlasPage>& atlasPages();
 Vec2 atlasWhiteTexel();
 /// Packs what is pending if anything is; cheap when nothing changed.
 void ensureAtlas();
+/// Draws the art's recipes at `scale` of their registered size (at most 1; a window sets it from
+/// the screen it fills, so no more pixels are drawn and held than it shows). A change repacks
+/// the whole atlas on its next use. Sprites' sizes in the world and the UI stay as registered.
+void setArtScale(float scale);
+float artScale();
 
 /// Gives the renderer a window's SDL renderer to draw and present through (Window.cpp).
 void attachWindowRenderer(Renderer& r, SDL_Window* window, SDL_Renderer* sdl);

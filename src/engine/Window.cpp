@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/Camera.h"
@@ -27,9 +28,18 @@ struct SdlVideo {
     }
 };
 
+// The art is designed for a 1080-pixel-high screen; a smaller window draws it smaller (in
+// twelfths, so that a resize by a few pixels does not draw it all again).
+float artScaleFor(int drawableHeight) {
+    return std::min(1.0f, std::ceil(float(drawableHeight) / 1080.0f * 12.0f) / 12.0f);
+}
+
 void updateScreenSize(SDL_Renderer* r) {
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(r, &w, &h) == 0 && w > 0 && h > 0) mainCamera().setScreenSize(w, h);
+    if (SDL_GetRendererOutputSize(r, &w, &h) == 0 && w > 0 && h > 0) {
+        mainCamera().setScreenSize(w, h);
+        setArtScale(artScaleFor(h));
+    }
 }
 
 void toggleFullscreen(SDL_Window* w) {

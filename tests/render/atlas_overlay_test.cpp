@@ -4,6 +4,7 @@
 
 #include "RenderFixture.h"
 #include "engine/RenderInternal.h"
+#include "engine/RenderInternal.h"
 
 using namespace eng;
 using namespace rt;
@@ -181,4 +182,25 @@ TEST_F(RenderTest, TexturesDrawTheirImageTintedAndUpsideRight) {
     EXPECT_TRUE(sameColor(px(frame, 120, 60), kBlack)) << "transparent half";
     tex.reset();  // dropping a texture the renderer used is fine
     renderer().captureFrame();
+}
+
+// A window smaller than the art's design draws the art smaller: the atlas holds fewer pixels,
+// pages are only as tall as what they hold, and sprites keep their size on screen.
+TEST_F(RenderTest, ArtScaleDrawsSmallerPagesButTheSameSprites) {
+    const Sprite* big = solid("test/scaled", {40, 90, 200, 255}, 72, 36);
+    place("scaled", big, {0, 0, 0});
+    const Color before = pxWorld(renderer().captureFrame(), 1.5f, 0.5f);
+    setArtScale(0.5f);
+    buildAtlas();
+    EXPECT_EQ(big->texWidth, 36);
+    EXPECT_EQ(big->texHeight, 18);
+    EXPECT_EQ(big->worldSize().x, 4.0f) << "the world size is the registered one";
+    for (const AtlasPage& p : atlasPages()) EXPECT_LT(p.pixels.height, kAtlasPageSize) << "sized to its shelves";
+    const Image frame = renderer().captureFrame();
+    EXPECT_TRUE(sameColor(pxWorld(frame, 1.5f, 0.5f), before));
+    EXPECT_TRUE(sameColor(pxWorld(frame, 2.2f, 0.5f), {0, 0, 0, 255})) << "nothing drawn past its edge";
+    EXPECT_EQ(spriteImage(big)->width, 72) << "its picture at the registered size, on demand";
+    setArtScale(1.0f);
+    buildAtlas();
+    EXPECT_EQ(big->texWidth, 72);
 }
