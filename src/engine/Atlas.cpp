@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <deque>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -35,16 +36,20 @@ struct Entry {
     std::unique_ptr<Image> full;   // drawn at the registered size for spriteImage(), on demand
     bool packed = false;
     bool failureLogged = false;    // a failing recipe is reported once
+    std::uint64_t generation = 0;  // grows with every registration and art scale: stale drawings are dropped
 };
 
 struct Registry {
-    std::vector<Entry> entries;
+    std::deque<Entry> entries;  // a deque: entries never move
     std::unordered_map<std::string, std::size_t> byName;
     std::unordered_set<std::string> reportedMissing;
     std::vector<AtlasPage> pages;
     std::size_t pendingCount = 0;  // entries not packed yet
     float scale = 1.0f;
     std::uint64_t pageVersion = 0;  // versions never repeat, even across repacks
+    std::uint64_t generations = 0;
+    std::unique_ptr<struct Warmup> warmup;
+    ~Registry();
 };
 
 Registry& reg() {
@@ -61,6 +66,7 @@ Entry& entryFor(std::string&& name) {
         Entry& e = R.entries[it->second];
         if (e.packed) ++R.pendingCount;
         e.packed = false;
+        e.generation = ++R.generations;
         e.image.reset();
         e.full.reset();
         e.failureLogged = false;
@@ -101,12 +107,12 @@ void bleedEdges(Image& img) {
 
 /// Draws the entry's recipe into a fresh w×h image; returns what went wrong ("" when nothing
 /// did). Runs on worker threads: touches nothing but the entry.
-std::string drawRecipe(const Entry& e, int w, int h, std::unique_ptr<Image>& out) {
+std::string drawRecipe(const SpriteRecipe& recipe, int w, int h, std::unique_ptr<Image>& out) {
     out = std::make_unique<Image>(w, h);
-    if (!e.recipe) return {};
+    if (!recipe) return {};
     std::string error;
     try {
-        e.recipe(*out);
+        recipe(*out);
     } catch (const std::exception& ex) {
         error = std::string("recipe failed: ") + ex.what();
     } catch (...) {
@@ -131,7 +137,7 @@ std::string drawEntryQuietly(Entry& e, float scale) {
     if (e.image) return {};
     int w = 0, h = 0;
     scaledSize(*e.sprite, e.recipe ? scale : 1.0f, w, h);
-    return drawRecipe(e, w, h, e.image);
+    return drawRecipe(e.recipe, w, h, e.image);
 }
 
 /// Draws the recipes of `todo` on worker threads (each recipe only draws into its own image),
@@ -303,7 +309,7 @@ const Image* spriteImage(const Sprite* sprite) {
     Entry& e = R.entries[it->second];
     if (!e.recipe) return e.image.get();  // a runtime sprite keeps its image
     if (!e.full) {
-        std::string error = drawRecipe(e, sprite->width, sprite->height, e.full);
+        std::string error = drawRecipe(e.recipe, sprite->width, sprite->height, e.full);
         if (!error.empty() && !e.failureLogged) log("Sprite '" + sprite->name + "': " + error);
         e.failureLogged = e.failureLogged || !error.empty();
     }
@@ -315,6 +321,105 @@ std::vector<const Sprite*> allSprites() {
     for (auto& e : reg().entries) out.push_back(e.sprite.get());
     return out;
 }
+
+namespace {
+
+/// Places the entry's drawn image on a page and frees it (the recipe can draw it again).
+void packEntry(Registry& R, Entry& e) {
+    const int pad = kAtlasPadding;
+    Sprite& s = *e.sprite;
+    s.texWidth = e.image->width;
+    s.texHeight = e.image->height;
+    const int bw = s.texWidth + 2 * pad, bh = s.texHeight + 2 * pad;
+    int page = -1, x = 0, y = 0;
+    if (bw > kAtlasPageSize || bh > kAtlasPageSize) {
+        R.pages.push_back(newPage(bw, bh, true));
+        page = int(R.pages.size() - 1);
+    } else {
+        page = placeOnShelves(R, bw, bh, x, y);
+    }
+    AtlasPage& p = R.pages[std::size_t(page)];
+    blitExtruded(p, *e.image, x + pad, y + pad, pad);
+    p.version = ++R.pageVersion;
+    s.page = page;
+    s.atlasX = x + pad;
+    s.atlasY = y + pad;
+    e.packed = true;
+    if (R.pendingCount > 0) --R.pendingCount;
+    if (e.recipe) e.image.reset();
+}
+
+void returnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);  // the drawing threads' arenas and the freed images go back to the system
+#endif
+}
+
+/// Draws recipes on threads of its own while the game goes on (a window's start: only what the
+/// first frames show is drawn at once, the rest comes in during the loading screen). It works
+/// on copies of the recipes and fills only its own results; the game thread collects them
+/// once all are done and drops any whose sprite was registered again meanwhile.
+struct Warmup {
+    struct Job {
+        std::size_t entry;
+        std::uint64_t generation;
+        SpriteRecipe recipe;
+        int w, h;
+        std::unique_ptr<Image> image;
+        std::string error;
+        std::atomic<bool> claimed{false};  // by a worker, or by the game thread that needs it now
+        std::atomic<bool> ready{false};    // a worker has drawn it
+    };
+    std::deque<Job> jobs;
+    std::atomic<std::size_t> next{0}, finished{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+
+    void start() {
+        const unsigned hw = std::max(2u, std::thread::hardware_concurrency());
+        const unsigned n = std::min<unsigned>(std::max(1u, hw / 2), unsigned(jobs.size()));
+        for (unsigned i = 0; i < n; ++i) threads.emplace_back([this] { work(); });
+    }
+    void work() {
+        for (std::size_t j; !stop && (j = next.fetch_add(1)) < jobs.size();) {
+            Job& job = jobs[j];
+            if (!job.claimed.exchange(true)) {
+                job.error = drawRecipe(job.recipe, job.w, job.h, job.image);
+                job.ready = true;
+            }
+            finished.fetch_add(1);
+        }
+    }
+    bool done() const { return finished.load() >= jobs.size(); }
+    ~Warmup() {
+        stop = true;
+        for (auto& t : threads) t.join();
+    }
+};
+
+Registry::~Registry() { warmup.reset(); }
+
+/// Takes the warm-up's drawings into the atlas once it has finished.
+void collectWarmup(Registry& R) {
+    if (!R.warmup || !R.warmup->done()) return;
+    for (auto& t : R.warmup->threads) t.join();
+    R.warmup->threads.clear();
+    for (Warmup::Job& job : R.warmup->jobs) {
+        if (job.entry >= R.entries.size()) continue;
+        Entry& e = R.entries[job.entry];
+        if (!job.ready || e.packed || e.generation != job.generation || !job.image) continue;
+        if (!job.error.empty() && !e.failureLogged) {
+            log("Sprite '" + e.sprite->name + "': " + job.error);
+            e.failureLogged = true;
+        }
+        e.image = std::move(job.image);
+        packEntry(R, e);
+    }
+    R.warmup.reset();
+    returnFreedMemory();
+}
+
+}  // namespace
 
 int buildAtlas() {
     Registry& R = reg();
@@ -330,34 +435,72 @@ int buildAtlas() {
     std::stable_sort(todo.begin(), todo.end(), [&](std::size_t a, std::size_t b) {
         return R.entries[a].sprite->height > R.entries[b].sprite->height;
     });
-    const int pad = kAtlasPadding;
-    for (std::size_t i : todo) {
-        Entry& e = R.entries[i];
-        Sprite& s = *e.sprite;
-        s.texWidth = e.image->width;
-        s.texHeight = e.image->height;
-        const int bw = s.texWidth + 2 * pad, bh = s.texHeight + 2 * pad;
-        int page = -1, x = 0, y = 0;
-        if (bw > kAtlasPageSize || bh > kAtlasPageSize) {
-            R.pages.push_back(newPage(bw, bh, true));
-            page = int(R.pages.size() - 1);
-        } else {
-            page = placeOnShelves(R, bw, bh, x, y);
-        }
-        AtlasPage& p = R.pages[std::size_t(page)];
-        blitExtruded(p, *e.image, x + pad, y + pad, pad);
-        p.version = ++R.pageVersion;
-        s.page = page;
-        s.atlasX = x + pad;
-        s.atlasY = y + pad;
-        e.packed = true;
-        if (e.recipe) e.image.reset();  // the recipe can draw it again
-    }
+    for (std::size_t i : todo) packEntry(R, R.entries[i]);
     R.pendingCount = 0;
-#ifdef __GLIBC__
-    malloc_trim(0);  // the drawing threads' arenas and the freed images go back to the system
-#endif
+    returnFreedMemory();
     return int(R.pages.size());
+}
+
+void ensureAtlasSoon() {
+    Registry& R = reg();
+    ensureWhiteBlock(R);
+    collectWarmup(R);
+    if (R.pendingCount == 0 || R.warmup) return;
+    std::vector<std::size_t> todo;
+    for (std::size_t i = 0; i < R.entries.size(); ++i) {
+        Entry& e = R.entries[i];
+        if (e.packed) continue;
+        if (e.recipe) todo.push_back(i);
+        else packEntry(R, e);  // a runtime sprite: nothing to draw
+    }
+    if (todo.empty()) return;
+    // Largest first, so that no big picture is left to start last.
+    std::stable_sort(todo.begin(), todo.end(), [&](std::size_t a, std::size_t b) {
+        const Sprite& sa = *R.entries[a].sprite;
+        const Sprite& sb = *R.entries[b].sprite;
+        return sa.width * sa.height > sb.width * sb.height;
+    });
+    auto w = std::make_unique<Warmup>();
+    for (std::size_t i : todo) {
+        Warmup::Job& job = w->jobs.emplace_back();
+        job.entry = i;
+        job.generation = R.entries[i].generation;
+        job.recipe = R.entries[i].recipe;
+        scaledSize(*R.entries[i].sprite, R.scale, job.w, job.h);
+    }
+    R.warmup = std::move(w);
+    R.warmup->start();
+}
+
+void packSpriteNow(const Sprite* sprite) {
+    Registry& R = reg();
+    if (!sprite || sprite->page >= 0) return;
+    auto it = R.byName.find(sprite->name);
+    if (it == R.byName.end()) return;
+    Entry& e = R.entries[it->second];
+    if (e.packed) return;
+    ensureWhiteBlock(R);
+    if (R.warmup) {
+        for (Warmup::Job& job : R.warmup->jobs) {
+            if (job.entry != it->second || job.generation != e.generation) continue;
+            if (job.claimed.exchange(true)) {
+                // A worker has it: wait for that one drawing (the others go on).
+                while (!job.ready) std::this_thread::yield();
+                if (job.image) {
+                    e.image = std::move(job.image);
+                    packEntry(R, e);
+                    return;
+                }
+            }
+            break;
+        }
+    }
+    std::string error = drawEntryQuietly(e, R.scale);
+    if (!error.empty() && !e.failureLogged) {
+        log("Sprite '" + e.sprite->name + "': " + error);
+        e.failureLogged = true;
+    }
+    packEntry(R, e);
 }
 
 void setArtScale(float scale) {
@@ -372,6 +515,7 @@ void setArtScale(float scale) {
     for (Entry& e : R.entries) {
         if (e.recipe) e.image.reset();
         e.packed = false;
+        e.generation = ++R.generations;
         e.sprite->page = -1;
         ++R.pendingCount;
     }

@@ -261,9 +261,12 @@ struct Renderer::Impl {
         if (!s) {
             cmd.page = 0;
             cmd.plain = true;
-            ensureAtlas();
+            if (atlasPages().empty()) ensureAtlas();
         } else {
-            if (s->page < 0) ensureAtlas();
+            if (s->page < 0) {
+                if (lazyAtlas) packSpriteNow(s);
+                else ensureAtlas();
+            }
             const auto& pages = atlasPages();
             if (s->page < 0 || std::size_t(s->page) >= pages.size()) return;
             cmd.page = s->page;
@@ -506,6 +509,7 @@ struct Renderer::Impl {
     bool premultipliedOk = true;
     bool lastSkipped = false;
     bool layersOn = true;
+    bool lazyAtlas = false;  // while a window frame is built: art not needed yet is drawn meanwhile
     bool keepWindowFrames = false;  // tests compare the window's picture with a screenshot
     Image lastWindowFrame;
 
@@ -865,7 +869,8 @@ int Renderer::buildFrame() {
     const Camera& cam = mainCamera();
     const float W = float(cam.pixelWidth()), H = float(cam.pixelHeight());
     I.clear(H);
-    ensureAtlas();
+    if (I.lazyAtlas) ensureAtlasSoon();
+    else ensureAtlas();
 
     // World sprites, sorted.
     auto& items = I.sortBuf;
@@ -919,7 +924,9 @@ void Renderer::render() {
     Impl& I = *impl_;
     if (!I.window) return;  // headless: frames are drawn only for screenshots
     I.drawing = true;
+    I.lazyAtlas = true;
     buildFrame();
+    I.lazyAtlas = false;
     const bool drawn = I.submitWindow(*I.window, clearColor);
     I.drawing = false;
     I.lastSkipped = !drawn;

@@ -27,6 +27,11 @@ const std::vector<AtlasPage>& atlasPages();
 Vec2 atlasWhiteTexel();
 /// Packs what is pending if anything is; cheap when nothing changed.
 void ensureAtlas();
+/// A window's way to the same: what is pending is drawn on background threads and packed once
+/// all of it is done (call it each frame); a sprite needed before that is packed with
+/// packSpriteNow. Placement then depends on timing, so screenshots use ensureAtlas.
+void ensureAtlasSoon();
+void packSpriteNow(const Sprite* sprite);
 /// Draws the art's recipes at `scale` of their registered size (at most 1; a window sets it from
 /// the screen it fills, so no more pixels are drawn and held than it shows). A change repacks
 /// the whole atlas on its next use. Sprites' sizes in the world and the UI stay as registered.
