@@ -24,6 +24,7 @@
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/RenderInternal.h"
+#include "engine/Threads.h"
 
 namespace eng {
 
@@ -49,6 +50,7 @@ struct Registry {
     std::uint64_t pageVersion = 0;  // versions never repeat, even across repacks
     std::uint64_t generations = 0;
     std::unique_ptr<struct Warmup> warmup;
+    bool firstFrameSeen = false;
     ~Registry();
 };
 
@@ -381,6 +383,7 @@ struct Warmup {
         for (unsigned i = 0; i < n; ++i) threads.emplace_back([this] { work(); });
     }
     void work() {
+        lowerThreadPriority();
         for (std::size_t j; !stop && (j = next.fetch_add(1)) < jobs.size();) {
             Job& job = jobs[j];
             if (!job.claimed.exchange(true)) {
@@ -445,6 +448,11 @@ void ensureAtlasSoon() {
     Registry& R = reg();
     ensureWhiteBlock(R);
     collectWarmup(R);
+    // The first frame gets the machine to itself: the warm-up starts with the next one.
+    if (!R.firstFrameSeen) {
+        R.firstFrameSeen = true;
+        return;
+    }
     if (R.pendingCount == 0 || R.warmup) return;
     std::vector<std::size_t> todo;
     for (std::size_t i = 0; i < R.entries.size(); ++i) {
