@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/Format.h"
@@ -21,6 +22,7 @@ namespace eng {
 
 struct AudioClip::DeviceData {
     Mix_Chunk* chunk = nullptr;
+    std::vector<std::int16_t> stereo;  // a mono clip doubled for a stereo device (the chunk's data)
     ~DeviceData() {
         // Mix_FreeChunk halts every channel still playing the chunk first.
         if (chunk) Mix_FreeChunk(chunk);
@@ -149,11 +151,35 @@ Mix_Chunk* makeChunk(const AudioClip& c) {
     return chunk;
 }
 
+// When the device plays 16-bit samples at our rate, the mixer plays the clip's own samples
+// (a mono clip doubled once for a stereo device): no WAV image, no converted copy.
+bool playsOurFormat(int& deviceChannels) {
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&freq, &format, &channels) == 0) return false;
+    deviceChannels = channels;
+    return freq == audioSampleRate && format == AUDIO_S16SYS && (channels == 1 || channels == 2);
+}
+
 Mix_Chunk* chunkOf(const AudioClip& c) {
     if (!c.ready()) return nullptr;
     if (!c.deviceData()) {
         auto d = std::make_unique<AudioClip::DeviceData>();
-        d->chunk = makeChunk(c);
+        int deviceChannels = 0;
+        const auto& s = c.samples();
+        if (!s.empty() && playsOurFormat(deviceChannels) && deviceChannels >= c.channels()) {
+            const std::int16_t* data = s.data();
+            std::size_t count = s.size();
+            if (deviceChannels == 2 && c.channels() == 1) {
+                d->stereo.resize(s.size() * 2);
+                for (std::size_t i = 0; i < s.size(); ++i) d->stereo[2 * i] = d->stereo[2 * i + 1] = s[i];
+                data = d->stereo.data();
+                count = d->stereo.size();
+            }
+            if (count * 2 <= std::size_t(UINT32_MAX))
+                d->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(const_cast<std::int16_t*>(data)), Uint32(count * 2));
+        }
+        if (!d->chunk) d->chunk = makeChunk(c);
         c.setDeviceData(std::move(d));
     }
     return c.deviceData()->chunk;
