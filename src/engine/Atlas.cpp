@@ -23,6 +23,7 @@
 
 #include "engine/Format.h"
 #include "engine/Log.h"
+#include "engine/ArtCache.h"
 #include "engine/RenderInternal.h"
 #include "engine/Threads.h"
 
@@ -51,6 +52,11 @@ struct Registry {
     std::uint64_t generations = 0;
     std::unique_ptr<struct Warmup> warmup;
     bool firstFrameSeen = false;
+    // The art kept on disk (windows only): opened on the first frame, freed once all is packed.
+    ArtCache cache;
+    std::filesystem::path cacheFile = ArtCache::defaultFile();
+    bool cacheOpened = false;
+    bool cacheWanted = false;  // something was drawn, or found damaged: write the file again
     ~Registry();
 };
 
@@ -364,6 +370,7 @@ void returnFreedMemory() {
 struct Warmup {
     struct Job {
         std::size_t entry;
+        std::string name;
         std::uint64_t generation;
         SpriteRecipe recipe;
         int w, h;
@@ -374,8 +381,9 @@ struct Warmup {
     };
     std::deque<Job> jobs;
     std::atomic<std::size_t> next{0}, finished{0};
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, missed{false};
     std::vector<std::thread> threads;
+    const ArtCache* cache = nullptr;  // read only while the warm-up runs
 
     void start() {
         const unsigned hw = std::max(2u, std::thread::hardware_concurrency());
@@ -387,7 +395,13 @@ struct Warmup {
         for (std::size_t j; !stop && (j = next.fetch_add(1)) < jobs.size();) {
             Job& job = jobs[j];
             if (!job.claimed.exchange(true)) {
-                job.error = drawRecipe(job.recipe, job.w, job.h, job.image);
+                auto cached = std::make_unique<Image>();
+                if (cache && cache->load(job.name, job.w, job.h, *cached)) {
+                    job.image = std::move(cached);
+                } else {
+                    job.error = drawRecipe(job.recipe, job.w, job.h, job.image);
+                    missed = true;
+                }
                 job.ready = true;
             }
             finished.fetch_add(1);
@@ -401,6 +415,43 @@ struct Warmup {
 };
 
 Registry::~Registry() { warmup.reset(); }
+
+/// The key of the art as registered now: the build, the scale, and every recipe's name and size.
+std::uint64_t artKey(const Registry& R) {
+    std::uint64_t h = ArtCache::buildIdentity();
+    h = ArtCache::hash(&R.scale, sizeof R.scale, h);
+    for (const Entry& e : R.entries) {
+        if (!e.recipe) continue;
+        const Sprite& s = *e.sprite;
+        h = ArtCache::hash(s.name.data(), s.name.size(), h);
+        const float v[5] = {float(s.width), float(s.height), s.pixelsPerUnit, s.pivot.x, s.pivot.y};
+        h = ArtCache::hash(v, sizeof v, h);
+    }
+    return h;
+}
+
+void openCache(Registry& R) {
+    if (R.cacheOpened) return;
+    R.cacheOpened = true;
+    R.cacheWanted = false;
+    R.cache.open(R.cacheFile, artKey(R));
+}
+
+/// Copies every recipe sprite out of the pages into the cache file (written on its own thread).
+void writeCache(Registry& R) {
+    std::vector<ArtCache::Sprite> out;
+    for (const Entry& e : R.entries) {
+        const Sprite& s = *e.sprite;
+        if (!e.recipe || !e.packed || s.page < 0 || std::size_t(s.page) >= R.pages.size()) continue;
+        const Image& page = R.pages[std::size_t(s.page)].pixels;
+        ArtCache::Sprite c{s.name, Image(s.texWidth, s.texHeight)};
+        for (int y = 0; y < s.texHeight; ++y)
+            std::copy_n(page.pixels.begin() + std::ptrdiff_t(s.atlasY + y) * page.width + s.atlasX, s.texWidth,
+                        c.image.pixels.begin() + std::ptrdiff_t(y) * s.texWidth);
+        out.push_back(std::move(c));
+    }
+    R.cache.write(std::move(out));
+}
 
 /// Takes the warm-up's drawings into the atlas once it has finished.
 void collectWarmup(Registry& R) {
@@ -418,7 +469,16 @@ void collectWarmup(Registry& R) {
         e.image = std::move(job.image);
         packEntry(R, e);
     }
+    R.cacheWanted = R.cacheWanted || R.warmup->missed;
     R.warmup.reset();
+    if (R.cache.isOpen() && R.pendingCount == 0) {
+        std::size_t recipes = 0;
+        for (const Entry& e : R.entries) recipes += e.recipe ? 1 : 0;
+        if (R.cacheWanted || R.cache.stale() || !R.cache.complete(recipes)) writeCache(R);
+        R.cache.close();
+        R.cacheOpened = false;  // opened again only if something is registered or rescaled
+        R.cacheWanted = false;
+    }
     returnFreedMemory();
 }
 
@@ -448,6 +508,7 @@ void ensureAtlasSoon() {
     Registry& R = reg();
     ensureWhiteBlock(R);
     collectWarmup(R);
+    if (R.pendingCount > 0 && !R.warmup) openCache(R);
     // The first frame gets the machine to itself: the warm-up starts with the next one.
     if (!R.firstFrameSeen) {
         R.firstFrameSeen = true;
@@ -472,10 +533,12 @@ void ensureAtlasSoon() {
     for (std::size_t i : todo) {
         Warmup::Job& job = w->jobs.emplace_back();
         job.entry = i;
+        job.name = R.entries[i].sprite->name;
         job.generation = R.entries[i].generation;
         job.recipe = R.entries[i].recipe;
         scaledSize(*R.entries[i].sprite, R.scale, job.w, job.h);
     }
+    if (R.cache.isOpen()) w->cache = &R.cache;
     R.warmup = std::move(w);
     R.warmup->start();
 }
@@ -503,6 +566,13 @@ void packSpriteNow(const Sprite* sprite) {
             break;
         }
     }
+    if (e.recipe && !e.image && R.cache.isOpen()) {
+        int w = 0, h = 0;
+        scaledSize(*e.sprite, R.scale, w, h);
+        auto img = std::make_unique<Image>();
+        if (R.cache.load(e.sprite->name, w, h, *img)) e.image = std::move(img);
+        else R.cacheWanted = true;
+    }
     std::string error = drawEntryQuietly(e, R.scale);
     if (!error.empty() && !e.failureLogged) {
         log("Sprite '" + e.sprite->name + "': " + error);
@@ -511,12 +581,21 @@ void packSpriteNow(const Sprite* sprite) {
     packEntry(R, e);
 }
 
+void setArtCacheFile(const std::filesystem::path& file) {
+    Registry& R = reg();
+    R.cacheFile = file;
+    R.cacheOpened = false;
+}
+
+void waitForArtCache() { ArtCache::waitForWrites(); }
+
 void setArtScale(float scale) {
     Registry& R = reg();
     if (!(scale > 0)) return;
     scale = std::min(scale, 1.0f);
     if (std::fabs(scale - R.scale) < 1e-4f) return;
     R.scale = scale;
+    R.cacheOpened = false;
     // Everything is packed again at the new size.
     R.pages.clear();
     R.pendingCount = 0;

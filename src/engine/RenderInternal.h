@@ -2,6 +2,7 @@
 // Renderer internals shared by Render.cpp, Atlas.cpp and Window.cpp. Not for game code.
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "engine/Render.h"
@@ -32,6 +33,10 @@ void ensureAtlas();
 /// packSpriteNow. Placement then depends on timing, so screenshots use ensureAtlas.
 void ensureAtlasSoon();
 void packSpriteNow(const Sprite* sprite);
+/// Where a window keeps its drawn art between runs (ArtCache.h; "" keeps none). Tests point it
+/// at a scratch file; waitForArtCache waits for the file being written.
+void setArtCacheFile(const std::filesystem::path& file);
+void waitForArtCache();
 /// Draws the art's recipes at `scale` of their registered size (at most 1; a window sets it from
 /// the screen it fills, so no more pixels are drawn and held than it shows). A change repacks
 /// the whole atlas on its next use. Sprites' sizes in the world and the UI stay as registered.
