@@ -223,7 +223,7 @@ void growPage(AtlasPage& p, int rows) {
 int placeOnShelves(Registry& R, int w, int h, int& outX, int& outY) {
     for (std::size_t i = 0; i < R.pages.size(); ++i) {
         AtlasPage& p = R.pages[i];
-        if (p.dedicated) continue;
+        if (p.dedicated || p.released) continue;
         const int size = p.pixels.width;
         if (p.shelfX + w > size) {  // next shelf
             p.shelfY += p.shelfHeight;
@@ -588,6 +588,40 @@ void setArtCacheFile(const std::filesystem::path& file) {
 }
 
 void waitForArtCache() { ArtCache::waitForWrites(); }
+
+bool atlasSettled() {
+    const Registry& R = reg();
+    return R.pendingCount == 0 && !R.warmup && !R.pages.empty();
+}
+
+void releaseAtlasPixels() {
+    for (AtlasPage& p : reg().pages) {
+        if (p.released) continue;
+        std::vector<std::uint32_t>().swap(p.pixels.pixels);  // width and height stay: textures keep their size
+        p.released = true;
+    }
+    returnFreedMemory();
+}
+
+bool atlasPixelsReleased() {
+    for (const AtlasPage& p : reg().pages)
+        if (p.released) return true;
+    return false;
+}
+
+void restoreAtlasPixels() {
+    if (!atlasPixelsReleased()) return;
+    Registry& R = reg();
+    R.pages.clear();
+    R.pendingCount = 0;
+    for (Entry& e : R.entries) {
+        if (e.recipe) e.image.reset();
+        e.packed = false;
+        e.generation = ++R.generations;
+        e.sprite->page = -1;
+        ++R.pendingCount;
+    }
+}
 
 void setArtScale(float scale) {
     Registry& R = reg();

@@ -58,6 +58,16 @@ struct Backend {
         bool failed = false;
     };
     std::vector<PageTex> pages;
+    bool pixelsWanted = false;  // a page's texture had to be made after its pixels were freed
+
+    /// Whether every page is held here as a texture of its current version.
+    bool holdsEveryPage() const {
+        const auto& atlas = atlasPages();
+        if (pages.size() < atlas.size()) return false;
+        for (std::size_t i = 0; i < atlas.size(); ++i)
+            if (!pages[i].tex || pages[i].version != atlas[i].version) return false;
+        return true;
+    }
 
     Backend() : id(g_nextBackendId++) { liveBackends().insert(id); }
     ~Backend() {
@@ -82,6 +92,10 @@ struct Backend {
         }
         if (!p.tex) {
             if (p.failed) return nullptr;
+            if (src.released) {
+                pixelsWanted = true;
+                return nullptr;
+            }
             p.tex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                       src.pixels.width, src.pixels.height);
             if (!p.tex) {
@@ -95,6 +109,10 @@ struct Backend {
             p.version = 0;
         }
         if (p.version != src.version) {
+            if (src.released) {  // its pixels are gone: everything is packed again next frame
+                pixelsWanted = true;
+                return nullptr;
+            }
             SDL_UpdateTexture(p.tex, nullptr, src.pixels.pixels.data(), src.pixels.width * 4);
             p.version = src.version;
         }
@@ -940,10 +958,18 @@ void Renderer::render() {
     }
     SDL_RenderPresent(I.window->sdl);
     ++I.presented;
+    // One copy of the art: once the window holds every page as a texture, the pixels go.
+    if (I.window->pixelsWanted) {
+        I.window->pixelsWanted = false;
+        restoreAtlasPixels();
+    } else if (!atlasPixelsReleased() && atlasSettled() && I.window->holdsEveryPage()) {
+        releaseAtlasPixels();
+    }
 }
 
 Image Renderer::captureFrame() {
     Impl& I = *impl_;
+    restoreAtlasPixels();  // a window may have kept the art only as textures
     const int w = screenWidth(), h = screenHeight();
     if (!I.ensureSoftware(w, h)) return {};
     I.drawing = true;
@@ -964,6 +990,7 @@ Image Renderer::captureFrame() {
 
 bool Renderer::screenshot(const std::string& pngPath) {
     Impl& I = *impl_;
+    restoreAtlasPixels();  // a window may have kept the art only as textures
     if (pngPath.empty()) {
         log("Screenshot: no file name given");
         return false;
@@ -996,11 +1023,15 @@ void attachWindowRenderer(Renderer& r, SDL_Window* window, SDL_Renderer* sdl) {
     r.impl().window = std::move(b);
     r.impl().sdlWindow = window;
     r.impl().redrawNext = true;
+    restoreAtlasPixels();  // a new window holds no textures yet
 }
 
 void redrawWindow(Renderer& r, bool dropCache) {
     r.impl().redrawNext = true;
-    if (dropCache) r.impl().dropLayers();
+    if (dropCache) {
+        r.impl().dropLayers();
+        restoreAtlasPixels();  // the textures that held the art are lost
+    }
 }
 
 bool lastFrameSkipped(Renderer& r) { return r.impl().lastSkipped; }

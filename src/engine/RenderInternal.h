@@ -20,6 +20,7 @@ struct AtlasPage {
     // Shelf packing state.
     int shelfX = 0, shelfY = 0, shelfHeight = 0;
     bool dedicated = false;  // holds one oversized sprite
+    bool released = false;   // its pixels were freed once a window held them as a texture
 };
 
 /// The atlas pages (read-only view; valid until the next buildAtlas).
@@ -36,6 +37,14 @@ void packSpriteNow(const Sprite* sprite);
 /// Where a window keeps its drawn art between runs (ArtCache.h; "" keeps none). Tests point it
 /// at a scratch file; waitForArtCache waits for the file being written.
 void setArtCacheFile(const std::filesystem::path& file);
+/// True when every sprite is packed and nothing is being drawn ahead.
+bool atlasSettled();
+/// Frees the pixels of every page (a window that holds them all as textures keeps one copy).
+/// Released pages take no new sprites; restoreAtlasPixels packs everything again when pixels
+/// are needed after all (a screenshot, a lost device).
+void releaseAtlasPixels();
+bool atlasPixelsReleased();
+void restoreAtlasPixels();
 void waitForArtCache();
 /// Draws the art's recipes at `scale` of their registered size (at most 1; a window sets it from
 /// the screen it fills, so no more pixels are drawn and held than it shows). A change repacks
