@@ -609,9 +609,10 @@ bool atlasPixelsReleased() {
     return false;
 }
 
-void restoreAtlasPixels() {
-    if (!atlasPixelsReleased()) return;
-    Registry& R = reg();
+namespace {
+/// Empties the pages: every sprite is packed again on its next use (runtime sprites keep their
+/// images; recipes draw theirs again).
+void unpackEverything(Registry& R) {
     R.pages.clear();
     R.pendingCount = 0;
     for (Entry& e : R.entries) {
@@ -622,6 +623,11 @@ void restoreAtlasPixels() {
         ++R.pendingCount;
     }
 }
+}  // namespace
+
+void restoreAtlasPixels() {
+    if (atlasPixelsReleased()) unpackEverything(reg());
+}
 
 void setArtScale(float scale) {
     Registry& R = reg();
@@ -630,16 +636,7 @@ void setArtScale(float scale) {
     if (std::fabs(scale - R.scale) < 1e-4f) return;
     R.scale = scale;
     R.cacheOpened = false;
-    // Everything is packed again at the new size.
-    R.pages.clear();
-    R.pendingCount = 0;
-    for (Entry& e : R.entries) {
-        if (e.recipe) e.image.reset();
-        e.packed = false;
-        e.generation = ++R.generations;
-        e.sprite->page = -1;
-        ++R.pendingCount;
-    }
+    unpackEverything(R);  // at the new size
 }
 
 float artScale() { return reg().scale; }
