@@ -589,6 +589,8 @@ void setArtCacheFile(const std::filesystem::path& file) {
 
 void waitForArtCache() { ArtCache::waitForWrites(); }
 
+void stopAtlasWarmup() { reg().warmup.reset(); }
+
 bool atlasSettled() {
     const Registry& R = reg();
     return R.pendingCount == 0 && !R.warmup && !R.pages.empty();
@@ -613,6 +615,7 @@ namespace {
 /// Empties the pages: every sprite is packed again on its next use (runtime sprites keep their
 /// images; recipes draw theirs again).
 void unpackEverything(Registry& R) {
+    R.warmup.reset();  // its drawings are for the pages being emptied (waits for its threads)
     R.pages.clear();
     R.pendingCount = 0;
     for (Entry& e : R.entries) {

@@ -34,6 +34,8 @@ void ensureAtlas();
 /// packSpriteNow. Placement then depends on timing, so screenshots use ensureAtlas.
 void ensureAtlasSoon();
 void packSpriteNow(const Sprite* sprite);
+/// Stops the drawing ahead and drops what it drew (a window closing: nothing collects it).
+void stopAtlasWarmup();
 /// Where a window keeps its drawn art between runs (ArtCache.h; "" keeps none). Tests point it
 /// at a scratch file; waitForArtCache waits for the file being written.
 void setArtCacheFile(const std::filesystem::path& file);

@@ -129,8 +129,13 @@ TEST_F(RenderTest, WindowKeepsTheArtAsTexturesOnlyAndScreenshotsStillShowIt) {
     opt.height = 360;
     opt.vsync = false;
     opt.maxFrames = 4;
+    bool released = false;
+    opt.onFrame = [&] { released = atlasPixelsReleased(); };
     if (runDesktop(*engine, opt) != 0) GTEST_SKIP() << "no video driver here";
-    EXPECT_TRUE(atlasPixelsReleased());
+    EXPECT_TRUE(released);
+    buildAtlas();
+    releaseAtlasPixels();  // as a window leaves the art while it runs
+    ASSERT_TRUE(atlasPixelsReleased());
     mainCamera().setScreenSize(kW, kH);
     EXPECT_TRUE(sameColor(pxWorld(renderer().captureFrame(), 0, 0), {255, 0, 0, 255}));
     EXPECT_FALSE(atlasPixelsReleased());
