@@ -32,5 +32,16 @@ void ensureAtlas();
 void attachWindowRenderer(Renderer& r, SDL_Window* window, SDL_Renderer* sdl);
 /// Forgets the window's renderer (before the window closes).
 void detachWindowRenderer(Renderer& r);
+/// Draws the next window frame even if it is the same as the last (the window was exposed or
+/// resized); `dropCache` also frees the cached layers (their textures were lost).
+void redrawWindow(Renderer& r, bool dropCache = false);
+/// True when the last render pass drew nothing because the frame had not changed.
+bool lastFrameSkipped(Renderer& r);
+/// Tests: read back every frame the window presents (before it is presented).
+void keepWindowFrames(Renderer& r, bool keep);
+/// Tests and benchmarks: draw the window with or without its cached layers (on by default).
+void useWindowLayers(Renderer& r, bool on);
+/// The last frame read back (empty when none was, or reading failed).
+const Image& lastWindowFrame(Renderer& r);
 
 }  // namespace eng
