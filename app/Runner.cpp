@@ -37,7 +37,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 void usage() {
     std::cerr << "usage: topple [--headless] [--seed N] [--screen WxH] [--data-dir DIR] [--host-cmd CMD]"
-                 " [--script FILE|-]\n";
+                 " [--script FILE|-] [--art-cache DIR]\n";
 }
 }  // namespace
 
@@ -86,6 +86,10 @@ std::optional<Options> parseArgs(int argc, char** argv) {
             auto v = value(a);
             if (!v) return std::nullopt;
             o.script = *v;
+        } else if (a == "--art-cache") {
+            auto v = value(a);
+            if (!v) return std::nullopt;
+            o.artCache = *v;
         } else if (a == "--help" || a == "-h") {
             usage();
             return std::nullopt;
@@ -118,6 +122,9 @@ struct Session {
             if (auto pipe = eng::HostPipe::start(opt.hostCmd)) engine->host().setTransport(std::move(pipe));
         }
         if (!opt.dataDir.empty()) eng::setPersistentDataPath(opt.dataDir);
+        // A window keeps the drawn art in the user's cache folder; a headless run touches no
+        // cache unless it is given one (tests stay hermetic).
+        eng::setArtCacheFolder(opt.headless ? std::filesystem::path(opt.artCache) : eng::userCacheFolder());
         eng::createFolder(eng::persistentDataPath());
         engine->setSettings(std::make_unique<eng::SettingsStore>(eng::persistentDataPath() / "settings.json"));
         game::registerGame();

@@ -16,6 +16,7 @@
 #include <span>
 #include <thread>
 
+#include "engine/Memory.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/Synth.h"
@@ -519,6 +520,7 @@ struct Bank {
             for (int i = 0; i < soundSlotCount; ++i) slots[std::size_t(i)]->setSamples(renderSlot(i));
             tracks[0]->setSamples(renderTrack(0));
             for (auto& t : level) t.join();
+            eng::returnFreeMemory();  // the synthesis buffers are gone: give their memory back
             millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         });
     }

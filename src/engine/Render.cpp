@@ -51,6 +51,7 @@ struct Backend {
     SDL_Surface* surface = nullptr;  // the software backend's target
     bool ownsRenderer = false;
     bool software = false;  // SDL's software renderer (drawn differently, see submitSoftware)
+    bool window = false;    // a window's: it holds the one copy of the atlas pages
     struct PageTex {
         SDL_Texture* tex = nullptr;
         std::uint64_t version = 0;
@@ -76,9 +77,12 @@ struct Backend {
         if (pages.size() < atlas.size()) pages.resize(atlas.size());
         PageTex& p = pages[i];
         const AtlasPage& src = atlas[i];
-        if (p.tex && (p.w != src.pixels.width || p.h != src.pixels.height)) {
-            SDL_DestroyTexture(p.tex);
+        if (p.w != src.pixels.width || p.h != src.pixels.height) {  // the slot holds another page now
+            if (p.tex) SDL_DestroyTexture(p.tex);
             p.tex = nullptr;
+            p.failed = false;
+            p.w = src.pixels.width;
+            p.h = src.pixels.height;
         }
         if (!p.tex) {
             if (p.failed) return nullptr;
@@ -95,8 +99,10 @@ struct Backend {
             p.version = 0;
         }
         if (p.version != src.version) {
-            SDL_UpdateTexture(p.tex, nullptr, src.pixels.pixels.data(), src.pixels.width * 4);
+            const Image& px = atlasPagePixels(int(i));
+            SDL_UpdateTexture(p.tex, nullptr, px.pixels.data(), px.width * 4);
             p.version = src.version;
+            if (window) atlasPageUploaded(int(i));
         }
         return p.tex;
     }
@@ -263,14 +269,14 @@ struct Renderer::Impl {
             cmd.plain = true;
             ensureAtlas();
         } else {
-            if (s->page < 0) ensureAtlas();
+            if (s->page < 0) ensureSprite(s);
             const auto& pages = atlasPages();
             if (s->page < 0 || std::size_t(s->page) >= pages.size()) return;
             cmd.page = s->page;
             cmd.tx = float(s->atlasX);
             cmd.ty = float(s->atlasY);
-            cmd.tw = float(s->width);
-            cmd.th = float(s->height);
+            cmd.tw = float(s->texWidth);
+            cmd.th = float(s->texHeight);
             cmd.texW = float(pages[std::size_t(s->page)].pixels.width);
             cmd.texH = float(pages[std::size_t(s->page)].pixels.height);
         }
@@ -984,6 +990,8 @@ void attachWindowRenderer(Renderer& r, SDL_Window* window, SDL_Renderer* sdl) {
     auto b = std::make_unique<Backend>();
     b->sdl = sdl;
     b->ownsRenderer = false;
+    b->window = true;
+    releaseAtlasAfterUpload(true);
     SDL_RendererInfo info;
     b->software = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     r.impl().window = std::move(b);
@@ -1008,6 +1016,7 @@ void useWindowLayers(Renderer& r, bool on) {
 const Image& lastWindowFrame(Renderer& r) { return r.impl().lastWindowFrame; }
 
 void detachWindowRenderer(Renderer& r) {
+    releaseAtlasAfterUpload(false);
     r.impl().dropLayers();
     r.impl().prevCmds.clear();
     r.impl().redrawNext = true;

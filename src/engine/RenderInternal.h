@@ -25,8 +25,24 @@ struct AtlasPage {
 const std::vector<AtlasPage>& atlasPages();
 /// Texture coordinates of a white texel block on page 0 (plain rectangles use it).
 Vec2 atlasWhiteTexel();
-/// Packs what is pending if anything is; cheap when nothing changed.
+/// Packs what is pending if anything is (and publishes a finished background build); cheap
+/// when nothing changed.
 void ensureAtlas();
+/// ensureAtlas, then waits for the background build when `sprite` is still not packed.
+void ensureSprite(const Sprite* sprite);
+/// The pixels of page `index`, drawn again first when they were let go.
+const Image& atlasPagePixels(int index);
+/// A window's renderer has its own copy of page `index` now: its pixels may be let go.
+void atlasPageUploaded(int index);
+/// Whether pages are let go once a window has them (on while a window is attached).
+void releaseAtlasAfterUpload(bool on);
+bool atlasPageReleased(int index);
+/// Whether a background build is running.
+bool atlasBuilding();
+/// The disk cache folder set by setArtCacheFolder.
+const std::filesystem::path& artCacheFolder();
+/// Sets a sprite's size at art scale 1 (sliced pieces of a vector sprite).
+void setSpriteSize(const Sprite* sprite, int widthPx, int heightPx);
 
 /// Gives the renderer a window's SDL renderer to draw and present through (Window.cpp).
 void attachWindowRenderer(Renderer& r, SDL_Window* window, SDL_Renderer* sdl);

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "audio/SoundBank.h"
 #include "engine/Host.h"
 #include "engine/UI.h"
 #include "host/Ads.h"
@@ -28,6 +29,8 @@ void LevelAsyncLoading::start() {
 }
 
 void LevelAsyncLoading::update() {
+    // The sounds are made from the second frame on, so the first one shows as soon as it can.
+    if (++framesRun == 2) startSoundBank();
     if (counter < kFull) {
         counter += kStep;
         if (loadingProgress) loadingProgress->fillAmount = counter / 100;
