@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -77,6 +79,7 @@ struct Job {
 
 constexpr int kWhiteBlock = 4;  // white texels reserved at the top-left of page 0
 constexpr int kMaxWorkers = 3;  // drawing threads: enough to be quick, few enough to hold little
+constexpr long long kDrawBudget = 400000;  // texels drawn at once (unless one sprite is larger)
 
 struct Registry {
     std::vector<Entry> entries;
@@ -328,11 +331,30 @@ void fill(Build& b, const std::filesystem::path& cacheFolder, int maxWorkers) {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
         return b.blocks[x].w * b.blocks[x].h > b.blocks[y].w * b.blocks[y].h;
     });
-    std::atomic<std::size_t> next{0};
+    // The texels drawn at once are bounded (a painter holds about 28 bytes for each), so that a
+    // few big pictures are not all drawn together.
+    std::mutex m;
+    std::condition_variable cv;
+    std::size_t next = 0;
+    long long inFlight = 0;
+    long long budget = kDrawBudget;
+    for (const Block& blk : b.blocks) budget = std::max(budget, (long long)blk.w * blk.h);
     auto work = [&] {
         Image img;
-        for (std::size_t j; (j = next.fetch_add(1)) < order.size();) {
-            const std::size_t k = order[j];
+        for (;;) {
+            std::size_t k;
+            long long size;
+            {
+                std::unique_lock lock(m);
+                if (next >= order.size()) break;
+                const Block& want = b.blocks[order[next]];
+                size = (long long)want.w * want.h;
+                cv.wait(lock, [&] { return inFlight == 0 || inFlight + size <= budget; });
+                if (next >= order.size()) break;
+                k = order[next++];
+                size = (long long)b.blocks[k].w * b.blocks[k].h;
+                inFlight += size;
+            }
             const Block& blk = b.blocks[k];
             if (!b.images[k].pixels.empty()) {
                 img = b.images[k];
@@ -342,6 +364,12 @@ void fill(Build& b, const std::filesystem::path& cacheFolder, int maxWorkers) {
             }
             // Blocks never overlap: each thread writes only its own.
             blitExtruded(b.pages[std::size_t(blk.page)].pixels, img, blk.x, blk.y, kAtlasPadding);
+            img = Image();
+            {
+                std::lock_guard lock(m);
+                inFlight -= size;
+            }
+            cv.notify_all();
         }
         img = Image();
         Painter::releaseMemory();
@@ -491,6 +519,12 @@ void drawFirst(const std::vector<std::string>& names) {
     }
 }
 
+bool artReady() {
+    Registry& R = reg();
+    if (!R.firstDone || R.job || R.startRest) return false;
+    return std::all_of(R.entries.begin(), R.entries.end(), [](const Entry& e) { return e.packed; });
+}
+
 void setArtCacheFolder(std::filesystem::path folder) { reg().cacheFolder = std::move(folder); }
 
 const std::filesystem::path& artCacheFolder() { return reg().cacheFolder; }
@@ -565,6 +599,15 @@ const Image* spriteImage(const Sprite* sprite) {
     auto it = R.byName.find(sprite->name);
     if (it == R.byName.end() || R.entries[it->second].sprite.get() != sprite) return nullptr;
     Entry& e = R.entries[it->second];
+    if (!e.image && e.packed) {
+        // Cut from its page: what the atlas shows, without drawing (or logging) it again.
+        const Sprite& sp = *e.sprite;
+        const Image& page = atlasPagePixels(sp.page);
+        e.image = std::make_unique<Image>(sp.texWidth, sp.texHeight);
+        for (int y = 0; y < sp.texHeight; ++y)
+            std::copy_n(page.pixels.begin() + std::ptrdiff_t(sp.atlasY + y) * page.width + sp.atlasX, sp.texWidth,
+                        e.image->pixels.begin() + std::ptrdiff_t(y) * sp.texWidth);
+    }
     if (!e.image) {
         if (R.scale == 0) R.scale = wantedScale();
         const int w = texSize(e, e.sprite->width, R.scale), h = texSize(e, e.sprite->height, R.scale);

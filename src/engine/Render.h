@@ -57,6 +57,9 @@ float artScale();
 /// Marks sprites the first frame needs (the loading screen's): the first build draws only these,
 /// the rest is built on a background thread from the next frame on. Unknown names are ignored.
 void drawFirst(const std::vector<std::string>& names);
+/// Whether every registered sprite is drawn and packed (false before the first build and while
+/// a background build runs).
+bool artReady();
 /// The folder of the disk cache of drawn atlas pages; empty (the default) keeps none.
 void setArtCacheFolder(std::filesystem::path folder);
 /// Largest side of an atlas page in pixels; larger sprites get a page of their own size.

@@ -5,7 +5,7 @@
 // The bar fills by a fixed 0.7 % per frame, from 1.7 % on the first frame to 99.7 % on the
 // 141st, whatever the real progress of the load (which is not read); it never shows 100 %.
 // One frame after it finishes, the continue button appears. The game's sounds start being made
-// on its second frame.
+// once the art is drawn (at the latest on its 60th frame).
 
 #include <memory>
 #include <span>
@@ -47,5 +47,6 @@ private:
     std::shared_ptr<eng::AsyncSceneLoad> async;
     float counter = 0;
     int framesRun = 0;
+    bool soundsStarted = false;
     bool AdOk = false;
 };
