@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     const bool play = std::string(argv[1]) == "play";
     const double span = std::atof(argv[2]);
     eng::setLogEcho(false);
-    eng::useHeadlessAudio(std::getenv("SDL_AUDIODRIVER") && std::string(std::getenv("SDL_AUDIODRIVER")) == "dummy");
+    eng::useHeadlessAudio(false);  // the mixer plays, as in the game's window (SDL_AUDIODRIVER picks the device)
     const auto dir = bench::scratchDataDir(bench::kHeavyLevel);
     int rc = 0;
     {

@@ -20,6 +20,7 @@
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/Synth.h"
+#include "engine/Threads.h"
 
 using namespace eng::synth;
 
@@ -511,6 +512,7 @@ struct Bank {
         if (started) return;
         started = true;
         worker = std::thread([this] {
+            eng::lowerThreadPriority();  // the game thread's first frames come first
             const auto t0 = std::chrono::steady_clock::now();
             // One clip at a time, so that only one track's working buffers are held: the
             // effects first as they are wanted soonest, then the menu track, then the levels'.

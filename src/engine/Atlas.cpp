@@ -33,6 +33,7 @@
 #include "engine/Memory.h"
 #include "engine/Raster.h"
 #include "engine/RenderInternal.h"
+#include "engine/Threads.h"
 
 namespace eng {
 
@@ -315,7 +316,7 @@ Build plan(Registry& R, std::vector<std::size_t> todo, bool white, float scale) 
 }
 
 /// Fills the build's pages: from the disk cache when it holds them, else by drawing.
-void fill(Build& b, const std::filesystem::path& cacheFolder, int maxWorkers) {
+void fill(Build& b, const std::filesystem::path& cacheFolder, int maxWorkers, bool background) {
     std::vector<Image*> targets;
     for (AtlasPage& p : b.pages) targets.push_back(&p.pixels);
     b.errors.assign(b.blocks.size(), {});
@@ -340,6 +341,7 @@ void fill(Build& b, const std::filesystem::path& cacheFolder, int maxWorkers) {
     long long budget = kDrawBudget;
     for (const Block& blk : b.blocks) budget = std::max(budget, (long long)blk.w * blk.h);
     auto work = [&] {
+        if (background) lowerThreadPriority();  // the game thread's frames come first
         Image img;
         for (;;) {
             std::size_t k;
@@ -459,7 +461,7 @@ std::vector<std::size_t> pendingEntries(Registry& R, bool firstOnly) {
 void buildNow(Registry& R, std::vector<std::size_t> todo) {
     if (R.scale == 0) R.scale = wantedScale();
     Build b = plan(R, std::move(todo), R.pages.empty(), R.scale);
-    fill(b, R.cacheFolder, kMaxWorkers);
+    fill(b, R.cacheFolder, kMaxWorkers, false);
     publish(R, b);
 }
 
@@ -481,7 +483,7 @@ void startBackground(Registry& R) {
     R.job = std::move(job);
     R.dirty = !pendingEntries(R, false).empty();
     raw->thread = std::thread([raw, folder] {
-        fill(raw->build, folder, kMaxWorkers);
+        fill(raw->build, folder, kMaxWorkers, true);
         raw->done.store(true, std::memory_order_release);
     });
 }

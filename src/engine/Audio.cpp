@@ -22,7 +22,7 @@ namespace eng {
 
 struct AudioClip::DeviceData {
     Mix_Chunk* chunk = nullptr;
-    std::vector<std::int16_t> samples;  // the clip in the device's channel layout, when it differs
+    std::vector<std::int16_t> stereo;  // a mono clip doubled for a stereo device (the chunk's data)
     ~DeviceData() {
         // Mix_FreeChunk halts every channel still playing the chunk first.
         if (chunk) Mix_FreeChunk(chunk);
@@ -151,38 +151,35 @@ Mix_Chunk* makeChunk(const AudioClip& c) {
     return chunk;
 }
 
-// The device's own format is what the mixer plays without converting: 16-bit samples at our
-// rate. Then the chunk plays the clip's samples where they lie (a mono clip on a stereo device
-// gets a stereo copy); any other device format goes through SDL's conversion.
-bool fillDirect(const AudioClip& c, AudioClip::DeviceData& d) {
+// When the device plays 16-bit samples at our rate, the mixer plays the clip's own samples
+// (a mono clip doubled once for a stereo device): no WAV image, no converted copy.
+bool playsOurFormat(int& deviceChannels) {
     int freq = 0, channels = 0;
     Uint16 format = 0;
-    if (Mix_QuerySpec(&freq, &format, &channels) == 0 || freq != audioSampleRate || format != AUDIO_S16SYS)
-        return false;
-    const auto& s = c.samples();
-    const std::int16_t* data = s.data();
-    std::size_t count = s.size();
-    if (channels != c.channels()) {
-        if (c.channels() != 1 || channels < 1) return false;
-        d.samples.resize(s.size() * std::size_t(channels));
-        for (std::size_t i = 0; i < s.size(); ++i)
-            for (int k = 0; k < channels; ++k) d.samples[i * std::size_t(channels) + std::size_t(k)] = s[i];
-        data = d.samples.data();
-        count = d.samples.size();
-    }
-    if (count == 0 || count * 2 > std::size_t(UINT32_MAX)) return false;
-    d.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(const_cast<std::int16_t*>(data)), Uint32(count * 2));
-    return d.chunk != nullptr;
+    if (Mix_QuerySpec(&freq, &format, &channels) == 0) return false;
+    deviceChannels = channels;
+    return freq == audioSampleRate && format == AUDIO_S16SYS && (channels == 1 || channels == 2);
 }
 
 Mix_Chunk* chunkOf(const AudioClip& c) {
     if (!c.ready()) return nullptr;
     if (!c.deviceData()) {
         auto d = std::make_unique<AudioClip::DeviceData>();
-        if (!fillDirect(c, *d)) {
-            d->samples.clear();
-            d->chunk = makeChunk(c);
+        int deviceChannels = 0;
+        const auto& s = c.samples();
+        if (!s.empty() && playsOurFormat(deviceChannels) && deviceChannels >= c.channels()) {
+            const std::int16_t* data = s.data();
+            std::size_t count = s.size();
+            if (deviceChannels == 2 && c.channels() == 1) {
+                d->stereo.resize(s.size() * 2);
+                for (std::size_t i = 0; i < s.size(); ++i) d->stereo[2 * i] = d->stereo[2 * i + 1] = s[i];
+                data = d->stereo.data();
+                count = d->stereo.size();
+            }
+            if (count * 2 <= std::size_t(UINT32_MAX))
+                d->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(const_cast<std::int16_t*>(data)), Uint32(count * 2));
         }
+        if (!d->chunk) d->chunk = makeChunk(c);
         c.setDeviceData(std::move(d));
     }
     return c.deviceData()->chunk;
