@@ -27,6 +27,7 @@
 #include "engine/Resources.h"
 #include "engine/SettingsStore.h"
 #include "engine/UI.h"
+#include "engine/Warmup.h"
 #include "engine/Window.h"
 #include "scenes/Game.h"
 
@@ -471,8 +472,11 @@ int runHeadless(const Options& opt, std::istream& in, std::ostream& out) {
 }
 
 int runWindowed(const Options& opt) {
+    eng::warmUpFontLookup();
     Session session(opt);
     eng::WindowOptions w;
+    // The loading screen's art is made while the window and its renderer are being set up.
+    eng::prefetchFirstArt(w.height);
     int rc = eng::runDesktop(*session.engine, w);
     eng::settings().flush();
     return rc;

@@ -34,6 +34,7 @@
 #include "engine/Raster.h"
 #include "engine/RenderInternal.h"
 #include "engine/Threads.h"
+#include "engine/Warmup.h"
 
 namespace eng {
 
@@ -465,8 +466,8 @@ void buildNow(Registry& R, std::vector<std::size_t> todo) {
     publish(R, b);
 }
 
-void startBackground(Registry& R) {
-    std::vector<std::size_t> todo = pendingEntries(R, false);
+void startBackground(Registry& R, bool firstOnly = false) {
+    std::vector<std::size_t> todo = pendingEntries(R, firstOnly);
     R.dirty = false;
     if (todo.empty()) return;
     // Sprites without a recipe are copied on this thread; leave them to a build of their own.
@@ -477,13 +478,14 @@ void startBackground(Registry& R) {
     }
     for (std::size_t i : todo) R.entries[i].queued = true;
     auto job = std::make_unique<Job>();
-    job->build = plan(R, std::move(todo), false, R.scale);
+    job->build = plan(R, std::move(todo), R.pages.empty(), R.scale);
     Job* raw = job.get();
     const std::filesystem::path folder = R.cacheFolder;
     R.job = std::move(job);
     R.dirty = !pendingEntries(R, false).empty();
-    raw->thread = std::thread([raw, folder] {
-        fill(raw->build, folder, kMaxWorkers, true);
+    // The first art is waited for by the first frame: it keeps the normal priority.
+    raw->thread = std::thread([raw, folder, lower = !firstOnly] {
+        fill(raw->build, folder, kMaxWorkers, lower);
         raw->done.store(true, std::memory_order_release);
     });
 }
@@ -505,6 +507,14 @@ void followScale(Registry& R) {
 }
 
 }  // namespace
+
+void prefetchFirstArt(int screenHeight) {
+    Registry& R = reg();
+    if (R.firstDone || R.job || !R.pages.empty()) return;
+    R.scale = artScaleFor(screenHeight);
+    startBackground(R, true);
+    R.dirty = true;  // the rest is still to be built
+}
 
 float artScaleFor(int screenHeight) {
     const int sixths = std::clamp((std::max(screenHeight, 1) + 179) / 180, 2, 6);
@@ -653,10 +663,12 @@ void ensureAtlas() {
     followScale(R);
     if (!R.firstDone) {
         R.firstDone = true;
+        finishJob(R, true);  // the first art, when it was started before the window opened
+        followScale(R);      // the window wants another scale than was guessed
         std::vector<std::size_t> first = pendingEntries(R, true);
-        if (!first.empty()) {
-            buildNow(R, std::move(first));
-            R.startRest = true;
+        if (!first.empty()) buildNow(R, std::move(first));
+        if (std::any_of(R.entries.begin(), R.entries.end(), [](const Entry& e) { return e.first; })) {
+            R.startRest = true;  // from the next frame on
             return;
         }
     }
