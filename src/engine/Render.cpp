@@ -1001,7 +1001,15 @@ void attachWindowRenderer(Renderer& r, SDL_Window* window, SDL_Renderer* sdl) {
 
 void redrawWindow(Renderer& r, bool dropCache) {
     r.impl().redrawNext = true;
-    if (dropCache) r.impl().dropLayers();
+    if (!dropCache) return;
+    r.impl().dropLayers();
+    // The device's textures are lost: the pages are made again (their pixels drawn again first
+    // when they were let go).
+    if (Backend* b = r.impl().window.get())
+        for (auto& p : b->pages) {
+            if (p.tex) SDL_DestroyTexture(p.tex);
+            p = {};
+        }
 }
 
 bool lastFrameSkipped(Renderer& r) { return r.impl().lastSkipped; }

@@ -119,3 +119,20 @@ TEST_F(RenderTest, WindowFramesThroughCachedLayersLookLikeFramesDrawnWhole) {
             worst = std::max(worst, std::abs(int(frames[0].pixels[i] >> k & 0xFF) - int(frames[1].pixels[i] >> k & 0xFF)));
     EXPECT_LE(worst, 2) << "the layers change the picture";
 }
+
+// The window keeps one copy of the art: once a page is a texture, its pixels are let go; a
+// screenshot afterwards draws them again and shows the art.
+TEST_F(RenderTest, WindowKeepsTheArtAsTexturesOnlyAndScreenshotsStillShowIt) {
+    const Sprite* red = solid("test/red-once", {255, 0, 0, 255});
+    place("red", red, {0, 0, 0});
+    WindowOptions opt;
+    opt.width = 640;
+    opt.height = 360;
+    opt.vsync = false;
+    opt.maxFrames = 4;
+    if (runDesktop(*engine, opt) != 0) GTEST_SKIP() << "no video driver here";
+    EXPECT_TRUE(atlasPageReleased(red->page));
+    mainCamera().setScreenSize(kW, kH);
+    EXPECT_TRUE(sameColor(pxWorld(renderer().captureFrame(), 0, 0), {255, 0, 0, 255}));
+    EXPECT_FALSE(atlasPageReleased(red->page));
+}
