@@ -99,6 +99,10 @@ struct Registry {
     std::filesystem::path cacheFolder;
     bool releaseAfterUpload = false;
     std::uint64_t generation = 0;
+    ~Registry() {
+        // At exit a background build may still be drawing: let it finish with what it holds.
+        if (job && job->thread.joinable()) job->thread.join();
+    }
 };
 
 Registry& reg() {
