@@ -104,7 +104,8 @@ eng::GameObject& levelButton() {
     }
     eng::GameObject& num = node("Number", open, {0.5f, 0.5f}, {0, 16}, {170, 100});
     text(num, "1", 72, kWhite, false);
-    eng::GameObject& mark = node("Marker", open, {1.0f, 1.0f}, {-22, -22}, {44, 44});
+    // A badge over the tile's corner, a little past its edges: clear of a two-digit number.
+    eng::GameObject& mark = node("Marker", open, {1.0f, 1.0f}, {12, 12}, {44, 44});
     image(mark, "marker").raycastTarget = false;
     mark.setActive(false);
     eng::GameObject& locked = fill("Locked", root);
