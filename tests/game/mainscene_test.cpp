@@ -166,6 +166,24 @@ TEST_F(MainSceneTest, ALevelButtonsMarkerStaysClearOfItsTwoDigitNumber) {
     }
 }
 
+TEST_F(MainSceneTest, TheSettingsCaptionsKeepClearOfTheirControls) {
+    start();
+    Manager::instance->SettingsOnOff();
+    run(1.0f);
+    auto rectOf = [](const char* name) {
+        eng::GameObject* o = eng::find(name);
+        EXPECT_NE(o, nullptr) << name;
+        return o ? o->getComponent<eng::UIRect>()->screenRect() : eng::Rect{};
+    };
+    struct Row {
+        const char *caption, *control;
+    };
+    for (Row r : {Row{"SoundCaption", "SoundOnBtn"}, Row{"LanguageCaption", "LanguageBtn"}}) {
+        const eng::Rect cap = rectOf(r.caption), ctl = rectOf(r.control);
+        EXPECT_LE(cap.max().x, ctl.x) << r.caption << " runs under " << r.control;
+    }
+}
+
 TEST_F(MainSceneTest, TheRestartCardShowsTheHintWithTheRewardElseAMessage) {
     start();
     Manager* m = Manager::instance.get();
