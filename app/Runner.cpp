@@ -33,7 +33,9 @@
 #include "engine/Resources.h"
 #include "engine/SettingsStore.h"
 #include "engine/UI.h"
+#include "engine/Warmup.h"
 #include "engine/Window.h"
+#include "engine/WindowSettings.h"
 #include "art/AppIcon.h"
 #include "scenes/Game.h"
 
@@ -44,7 +46,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 constexpr std::string_view kUsage =
     "usage: topple [--headless] [--seed N] [--screen WxH] [--data-dir DIR] [--host-cmd CMD] [--script FILE|-]\n"
-    "              [--realtime] [--verbose] [--fullscreen] [--window WxH] [--help] [--version]";
+    "              [--realtime] [--art-cache DIR] [--verbose] [--fullscreen] [--window WxH] [--help] [--version]";
 }  // namespace
 
 std::optional<Options> parseArgs(int argc, char** argv, int& exitCode, std::ostream& out, std::ostream& err) {
@@ -61,6 +63,8 @@ std::optional<Options> parseArgs(int argc, char** argv, int& exitCode, std::ostr
     cli.add_option("--script", o.script, "the headless run's script file, or - for standard input (default)")
         ->type_name("FILE|-");
     cli.add_flag("--realtime", o.realtime, "headless: frames paced to the clock, sound through the audio driver");
+    cli.add_option("--art-cache", o.artCache, "headless: the disk cache folder of the drawn art (default: none)")
+        ->type_name("DIR");
     cli.add_flag("--verbose", o.verbose, "print the debug log on stderr");
     cli.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles it)");
     cli.add_option("--window", window, "the window's size in points (default: as it was left)")->type_name("WxH");
@@ -119,6 +123,9 @@ struct Session {
             // Running the command is the point of the flag: it is the user's own host process.
             if (auto pipe = eng::HostPipe::start(opt.hostCmd)) engine->host().setTransport(std::move(pipe));
         }
+        // A window keeps the drawn art in the user's cache folder; a headless run touches no
+        // cache unless it is given one (tests stay hermetic).
+        eng::setArtCacheFolder(opt.headless ? std::filesystem::path(opt.artCache) : eng::userCacheFolder());
         engine->setSettings(std::make_unique<eng::SettingsStore>(eng::persistentDataPath() / "settings.json"));
         game::registerGame();
         eng::loadScene(game::firstScene());
@@ -511,6 +518,7 @@ int runHeadless(const Options& opt, std::istream& in, std::ostream& out) {
 }
 
 int runWindowed(const Options& opt) {
+    eng::warmUpFontLookup();
     Session session(opt);
     eng::WindowOptions w;
     w.remember = true;
@@ -521,6 +529,13 @@ int runWindowed(const Options& opt) {
     }
     w.fullscreen = opt.fullscreen;
     w.icon = game::drawAppIcon(64);
+    // The loading screen's art is made while the window and its renderer are being set up, for
+    // the height the window will open with (as it was left, unless --window says otherwise).
+    eng::WindowGeometry opening;
+    opening.width = w.width;
+    opening.height = w.height;
+    if (!w.keepSize) opening = eng::loadWindowGeometry(eng::settings(), opening);
+    eng::prefetchFirstArt(opening.height);
     int rc = eng::runDesktop(*session.engine, w);
     eng::settings().flush();
     return rc;

@@ -18,6 +18,7 @@ struct Options {
     bool verbose = false;  // the debug log on stderr too
     bool fullscreen = false;
     int windowWidth = 0, windowHeight = 0;  // the window's size in points; 0: as it was left
+    std::string artCache;  // the art's disk cache folder for a headless run (none when empty)
     bool realtime = false;  // headless: frames paced to the clock, sound through the audio driver
 };
 
