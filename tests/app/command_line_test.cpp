@@ -74,8 +74,8 @@ TEST_F(CommandLine, HelpAndVersionGoToStdoutAndSucceed) {
         EXPECT_EQ(r.err, "");
     }
     Ran help = run("topple", "--help");
-    for (const char* flag : {"--headless", "--seed", "--screen", "--data-dir", "--host-cmd", "--script", "--realtime", "--art-cache",
-                             "--verbose", "--fullscreen", "--window", "--version"})
+    for (const char* flag : {"--headless", "--seed", "--screen", "--data-dir", "--host-cmd", "--script", "--realtime",
+                             "--art-cache", "--verbose", "--fullscreen", "--window", "--version"})
         EXPECT_TRUE(has(help.out, flag)) << flag;
 }
 
