@@ -218,7 +218,7 @@ struct AudioSystem::Impl {
     }
 };
 
-AudioSystem::AudioSystem(bool headless) : impl_(std::make_unique<Impl>()) {
+AudioSystem::AudioSystem(bool headless) : impl_(std::make_unique<Impl>()), recording_(headless) {
     impl_->headless = headless || !ensureDevice();
     if (!impl_->headless) {
         Mix_HaltChannel(-1);
@@ -236,9 +236,11 @@ std::string AudioSystem::driver() const { return impl_->headless ? std::string()
 
 std::vector<AudioEvent> AudioSystem::eventsSince(std::size_t& cursor) const {
     std::vector<AudioEvent> out;
-    if (cursor > events_.size()) cursor = events_.size();
-    out.assign(events_.begin() + std::ptrdiff_t(cursor), events_.end());
-    cursor = events_.size();
+    const std::size_t end = firstEvent_ + events_.size();
+    if (cursor > end) cursor = end;
+    if (cursor < firstEvent_) cursor = firstEvent_;
+    out.assign(events_.begin() + std::ptrdiff_t(cursor - firstEvent_), events_.end());
+    cursor = end;
     return out;
 }
 
@@ -251,7 +253,12 @@ int AudioSystem::activeOneShots() const {
 }
 
 void AudioSystem::record(const AudioClip& c, const char* kind, const AudioSource& s, const char* event) {
+    if (!recording_) return;
     events_.push_back({Time::frameCount(), c.name(), kind, s.gameObject().name(), event});
+    if (events_.size() > maxRecordedEvents) {
+        events_.pop_front();
+        ++firstEvent_;
+    }
 }
 
 void AudioSystem::play(AudioSource& s) {
@@ -395,8 +402,8 @@ AudioSystem* audioIfAny() {
     return registered(a.get()) ? a.get() : nullptr;
 }
 
-const std::vector<AudioEvent>& audioLog() {
-    static const std::vector<AudioEvent> none;
+const std::deque<AudioEvent>& audioLog() {
+    static const std::deque<AudioEvent> none;
     AudioSystem* a = audioIfAny();
     return a ? a->events() : none;
 }

@@ -1,5 +1,6 @@
 #include "engine/Host.h"
 
+#include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
 
@@ -25,12 +26,35 @@ void HostBridge::allowCallback(const std::string& object, const std::string& met
 
 void HostBridge::pollCallbacks() {
     if (!transport_) return;
-    for (HostTransport::Callback& cb : transport_->poll()) deliver(cb.object, cb.method, cb.text);
+    if (waiting_.size() < maxCallbacksPerFrame) {
+        std::vector<HostTransport::Callback> got = transport_->poll();
+        std::size_t lost = 0;
+        for (HostTransport::Callback& cb : got) {
+            if (waiting_.size() >= maxWaiting) {
+                ++lost;
+                continue;
+            }
+            waiting_.push_back(std::move(cb));
+        }
+        if (lost > 0)
+            droppedLog_.log("Host sent " + formatInt(static_cast<long long>(lost)) +
+                             " callbacks more than can wait; dropped");
+    }
+    std::size_t bytes = 0;
+    for (std::size_t n = 0; n < maxCallbacksPerFrame && !waiting_.empty(); ++n) {
+        const HostTransport::Callback& next = waiting_.front();
+        std::size_t size = next.object.size() + next.method.size() + next.text.size();
+        if (n > 0 && bytes + size > maxBytesPerFrame) break;
+        bytes += size;
+        HostTransport::Callback cb = std::move(waiting_.front());
+        waiting_.pop_front();
+        deliver(cb.object, cb.method, cb.text);
+    }
 }
 
 bool HostBridge::deliver(const std::string& object, const std::string& method, const std::string& text) {
     if (!allowed_.count({object, method})) {
-        log("Host callback " + object + "." + method + " is not a listed callback; dropped");
+        droppedLog_.log("Host callback " + clipForLog(object + "." + method) + " is not a listed callback; dropped");
         return false;
     }
     return SendMessage(object, method, text);

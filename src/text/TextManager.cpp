@@ -51,7 +51,40 @@ void relabel() {
     }
 }
 
+// Where `text` stops being UTF-8 text (a NUL byte counts as binary); npos when it is text.
+std::size_t firstNonText(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto b = static_cast<unsigned char>(text[i]);
+        if (b == 0) return i;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        if (len == 0 || i + len > text.size()) return i;
+        auto c1 = static_cast<unsigned char>(text[i + 1]);
+        // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
+        unsigned char lo = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+        unsigned char hi = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+        if (c1 < lo || c1 > hi) return i;
+        for (std::size_t k = 2; k < len; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return i;
+        i += len;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
+
+std::optional<std::string> TextManager::Problem(std::string_view text) {
+    std::size_t bad = firstNonText(text);
+    if (bad != std::string_view::npos)
+        return "is not UTF-8 text (byte " + std::to_string(bad) + ")";
+    for (std::string_view line : splitLines(text))
+        if (line.starts_with(kKeyPrefix)) return std::nullopt;
+    return "holds no key line (msgid \"...\")";
+}
 
 void TextManager::ParseInto(std::string_view text, Table& table) {
     std::optional<std::string> current, pending, value;
@@ -90,6 +123,8 @@ bool TextManager::LoadLanguage(const std::optional<std::string>& filename) {
         eng::log("Text table " + path + " not found; the texts stay as they were");
         return false;
     }
+    if (std::optional<std::string> problem = Problem(*text))
+        eng::log("Text table " + path + " " + *problem + "; its labels will show their keys");
     if (!textTable) textTable.emplace();
     textTable->clear();
     ParseInto(*text, *textTable);

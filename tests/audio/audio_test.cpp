@@ -233,7 +233,7 @@ TEST(AudioDevice, OpensOnTheDummyDriverAndPlays) {
         EXPECT_TRUE(music.isPlaying());
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         EXPECT_FALSE(music.isPlaying());
-        EXPECT_EQ(audioLog().size(), 43u);
+        EXPECT_TRUE(audioLog().empty()) << "a game with a device keeps no play record";
     }
     useHeadlessAudio(true);
 }

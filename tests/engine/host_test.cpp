@@ -56,15 +56,14 @@ struct Receiver : Behaviour {
 };
 
 std::vector<std::string> logFrom(std::size_t start) {
-    auto& all = logLines();
-    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(start, all.size())), all.end()};
+    return logSince(start);
 }
 
 class HostBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setLogEcho(false);
-        logStart = logLines().size();
+        logStart = logCount();
     }
     std::size_t logStart = 0;
 };
@@ -117,7 +116,7 @@ TEST_F(HostBridgeTest, OnlyListedCallbacksReachTheirObject) {
     bridge.allowCallback("Ads", "SetVideoTrue");
     bridge.allowCallback("Ads", "VideoEndedGood");
     engine.tick(1.0f / 60);
-    logStart = logLines().size();
+    logStart = logCount();
 
     struct Case {
         const char* object;
@@ -291,7 +290,7 @@ TEST_F(HostBridgeTest, HostThatEndedMakesCallsFail) {
         ASSERT_TRUE(waitForExit(*pipe));
         HostBridge bridge;
         bridge.setTransport(std::move(pipe));
-        logStart = logLines().size();
+        logStart = logCount();
         EXPECT_FALSE(bridge.call("ShowBanner", "DOWN"));
         ASSERT_EQ(bridge.calls().size(), 1u);
         EXPECT_FALSE(bridge.calls()[0].ok);

@@ -79,6 +79,27 @@ TEST_F(WithManagerTest, LoginCallbacksSetTheLabelAndPicture) {
     EXPECT_EQ(name->text, "Log In") << "no table: the key itself";
 }
 
+TEST_F(WithManagerTest, ALongPlayerNameIsCutOnACharacterBoundary) {
+    const std::string ellipsis = "\xE2\x80\xA6";
+    struct Case {
+        const char* what;
+        std::string sent, shown;
+    };
+    const std::string forty(40, 'a');
+    const Case cases[] = {
+        {"at the limit", forty, forty},
+        {"one over", forty + "b", forty + ellipsis},
+        {"100,000 bytes", std::string(100000, 'x'), std::string(40, 'x') + ellipsis},
+        {"two-byte letters", [] { std::string s; for (int i = 0; i < 60; ++i) s += "\xC5\xA1"; return s; }(),
+         [&] { std::string s; for (int i = 0; i < 40; ++i) s += "\xC5\xA1"; return s + ellipsis; }()},
+    };
+    for (const Case& c : cases) {
+        eng::host().deliver("LeaderBoard", "IsLogIn", c.sent);
+        EXPECT_EQ(name->text, c.shown) << c.what;
+        EXPECT_TRUE(LeaderBoard::Login) << c.what;
+    }
+}
+
 TEST_F(WithManagerTest, AFetchedPictureIsShownAndAFailedOneChangesNothing) {
     fs::path data = fs::temp_directory_path() / ("topple_wm_" + std::to_string(::getpid()));
     fs::remove_all(data);

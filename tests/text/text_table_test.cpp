@@ -125,7 +125,7 @@ TEST_F(TextTableTest, LookupRules) {
     EXPECT_EQ(TextManager::GetText("PLAY"), "PLAY") << "no table yet";
     write("t", "msgid \"PLAY\"\nmsgstr \"Igraj\"\n\nmsgid \"EMPTY\"\nmsgstr \"\"\n\n");
     ASSERT_TRUE(TextManager::LoadLanguage(std::string("t")));
-    std::size_t cursor = eng::logLines().size();
+    std::size_t cursor = eng::logCount();
     EXPECT_EQ(TextManager::GetText("PLAY"), "Igraj");
     EXPECT_EQ(TextManager::GetText("play"), "play") << "case-sensitive";
     EXPECT_EQ(TextManager::GetText("MISSING"), "MISSING");
@@ -176,7 +176,7 @@ TEST_F(TextTableTest, ALoadEmptiesTheTableFirst) {
 TEST_F(TextTableTest, SetLanguageFallsBackToEnglish) {
     write("local_en", "msgid \"PLAY\"\nmsgstr \"Play\"\n\n");
     write("local_hr", "msgid \"PLAY\"\nmsgstr \"Igraj\"\n\n");
-    std::size_t cursor = eng::logLines().size();
+    std::size_t cursor = eng::logCount();
     TextManager::SetLanguage("local_hr");
     EXPECT_EQ(TextManager::GetText("PLAY"), "Igraj");
     TextManager::SetLanguage("local_xx");
