@@ -26,7 +26,8 @@ void HostBridge::allowCallback(const std::string& object, const std::string& met
 
 void HostBridge::pollCallbacks() {
     if (!transport_) return;
-    if (waiting_.size() < maxCallbacksPerFrame) {
+    auto sizeOf = [](const HostTransport::Callback& cb) { return cb.object.size() + cb.method.size() + cb.text.size(); };
+    if (waiting_.size() < maxCallbacksPerFrame && waitingBytes_ < maxBytesPerFrame) {
         std::vector<HostTransport::Callback> got = transport_->poll();
         std::size_t lost = 0;
         for (HostTransport::Callback& cb : got) {
@@ -34,6 +35,7 @@ void HostBridge::pollCallbacks() {
                 ++lost;
                 continue;
             }
+            waitingBytes_ += sizeOf(cb);
             waiting_.push_back(std::move(cb));
         }
         if (lost > 0)
@@ -42,12 +44,12 @@ void HostBridge::pollCallbacks() {
     }
     std::size_t bytes = 0;
     for (std::size_t n = 0; n < maxCallbacksPerFrame && !waiting_.empty(); ++n) {
-        const HostTransport::Callback& next = waiting_.front();
-        std::size_t size = next.object.size() + next.method.size() + next.text.size();
+        std::size_t size = sizeOf(waiting_.front());
         if (n > 0 && bytes + size > maxBytesPerFrame) break;
         bytes += size;
         HostTransport::Callback cb = std::move(waiting_.front());
         waiting_.pop_front();
+        waitingBytes_ -= size;
         deliver(cb.object, cb.method, cb.text);
     }
 }

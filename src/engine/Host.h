@@ -71,6 +71,7 @@ private:
     std::set<std::pair<std::string, std::string>> allowed_;
     std::vector<HostCallRecord> calls_;
     std::deque<HostTransport::Callback> waiting_;
+    std::size_t waitingBytes_ = 0;
     LogLimiter droppedLog_{10, 1.0};  // a flooding host gets a few lines a second, the rest counted
 };
 
