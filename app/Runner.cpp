@@ -229,25 +229,38 @@ std::optional<Args> readArgs(std::istream& in, const std::vector<Arg>& specs, st
 
 class Script {
 public:
+    struct Command;
     Script(eng::Engine& e, std::ostream& out) : engine_(e), out_(out) {}
 
     /// Runs one line; returns false when the run should end. Sets `error` on a bad line.
     bool run(const std::string& line, std::string& error) {
+        const Command* c = nullptr;
+        Args args;
+        if (!read(line, c, args, error)) return true;
+        if (!c) return true;  // blank or a comment
+        error = (this->*c->action)(args);
+        return !quit_;
+    }
+
+    /// Reads `line` against the table: false with `error` set when it is a bad line; `c` stays
+    /// null for a blank line or a comment.
+    static bool read(const std::string& line, const Command*& c, Args& args, std::string& error) {
         std::istringstream in(line);
         std::string name;
         in >> name;
         if (name.empty() || name[0] == '#') return true;
         const auto& table = commands();
-        auto c = std::find_if(table.begin(), table.end(), [&](const Command& e) { return e.name == name; });
-        if (c == table.end()) return fail(error, "unknown command '" + name + "'");
+        auto found = std::find_if(table.begin(), table.end(), [&](const Command& e) { return e.name == name; });
+        if (found == table.end()) return !fail(error, "unknown command '" + eng::clipForLog(name, 40) + "'");
         std::string extra;
-        auto args = readArgs(in, c->args, extra);
-        if (!args) return fail(error, std::string(c->usage));
+        auto read = readArgs(in, found->args, extra);
+        if (!read) return !fail(error, std::string(found->usage));
         if (!extra.empty())
-            return fail(error, std::string(c->name) + ": unexpected '" + eng::clipForLog(extra, 40) +
-                                   "' after the arguments");
-        error = (this->*c->action)(*args);
-        return !quit_;
+            return !fail(error, std::string(found->name) + ": unexpected '" + eng::clipForLog(extra, 40) +
+                                    "' after the arguments");
+        c = &*found;
+        args = std::move(*read);
+        return true;
     }
 
     void frames(int n) {
@@ -292,7 +305,6 @@ public:
         out_.flush();
     }
 
-private:
     /// A command's work on its read arguments; returns why it failed, or nothing.
     using Action = std::string (Script::*)(const Args&);
 
@@ -303,6 +315,7 @@ private:
         Action action;
     };
 
+private:
     static const std::vector<Command>& commands() {
         const Arg num = Arg::number(-kMaxPixel, kMaxPixel), word = Arg::word(), text = Arg::text();
         static const std::vector<Command> table = {
@@ -459,6 +472,14 @@ bool flushAtExit() {
 }
 
 }  // namespace
+
+std::optional<std::string> checkScriptLine(const std::string& line) {
+    const Script::Command* c = nullptr;
+    Args args;
+    std::string error;
+    if (Script::read(line, c, args, error)) return std::nullopt;
+    return error;
+}
 
 int runHeadless(const Options& opt, std::istream& in, std::ostream& out) {
     Session session(opt);

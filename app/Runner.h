@@ -25,6 +25,10 @@ std::optional<Options> parseArgs(int argc, char** argv);
 /// the last flush of the store failed (with a message on stderr).
 int runHeadless(const Options& opt, std::istream& in, std::ostream& out);
 
+/// Reads one script line as a run would, without running it: nullopt when it is a good line (or
+/// blank, or a comment), else the message a run would end with.
+std::optional<std::string> checkScriptLine(const std::string& line);
+
 /// Runs the game in a window until it is closed; 1 when the last flush of the store failed.
 int runWindowed(const Options& opt);
 

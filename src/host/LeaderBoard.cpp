@@ -1,5 +1,6 @@
 #include "host/LeaderBoard.h"
 
+#include <algorithm>
 #include <array>
 
 #include "engine/Engine.h"
@@ -26,8 +27,12 @@ constexpr const char* kPictureSprite = "LeaderboardPicture";
 std::string LeaderBoard::KeptName(const std::string& name) {
     std::size_t cut = 0, chars = 0;
     while (cut < name.size() && chars < kMaxNameChars) {
+        // A character is a lead byte and at most three continuation bytes (stray ones count alone).
+        auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80; };
+        std::size_t end = std::min(name.size(), cut + 4);
+        bool stray = continuation(cut);
         ++cut;
-        while (cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) ++cut;
+        while (!stray && cut < end && continuation(cut)) ++cut;
         ++chars;
     }
     if (cut == name.size()) return name;

@@ -90,6 +90,7 @@ TEST_F(WithManagerTest, ALongPlayerNameIsCutOnACharacterBoundary) {
         {"at the limit", forty, forty},
         {"one over", forty + "b", forty + ellipsis},
         {"100,000 bytes", std::string(100000, 'x'), std::string(40, 'x') + ellipsis},
+        {"stray continuation bytes count one each", std::string(100000, '\x80'), std::string(40, '\x80') + ellipsis},
         {"two-byte letters", [] { std::string s; for (int i = 0; i < 60; ++i) s += "\xC5\xA1"; return s; }(),
          [&] { std::string s; for (int i = 0; i < 40; ++i) s += "\xC5\xA1"; return s + ellipsis; }()},
     };
