@@ -4,6 +4,7 @@
 
 #include "game/Manager.h"
 
+#include <climits>
 #include <set>
 
 #include "audio/GameSound.h"
@@ -124,7 +125,10 @@ eng::Routine Manager::StartSequence() {
     if (leftWall) leftWall->setPosition({left - 0.5f, 0, 0}); else missing("leftWall");
     if (rightWall) rightWall->setPosition({0.5f - left, 0, 0}); else missing("rightWall");
     if (SlingShot) SlingShot->transform().setPosition({p.x * 0.7f, eng::rng().range(p.y * -0.5f, 0), 0});
-    ShowRate = eng::settings().getInt("ShowRate", -2) + 1;
+    // The count saturates: a stored INT_MAX must not wrap to the most negative count and hide the
+    // prompt for 2^31 starts.
+    const int shownBefore = eng::settings().getInt("ShowRate", -2);
+    ShowRate = shownBefore < INT_MAX ? shownBefore + 1 : INT_MAX;
     eng::settings().setInt("ShowRate", ShowRate);
     co_await eng::wait(0.25f);
 
