@@ -56,7 +56,8 @@ void HostBridge::pollCallbacks() {
 
 bool HostBridge::deliver(const std::string& object, const std::string& method, const std::string& text) {
     if (!allowed_.count({object, method})) {
-        droppedLog_.log("Host callback " + clipForLog(object + "." + method) + " is not a listed callback; dropped");
+        droppedLog_.logMade(
+            [&] { return "Host callback " + clipForLog(object + "." + method) + " is not a listed callback; dropped"; });
         return false;
     }
     return SendMessage(object, method, text);

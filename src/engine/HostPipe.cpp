@@ -325,7 +325,7 @@ void HostLineReader::line(std::string_view l, std::vector<HostTransport::Callbac
     if (auto cb = parseHostLine(l))
         out.push_back(std::move(*cb));
     else
-        dropped_.log("Host sent a line that is not a callback: " + clipForLog(l));
+        dropped_.logMade([&] { return "Host sent a line that is not a callback: " + clipForLog(l); });
 }
 
 std::vector<HostTransport::Callback> HostLineReader::take(std::size_t maxLines) {

@@ -111,27 +111,36 @@ std::string clipForLog(std::string_view text, std::size_t keep) {
            " bytes)";
 }
 
-void LogLimiter::log(std::string line) {
+double LogLimiter::now() {
     using namespace std::chrono;
-    double now = duration<double>(steady_clock::now().time_since_epoch()).count();
-    log(std::move(line), now);
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-void LogLimiter::log(std::string line, double now) {
+bool LogLimiter::admit(double now) {
     if (now - windowStart_ >= seconds_ || now < windowStart_) {
         windowStart_ = now;
         inWindow_ = 0;
     }
     if (inWindow_ >= burst_) {
         ++held_;
-        return;
+        return false;
     }
     ++inWindow_;
+    return true;
+}
+
+void LogLimiter::emit(std::string line) {
     if (held_ > 0) {
         line += " (and " + formatInt(static_cast<long long>(held_)) + " more like it held back)";
         held_ = 0;
     }
     eng::log(std::move(line));
+}
+
+void LogLimiter::log(std::string line) { log(std::move(line), now()); }
+
+void LogLimiter::log(std::string line, double now) {
+    if (admit(now)) emit(std::move(line));
 }
 
 }  // namespace eng

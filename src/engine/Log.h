@@ -49,10 +49,18 @@ public:
     void log(std::string line);
     /// The same at the time `now` (seconds; for tests).
     void log(std::string line, double now);
+    /// Logs make() unless this window's lines are spent; the line is only made when it is logged.
+    template <class Make>
+    void logMade(Make make) {
+        if (admit(now())) emit(make());
+    }
     /// Lines held back so far and not yet reported.
     std::uint64_t heldBack() const { return held_; }
 
 private:
+    static double now();
+    bool admit(double now);
+    void emit(std::string line);
     int burst_;
     double seconds_;
     double windowStart_ = -1e300;
