@@ -15,6 +15,7 @@ bool HostBridge::doCall(const std::string& method, const std::optional<std::stri
     std::string error;
     bool ok = transport_->call(method, arg, error);
     calls_.push_back({method, arg, ok});
+    if (calls_.size() > maxRecordedCalls) calls_.pop_front();
     if (!ok)
         log("Host call " + method + " failed: " + (error.empty() ? std::string("unknown error") : error));
     return ok;

@@ -62,14 +62,16 @@ public:
     /// Delivers one callback if it is listed; logs and drops it otherwise.
     bool deliver(const std::string& object, const std::string& method, const std::string& text);
 
-    /// Calls made so far (for dumps and tests); skipped calls are not recorded.
-    const std::vector<HostCallRecord>& calls() const { return calls_; }
+    /// Calls recorded at most; the oldest go first.
+    static constexpr std::size_t maxRecordedCalls = 10000;
+    /// The latest calls made (for dumps and tests); skipped calls are not recorded.
+    const std::deque<HostCallRecord>& calls() const { return calls_; }
 
 private:
     bool doCall(const std::string& method, const std::optional<std::string>& arg);
     std::unique_ptr<HostTransport> transport_;
     std::set<std::pair<std::string, std::string>> allowed_;
-    std::vector<HostCallRecord> calls_;
+    std::deque<HostCallRecord> calls_;
     std::deque<HostTransport::Callback> waiting_;
     std::size_t waitingBytes_ = 0;
     LogLimiter droppedLog_{10, 1.0};  // a flooding host gets a few lines a second, the rest counted

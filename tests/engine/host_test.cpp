@@ -384,6 +384,16 @@ TEST_F(HostBridgeTest, AFrameTakesABoundedShareOfAFlood) {
     }
 }
 
+TEST_F(HostBridgeTest, TheRecordOfCallsKeepsTheLatest) {
+    std::vector<FakeTransport::Sent> sent;
+    HostBridge bridge;
+    bridge.setTransport(std::make_unique<FakeTransport>(&sent));
+    for (std::size_t i = 0; i < HostBridge::maxRecordedCalls + 500; ++i) bridge.call("FlurryCall", std::to_string(i));
+    ASSERT_EQ(bridge.calls().size(), HostBridge::maxRecordedCalls);
+    EXPECT_EQ(bridge.calls().front().arg, std::optional<std::string>("500"));
+    EXPECT_EQ(sent.size(), HostBridge::maxRecordedCalls + 500) << "every call still reaches the host";
+}
+
 TEST_F(HostBridgeTest, UnknownCallbacksAreLoggedShortAndRarely) {
     HostBridge bridge;
     const std::string longName(100000, 'm');
