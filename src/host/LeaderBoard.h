@@ -26,7 +26,7 @@ public:
     static void AddScore(const std::string& AddScore, int whatleaderboard);
 
     /// Longest player name kept, in characters; a longer one is cut and ends with an ellipsis.
-    static constexpr std::size_t kMaxNameChars = 40;
+    static constexpr std::size_t kMaxNameChars = 64;
     /// `name` as the game keeps and shows it (at most kMaxNameChars characters and the ellipsis).
     static std::string KeptName(const std::string& name);
 

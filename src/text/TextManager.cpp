@@ -2,10 +2,12 @@
 
 #include "text/TextManager.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/Text.h"
 #include "text/tx_LOC.h"
 
 eng::Ref<TextManager> TextManager::instance;
@@ -55,26 +57,7 @@ void relabel() {
 
 // Where `text` stops being UTF-8 text (a NUL byte counts as binary); npos when it is text.
 std::size_t firstNonText(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto b = static_cast<unsigned char>(text[i]);
-        if (b == 0) return i;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-        if (len == 0 || i + len > text.size()) return i;
-        auto c1 = static_cast<unsigned char>(text[i + 1]);
-        // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
-        unsigned char lo = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
-        unsigned char hi = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
-        if (c1 < lo || c1 > hi) return i;
-        for (std::size_t k = 2; k < len; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return i;
-        i += len;
-    }
-    return std::string_view::npos;
+    return std::min(eng::firstInvalidUtf8(text), text.find('\0'));
 }
 
 }  // namespace

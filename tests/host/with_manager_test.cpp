@@ -81,18 +81,22 @@ TEST_F(WithManagerTest, LoginCallbacksSetTheLabelAndPicture) {
 
 TEST_F(WithManagerTest, ALongPlayerNameIsCutOnACharacterBoundary) {
     const std::string ellipsis = "\xE2\x80\xA6";
+    const std::size_t max = LeaderBoard::kMaxNameChars;
+    auto times = [](std::size_t n, const std::string& piece) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) s += piece;
+        return s;
+    };
     struct Case {
         const char* what;
         std::string sent, shown;
     };
-    const std::string forty(40, 'a');
     const Case cases[] = {
-        {"at the limit", forty, forty},
-        {"one over", forty + "b", forty + ellipsis},
-        {"100,000 bytes", std::string(100000, 'x'), std::string(40, 'x') + ellipsis},
-        {"stray continuation bytes count one each", std::string(100000, '\x80'), std::string(40, '\x80') + ellipsis},
-        {"two-byte letters", [] { std::string s; for (int i = 0; i < 60; ++i) s += "\xC5\xA1"; return s; }(),
-         [&] { std::string s; for (int i = 0; i < 40; ++i) s += "\xC5\xA1"; return s + ellipsis; }()},
+        {"at the limit", times(max, "a"), times(max, "a")},
+        {"one over", times(max, "a") + "b", times(max, "a") + ellipsis},
+        {"100,000 bytes", times(100000, "x"), times(max, "x") + ellipsis},
+        {"stray continuation bytes count one each", times(100000, "\x80"), times(max, "\x80") + ellipsis},
+        {"two-byte letters", times(max + 20, "\xC5\xA1"), times(max, "\xC5\xA1") + ellipsis},
     };
     for (const Case& c : cases) {
         eng::host().deliver("LeaderBoard", "IsLogIn", c.sent);
