@@ -14,8 +14,14 @@ bool HostBridge::doCall(const std::string& method, const std::optional<std::stri
     if (!transport_) return true;
     std::string error;
     bool ok = transport_->call(method, arg, error);
+    // A host that echoes long texts back (a long player name in an event) must not grow the record.
+    auto bytesOf = [](const HostCallRecord& r) { return r.method.size() + (r.arg ? r.arg->size() : 0); };
     calls_.push_back({method, arg, ok});
-    if (calls_.size() > maxRecordedCalls) calls_.pop_front();
+    callBytes_ += bytesOf(calls_.back());
+    while (calls_.size() > 1 && (calls_.size() > maxRecordedCalls || callBytes_ > maxRecordedCallBytes)) {
+        callBytes_ -= bytesOf(calls_.front());
+        calls_.pop_front();
+    }
     if (!ok)
         log("Host call " + method + " failed: " + (error.empty() ? std::string("unknown error") : error));
     return ok;

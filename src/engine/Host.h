@@ -62,8 +62,9 @@ public:
     /// Delivers one callback if it is listed; logs and drops it otherwise.
     bool deliver(const std::string& object, const std::string& method, const std::string& text);
 
-    /// Calls recorded at most; the oldest go first.
+    /// Calls recorded at most, and bytes of their texts; the oldest go first.
     static constexpr std::size_t maxRecordedCalls = 10000;
+    static constexpr std::size_t maxRecordedCallBytes = 4u << 20;
     /// The latest calls made (for dumps and tests); skipped calls are not recorded.
     const std::deque<HostCallRecord>& calls() const { return calls_; }
 
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<HostTransport> transport_;
     std::set<std::pair<std::string, std::string>> allowed_;
     std::deque<HostCallRecord> calls_;
+    std::size_t callBytes_ = 0;
     std::deque<HostTransport::Callback> waiting_;
     std::size_t waitingBytes_ = 0;
     LogLimiter droppedLog_{10, 1.0};  // a flooding host gets a few lines a second, the rest counted

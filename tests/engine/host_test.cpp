@@ -392,6 +392,13 @@ TEST_F(HostBridgeTest, TheRecordOfCallsKeepsTheLatest) {
     ASSERT_EQ(bridge.calls().size(), HostBridge::maxRecordedCalls);
     EXPECT_EQ(bridge.calls().front().arg, std::optional<std::string>("500"));
     EXPECT_EQ(sent.size(), HostBridge::maxRecordedCalls + 500) << "every call still reaches the host";
+
+    const std::string longText(100000, 'v');
+    for (int i = 0; i < 200; ++i) bridge.call("FlurryCall", longText);
+    std::size_t bytes = 0;
+    for (const HostCallRecord& r : bridge.calls()) bytes += r.method.size() + (r.arg ? r.arg->size() : 0);
+    EXPECT_LE(bytes, HostBridge::maxRecordedCallBytes);
+    EXPECT_EQ(bridge.calls().back().arg, longText);
 }
 
 TEST_F(HostBridgeTest, UnknownCallbacksAreLoggedShortAndRarely) {
