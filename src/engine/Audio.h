@@ -13,11 +13,13 @@
 //     by useHeadlessAudio() before the first audio() call of an engine.
 //   - Headless: plays nothing, records every play and stop. A looping clip plays until stopped;
 //     a non-looping one until its length has elapsed in real time (Time::realtime).
-//   - Device: SDL2_mixer on 32 channels; each source's own clip has a dedicated channel (gapless
-//     loops), one-shots take any free channel. When no device opens (no sound card), SDL's
-//     dummy driver is used; when even that fails the system behaves as headless.
-//   The play record is kept only by a system made headless (where a script or a test reads it),
-//   and holds the last maxRecordedEvents entries; events are numbered from the system's start.
+//   - Device: SDL2_mixer on 32 channels, mixed in float; each source's own clip has a dedicated
+//     channel (gapless loops), one-shots take any free channel. The sum passes the mix bus
+//     (master gain and limiter, AudioMix.h) on its way out. When no device opens (no sound
+//     card), SDL's dummy driver is used; when even that fails the system behaves as headless.
+//   The play record is kept only where a script or a test can read it (keepAudioRecord(), on by
+//   default, off in the windowed game), and holds the last maxRecordedEvents entries; events are
+//   numbered from the system's start.
 
 #include <atomic>
 #include <cstdint>
@@ -77,6 +79,7 @@ private:
 };
 
 class AudioSystem;
+class MixBus;
 
 /// Plays its clip (play/stop/isPlaying, optionally looping) and overlays one-shots.
 class AudioSource : public Component {
@@ -133,7 +136,7 @@ public:
     /// Entries of the play record kept at most (the oldest go first).
     static constexpr std::size_t maxRecordedEvents = 4096;
 
-    explicit AudioSystem(bool headless);
+    explicit AudioSystem(bool headless, bool keepRecord = true);
     ~AudioSystem() override;
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
@@ -142,7 +145,7 @@ public:
     bool headless() const;
     /// The SDL audio driver in use ("" when headless).
     std::string driver() const;
-    /// The plays and stops still kept (none when the system was made for a device).
+    /// The plays and stops still kept (none when the system keeps no record).
     const std::deque<AudioEvent>& events() const { return events_; }
     /// Events since `cursor` (an event number), which is advanced past them; events no longer
     /// kept are skipped.
@@ -153,6 +156,11 @@ public:
     }
     /// One-shots of the device still sounding (0 when headless).
     int activeOneShots() const;
+    /// The device's mix bus (master gain and limiter, AudioMix.h); null when headless.
+    const MixBus* mixBus() const;
+    /// One line on how hard the mix bus has worked so far (for whoever tunes the mix); "" when
+    /// there is no bus or nothing was mixed.
+    std::string mixReport() const;
 
     /// Starts late clips whose samples have arrived; applies source volumes.
     void lateUpdate() override;
@@ -175,6 +183,8 @@ private:
 
 /// Chooses the backend of audio systems created from now on (default: headless).
 void useHeadlessAudio(bool headless);
+/// Whether audio systems created from now on keep the play record (default: yes).
+void keepAudioRecord(bool keep);
 /// The current engine's audio system (created and registered on first use).
 AudioSystem& audio();
 /// The current engine's audio system, or null when none was made.

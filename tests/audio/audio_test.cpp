@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/Audio.h"
+#include "engine/AudioMix.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 
@@ -74,6 +75,18 @@ TEST_F(HeadlessAudio, TheRecordKeepsTheLatestEventsOnly) {
     std::vector<AudioEvent> next = audio().eventsSince(cursor);
     ASSERT_EQ(next.size(), 1u);
     EXPECT_EQ(next[0].clip, "C");
+}
+
+TEST(AudioSystem, AGameWithoutAScriptKeepsNoRecord) {
+    setLogEcho(false);
+    keepAudioRecord(false);
+    {
+        Engine engine({1920, 1080, 7});
+        AudioClip a("A", tone(0.1f));
+        for (int i = 0; i < 100; ++i) createObject("Fx").addComponent<AudioSource>().playOneShot(&a);
+        EXPECT_TRUE(audioLog().empty());
+    }
+    keepAudioRecord(true);
 }
 
 TEST_F(HeadlessAudio, NothingIsPlayedWithoutAClip) {
@@ -235,6 +248,15 @@ TEST(AudioDevice, OpensOnTheDummyDriverAndPlays) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         engine.tick(kDt);
         EXPECT_TRUE(music.isPlaying());
+        // Forty loud one-shots at once sum to several times full scale: the device mixes them in
+        // float and its bus holds the sum under the ceiling.
+        const MixBus* bus = sys.mixBus();
+        ASSERT_NE(bus, nullptr);
+        EXPECT_GT(bus->frames(), 0u);
+        EXPECT_GT(bus->limitedFrames(), 0u);
+        EXPECT_LE(bus->peak(), MixBus::ceiling);
+        EXPECT_GT(bus->peak(), MixBus::ceiling * 0.9f);
+        EXPECT_EQ(bus->clippedSamples(), 0u);
         music.stop();
         EXPECT_FALSE(music.isPlaying());
 
@@ -249,7 +271,7 @@ TEST(AudioDevice, OpensOnTheDummyDriverAndPlays) {
         EXPECT_TRUE(music.isPlaying());
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         EXPECT_FALSE(music.isPlaying());
-        EXPECT_TRUE(audioLog().empty()) << "a game with a device keeps no play record";
+        EXPECT_EQ(audioLog().size(), 43u);
     }
     useHeadlessAudio(true);
 }
