@@ -283,6 +283,9 @@ public:
     }
 
     void dump() {
+        // The store writes on a thread of its own: a dump is a point where what it shows of the
+        // settings is also on disk, so a script may kill the game right after one.
+        eng::settings().waitForFlush();
         nlohmann::json j;
         j["frame"] = eng::Time::frameCount();
         j["time"] = eng::Time::time();
@@ -506,7 +509,9 @@ private:
 
 // The last flush of a run; says so on stderr when it failed (the store has logged why).
 bool flushAtExit() {
-    if (eng::settings().flush()) return true;
+    // The store writes on its own thread: the run ends only once the write is on disk.
+    bool queued = eng::settings().flush();
+    if (eng::settings().waitForFlush() && queued) return true;
     std::cerr << "topple: the settings could not be saved to " << eng::settings().file().string() << "\n";
     return false;
 }

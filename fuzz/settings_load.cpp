@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(file, std::ios::binary) << text;
     eng::SettingsStore store(file);
     if (store.values() != decoded.values) __builtin_trap();
-    if (!store.flush()) __builtin_trap();
+    if (!store.flush() || !store.waitForFlush()) __builtin_trap();
     if (eng::SettingsStore(file).values() != store.values()) __builtin_trap();
     return 0;
 }

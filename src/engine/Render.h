@@ -239,6 +239,8 @@ public:
         int batches = 0;     // draw calls sent to the backend
     };
     const FrameStats& lastFrameStats() const;
+    /// Frames presented in a window so far (frames skipped because nothing changed not counted).
+    std::uint64_t framesPresented() const;
 
     /// Builds this frame's draw list (sorting the world, running the overlay passes, batching the
     /// triangles) without sending it anywhere; returns the number of shapes (benchmarks time it).

@@ -86,6 +86,7 @@ TEST_F(LeaderBoardTest, HostAnswersSetTheStateAndABurstOfThemIsSavedOnce) {
 
     // A host that flaps: the answers of a short time share one write, made half a second after
     // the first of them.
+    eng::settings().waitForFlush();  // the store writes on its own thread: nothing is queued
     EXPECT_FALSE(fs::exists(file)) << "no write per callback";
     for (int i = 0; i < 20; ++i) {
         eng::host().deliver("LeaderBoard", "IsLogIn", "Ann");
@@ -93,8 +94,10 @@ TEST_F(LeaderBoardTest, HostAnswersSetTheStateAndABurstOfThemIsSavedOnce) {
         eng::host().deliver("LeaderBoard", "IsLogIn", "Ann");
         engine->tick(1.0f / 60);
     }
+    eng::settings().waitForFlush();
     EXPECT_FALSE(fs::exists(file)) << "20 frames: the write still waits";
     runSeconds(0.25f);
+    eng::settings().waitForFlush();
     EXPECT_EQ(eng::SettingsStore(file).getInt("LogInLeader", -5), 1) << "durable on the timer";
 
     // An ordinary flush point takes it along at once.
@@ -102,6 +105,7 @@ TEST_F(LeaderBoardTest, HostAnswersSetTheStateAndABurstOfThemIsSavedOnce) {
     ASSERT_TRUE(eng::settings().flushWanted());
     EXPECT_TRUE(eng::settings().flush());
     EXPECT_FALSE(eng::settings().flushWanted());
+    EXPECT_TRUE(eng::settings().waitForFlush());
     EXPECT_EQ(eng::SettingsStore(file).getInt("LogInLeader", -5), 0);
 
     // And so does the end of the engine.
