@@ -2,7 +2,9 @@
 # make test   build with warnings as errors and run every test (headless)
 # make bench  build a release and print the headline figures
 # make asan   build with AddressSanitizer and UndefinedBehaviorSanitizer and run the tests
-# make clean  remove the preset build folders (build/debug, release, asan, ci)
+# make fuzz   build the libFuzzer targets (clang) and run each for FUZZ_SECONDS (default 60);
+#             FUZZ_JOBS targets at once (default 1), FUZZ_TARGETS to pick some (default all)
+# make clean  remove the preset build folders (build/debug, release, asan, ci, fuzz)
 # make install PREFIX=DIR  build a release and install it under DIR (default /usr/local)
 # make package             build a release and its .deb (build/release/topple_*.deb)
 
@@ -10,7 +12,11 @@ SHELL := /bin/bash
 NPROC := $(shell nproc 2>/dev/null || echo 4)
 PREFIX ?= /usr/local
 
-.PHONY: play test bench asan clean bootstrap install package
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+FUZZ_JOBS ?= 1
+
+.PHONY: play test bench asan fuzz clean bootstrap install package
 
 bootstrap:
 	@scripts/bootstrap
@@ -54,6 +60,11 @@ package: bootstrap
 	cmake --build --preset release --target topple topple-levels topple_icons --parallel $(NPROC)
 	cd build/release && cpack -G DEB
 	@ls build/release/topple_*.deb
+fuzz:
+	@scripts/bootstrap fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz --parallel $(NPROC) --target fuzz_targets
+	FUZZ_JOBS=$(FUZZ_JOBS) scripts/fuzz build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
-	rm -rf build/debug build/release build/asan build/ci
+	rm -rf build/debug build/release build/asan build/ci build/fuzz
