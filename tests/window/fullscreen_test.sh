@@ -13,6 +13,7 @@ trap 'rm -rf "$tmp"' EXIT
 cat >"$tmp/inside.sh" <<'INSIDE'
 set -u
 game=$1 data=$2
+touch "$data.started"
 fail() { echo "FAIL: $*" >&2; kill -TERM "$pid" 2>/dev/null; exit 1; }
 geometry() { xwininfo -root -tree | sed -n 's/.*"Topple": ("topple" "topple")  *\([0-9x+-]*\) .*/\1/p' | head -1; }
 # waits until the window's geometry is $1 (up to 40 s: a busy machine starts the game slowly)
@@ -31,7 +32,18 @@ expect 1024x768+0+0 "F11 to fullscreen again"
 kill -TERM "$pid"
 wait "$pid" || fail "the game did not end cleanly"
 INSIDE
-xvfb-run -a -s "-screen 0 1024x768x24" bash "$tmp/inside.sh" "$game" "$tmp/data"
+# Several xvfb-run on one machine can race for a display number: a server that did not start
+# is tried again; a failure inside it is the test's.
+started=0
+for attempt in 1 2 3; do
+    if xvfb-run -a -s "-screen 0 1024x768x24" bash "$tmp/inside.sh" "$game" "$tmp/data"; then
+        started=1
+        break
+    fi
+    [[ -f $tmp/data.started ]] && exit 1
+    sleep 1
+done
+((started)) || { echo "SKIP: Xvfb did not start"; exit 77; }
 python3 - "$tmp/data/settings.json" <<'PY'
 import json, sys
 keys = {k: v for k, v in json.load(open(sys.argv[1])).items() if k.startswith("Window")}
