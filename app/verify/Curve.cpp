@@ -96,7 +96,9 @@ std::string markdownTable(const std::vector<HumanRow>& rows, const Curve& curve,
     for (auto& [level, cells] : byLevel) {
         md.append("|");
         cell(std::to_string(level));
-        cell(ideas[level]);
+        std::string idea;
+        for (char ch : ideas[level]) idea += ch == '|' ? std::string("\\|") : std::string(1, ch);
+        cell(idea);
         for (const std::string& a : curve.aspects) {
             auto it = cells.find(a);
             cell(it == cells.end() ? "" : fixed(it->second->expectedStars(), 2));
