@@ -364,6 +364,7 @@ struct LayoutResult {
     int hudViolations = 0;  // pieces too near the HUD or off the screen
     std::string hudFirst;   // the nearest of them
     int humanPlays = 0, humanWins = 0, humanStars = 0;
+    int humanShots = 0;  // shots the first hand took to win, 0 when it did not
 };
 
 /// LayoutResult as plain bytes for the pipe from a worker.
@@ -372,7 +373,7 @@ struct PackedResult {
     int started, won, stars, shots, candidates, hitting, variations, stillWin, dragCount;
     double simSeconds, cpuSeconds;
     float drags[kMaxDrags][4];
-    int hudViolations, humanPlays, humanWins, humanStars;
+    int hudViolations, humanPlays, humanWins, humanStars, humanShots;
     char hudFirst[160];
 };
 
@@ -392,6 +393,7 @@ PackedResult pack(const LayoutResult& r) {
     p.humanPlays = r.humanPlays;
     p.humanWins = r.humanWins;
     p.humanStars = r.humanStars;
+    p.humanShots = r.humanShots;
     std::snprintf(p.hudFirst, sizeof p.hudFirst, "%s", r.hudFirst.c_str());
     p.dragCount = std::min(int(r.drags.size()), PackedResult::kMaxDrags);
     for (int i = 0; i < p.dragCount; ++i) {
@@ -420,6 +422,7 @@ LayoutResult unpack(const PackedResult& p) {
     r.humanPlays = p.humanPlays;
     r.humanWins = p.humanWins;
     r.humanStars = p.humanStars;
+    r.humanShots = p.humanShots;
     r.hudFirst = std::string(p.hudFirst, strnlen(p.hudFirst, sizeof p.hudFirst));
     for (int i = 0; i < p.dragCount; ++i)
         r.drags.push_back({{p.drags[i][0], p.drags[i][1]}, {p.drags[i][2], p.drags[i][3]}});
@@ -643,6 +646,7 @@ LayoutResult verifyLayout(const Aspect& aspect, int aspectIndex, std::uint32_t s
                 r.humanPlays++;
                 r.humanWins += p.won;
                 r.humanStars += p.stars;
+                if (h == 0) r.humanShots = p.won ? p.shots : 0;
             }
         if (found.out.completed) {
             std::vector<Shot> vary = around(found.chosen, 2.0f, 0.05f);
@@ -901,8 +905,10 @@ void tally(Row& row, const LayoutResult& r, int seed, bool verbose) {
         std::printf("  hud: level %d seed %d %s: %s%s\n", row.level, seed, row.aspect.c_str(), r.hudFirst.c_str(),
                     r.hudViolations > 1 ? (" and " + eng::formatInt(r.hudViolations - 1) + " more").c_str() : "");
     if (verbose) {
-        std::printf("  level %d seed %d %s: %s, %d stars, %d shots:", row.level, seed, row.aspect.c_str(),
+        std::printf("  level %d seed %d %s: %s, %d stars, %d shots", row.level, seed, row.aspect.c_str(),
                     r.won ? "won" : "lost", r.stars, r.shots);
+        if (r.humanPlays) std::printf(" (a human hand: %s)", r.humanShots ? (eng::formatInt(r.humanShots) + " shots").c_str() : "lost");
+        std::printf(":");
         for (auto& [p, q] : r.drags)
             std::printf(" drag %.0f %.0f %.0f %.0f 8;", double(p.x), double(p.y), double(q.x), double(q.y));
         std::printf("\n");

@@ -46,7 +46,8 @@ float gap(const Extent& e, const Box& b) {
 }
 
 bool inside(const Extent& e, const Box& f) {
-    return e.box.x0 >= f.x0 && e.box.x1 <= f.x1 && e.box.y0 >= f.y0 && e.box.y1 <= f.y1;
+    const float t = kEdgeTolerance;
+    return e.box.x0 >= f.x0 - t && e.box.x1 <= f.x1 + t && e.box.y0 >= f.y0 - t && e.box.y1 <= f.y1 + t;
 }
 
 std::vector<Violation> violations(const std::vector<Extent>& pieces, const Screen& screen, float margin) {
@@ -55,7 +56,11 @@ std::vector<Violation> violations(const std::vector<Extent>& pieces, const Scree
         for (const HudRect& h : screen.hud)
             if (!h.box.empty())
                 if (float g = gap(e, h.box); g < margin) out.push_back({e.name, h.name, g});
-        if (!inside(e, screen.frame)) out.push_back({e.name, "screen edge", 0});
+        if (!inside(e, screen.frame)) {
+            const Box& b = e.box;
+            const Box& f = screen.frame;
+            out.push_back({e.name, "screen edge", -std::max({f.x0 - b.x0, b.x1 - f.x1, f.y0 - b.y0, b.y1 - f.y1})});
+        }
     }
     return out;
 }

@@ -36,7 +36,10 @@ struct Extent {
 
 /// Distance between a piece and a box (0 when they touch or overlap).
 float gap(const Extent& e, const Box& b);
-/// True when the piece lies wholly inside the frame.
+/// How far a picture may pass a screen edge: the transparent rim of a bottle that leans on a side
+/// wall, lying at an angle.
+constexpr float kEdgeTolerance = 0.1f;
+/// True when the piece lies wholly inside the frame (give or take the tolerance).
 bool inside(const Extent& e, const Box& frame);
 
 struct HudRect {
@@ -53,7 +56,7 @@ struct Screen {
 struct Violation {
     std::string piece;
     std::string what;  // a HUD rectangle's name, or "screen edge"
-    float gap = 0;     // world units left between them (0: touching or under it)
+    float gap = 0;     // world units left between them (0: touching or under it; past an edge: minus how far)
 };
 
 /// Every piece that comes within `margin` of a HUD rectangle or leaves the frame.

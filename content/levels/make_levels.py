@@ -108,10 +108,10 @@ level(15, "Mirror: three planks", alter(layout(3, 7, 5, _invertPosPlatform=True)
       [P(3, w=2.0), P(3, w=2.0, look="stone"), P(3, w=2.0)])
 
 # ---- Panel 2: things that move ---------------------------------------------------------------
-level(16, "A lift", layout(1, 5, 2), [P(3, look="metal", moving=vertical(0.0, 1.2))])
-level(17, "A lift going up", layout(1, 5, 2), [P(3, look="metal", moving=vertical(0.5, 1.5, different=True))])
+level(16, "A lift", layout(1, 5, 2), [P(3, look="metal", moving=vertical(-1.05, 1.2))])
+level(17, "A lift going up", layout(1, 5, 2), [P(3, look="metal", moving=vertical(-1.05, 1.5, different=True))])
 level(18, "Two lifts", layout(2, 6, 3),
-      [P(2, look="metal", moving=vertical(-1.0, 1.2)), P(2, look="metal", moving=vertical(-0.7, 1.2, True))])
+      [P(2, look="metal", moving=vertical(-1.0, 1.2)), P(2, look="metal", moving=vertical(-1.0, 1.2, True))])
 level(19, "A sliding guard", layout(1, 5, 2),
       [P(3)], fixed=[dict(tag="obstacle", look="metal", width=1.6, position=[-0.5, 0.5], rotation=90.0,
                            moving=horizontal(1.2, 1.0))])
@@ -124,13 +124,13 @@ level(22, "Steps, fixed", alter(layout(3, 7, 4, FixedYpos=True), 4),
 level(23, "Far shelf", layout(1, 4, 2, _NewObstacles=True, Obs1Pos=[0.0, -1.5]), [P(2, look="stone")])
 level(24, "The sling looks back", layout(1, 5, 2, _SlingInvertScale=True), [P(3)])
 level(25, "No wall shots", alter(layout(2, 6, 3, _DestroyBall=True), 3), [P(3), P(3, look="stone")])
-level(26, "Mirror: a lift", layout(1, 5, 2, _invertPosPlatform=True), [P(3, look="metal", moving=vertical(0.0, 1.5))])
+level(26, "Mirror: a lift", layout(1, 5, 2, _invertPosPlatform=True), [P(3, look="metal", moving=vertical(-0.8, 1.5))])
 level(27, "Top row level", alter(layout(4, 8, 6, FixedYpos=True), 5), [P(2) for _ in range(4)])
 level(28, "Walls take balls", layout(1, 4, 2, _DestroyBall=True), [P(3, look="stone")])
 level(29, "Mirror: lift and plank", alter(layout(2, 6, 3, _invertPosPlatform=True), 3),
       [P(2, look="metal", moving=vertical(-1.0, 1.5)), P(3)])
 level(30, "Lifts everywhere", alter(layout(3, 7, 5, FixedYpos=True), 4),
-      [P(2, w=1.2, look="metal", moving=vertical(0.1, 1.2)), P(2, w=1.2, look="metal", moving=vertical(0.1, 1.2, True)),
+      [P(2, w=1.2, look="metal", moving=vertical(-0.8, 1.2)), P(2, w=1.2, look="metal", moving=vertical(-0.8, 1.2, True)),
        P(2, w=1.2, world_y=-3.0)])
 
 
@@ -169,7 +169,7 @@ level(39, "Bounce over crates", layout(2, 6, 3, _bounce=True, BounceSlingPositio
       [C(world_y=1.5), C(world_y=1.5)])
 # The lift stands where its guard stays clear of the pause button and the ammo row on every aspect.
 level(40, "Guarded lift", layout(1, 5, 2, _NewObstacles=True, FixedXpos=True, Obs1Pos=[2.2, 0.0]),
-      [G(3, 1.8, 1.0, look="metal", moving=vertical(0.0, 1.0))])
+      [G(3, 1.4, 1.0, look="metal", moving=vertical(-0.6, 1.0))])
 level(41, "Blocks and shelves", alter(layout(4, 8, 3, _NewObstacles=True, FixedXpos=True, Obs1Pos=[-5.8, 3.0], Obs2Pos=[-1.0, 3.4], Obs3Pos=[2.5, 1.5], Obs4Pos=[4.5, -1.5]), 5),
       [block(), block("wood"), P(3), P(3, look="stone")])
 level(42, "Three with a crate", alter(layout(3, 7, 2), 4), [C(1, w=1.6), P(0), P(2, look="stone")])
@@ -185,7 +185,7 @@ level(45, "Slider and guard", alter(layout(2, 6, 2), 3),
 
 # ---- Panel 4: everything at once, single bottles, few spare balls ------------------------------
 level(46, "Mirror lifts", alter(layout(2, 5, 2, _invertPosPlatform=True), 3),
-      [P(2, look="metal", moving=vertical(-1.0, 1.5)), P(0, look="metal", moving=vertical(1.0, 1.5, True))])
+      [P(2, look="metal", moving=vertical(-1.0, 1.5)), P(0, look="metal", moving=vertical(0.2, 1.5, True))])
 level(47, "Guard and crate", layout(1, 4, 2, FixedYpos=True), [C(w=2.0, circling=guard(1.8, 1.5), world_y=0.5)])
 level(48, "Walls take balls, three", alter(layout(3, 6, 2, _DestroyBall=True), 4), [P(0), P(2), P(0, look="stone")])
 level(49, "Bounce with guards", alter(layout(2, 6, 3, _bounce=True, BounceSlingPosition=[0.0, -3.8, 0.0]), 3),
@@ -199,7 +199,7 @@ level(52, "High shelf, fixed aim", layout(1, 4, 2, _NewObstacles=True, _SlingSho
                                           BounceSlingPosition=[0.0, -2.0, 0.0]),
       [P(2, look="stone")])
 level(53, "Three planks, one lift", alter(layout(3, 6, 2), 4),
-      [P(1), P(1, look="metal", moving=vertical(1.5, 1.5)), P(0)])
+      [P(1), P(1, look="metal", moving=vertical(-1.05, 1.5)), P(0)])
 level(54, "Guards all round", alter(layout(3, 6, 2, _NewObstacles=True, FixedXpos=True, Obs1Pos=[0.5, 1.5], Obs2Pos=[3.8, -0.9],
                                                   Obs3Pos=[1.5, -3.5]), 4),
       [G(2, 1.7, 1.2), G(0, 1.7, -1.2), P(0)])
@@ -208,13 +208,13 @@ level(55, "Mirror: shelves", alter(layout(3, 6, 2, _NewObstacles=True, _invertPo
 level(56, "Sliders and lifts", alter(layout(2, 6, 2), 3),
       [P(1, look="metal", moving=vertical(-1.0, 1.5)), P(2)],
       fixed=[dict(tag="obstacle", look="metal", width=1.4, position=[-1.0, 0.5], rotation=90.0, moving=horizontal(1.2, 1.5)),
-             dict(tag="obstacle", look="metal", width=2.0, position=[2.0, 2.5], moving=horizontal(1.5, 2.0, True, True, 2.5))])
+             dict(tag="obstacle", look="metal", width=2.0, position=[2.0, 1.2], moving=horizontal(1.5, 2.0, True, True, 1.2))])
 level(57, "Four planks, one crate", alter(layout(4, 7, 2), 5), [C(2, w=2.0), P(0), P(0), P(0)])
 level(58, "Mirror guard, walls take balls", alter(layout(2, 5, 2, _invertPosPlatform=True, _DestroyBall=True, _NewObstacles=True, FixedXpos=True,
                                                                     Obs1Pos=[2.2, -1.0], Obs2Pos=[4.6, 1.8]), 3),
       [G(2, 1.7, 1.5), P(0)])
 level(59, "Bounce: lifts both sides", alter(layout(2, 5, 2, _bounce=True, _SlingInvertScale=True, BounceSlingPosition=[0.0, -3.8, 0.0]), 3),
-      [P(1, world_y=1.0, look="metal", moving=vertical(1.0, 1.2)), P(2, world_y=1.0, look="metal", moving=vertical(1.0, 1.2, True))])
+      [P(1, world_y=-1.05, look="metal", moving=vertical(-1.05, 1.2)), P(2, world_y=-1.05, look="metal", moving=vertical(-1.05, 1.2, True))])
 level(60, "The last stand", alter(layout(4, 7, 3, FixedYpos=True), 5),
       [G(1, 1.7, 1.3), P(1), P(0), C(1, w=1.6)])
 

@@ -63,8 +63,10 @@ TEST(HudClearance, ViolationsNameThePieceAndWhatItComesNear) {
     EXPECT_EQ(v[1].gap, 0);
     EXPECT_EQ(v[2].piece, "off the left");
     EXPECT_EQ(v[2].what, "screen edge");
+    EXPECT_NEAR(v[2].gap, -0.2f, 1e-5f) << "how far past the edge";
     EXPECT_EQ(v[3].piece, "orbit off the bottom");
     EXPECT_EQ(v[3].what, "screen edge");
+    EXPECT_NEAR(v[3].gap, -0.5f, 1e-5f);
 }
 
 // The readers on the real main scene: the pause button's corner, the ball row where the icons
