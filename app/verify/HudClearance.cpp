@@ -8,6 +8,7 @@
 #include "engine/Render.h"
 #include "engine/UI.h"
 #include "game/Manager.h"
+#include "game/ManagerLink.h"
 #include "layout/CircularMovement.h"
 
 namespace verify {
@@ -108,9 +109,9 @@ Screen screenOfScene() {
             if (live(t->gameObject()))
                 if (auto* r = t->gameObject().getComponent<eng::SpriteRenderer>()) row = row.united(spriteBox(*r));
     if (!row.empty()) s.hud.push_back({"ball row", row});
-    s.hud.push_back({"goal display",
-                     {p.x + kGoalReserveInset, p.y - kGoalReserveInset - kGoalReserveHeight,
-                      p.x + kGoalReserveInset + kGoalReserveWidth, p.y - kGoalReserveInset}});
+    // The room the game keeps for its goal display.
+    s.hud.push_back({"goal display", {p.x + kGoalInset, p.y - kGoalInset - kGoalHeight, p.x + kGoalInset + kGoalWidth,
+                                      p.y - kGoalInset}});
     return s;
 }
 

@@ -65,10 +65,6 @@ std::vector<Violation> violations(const std::vector<Extent>& pieces, const Scree
 /// The margin a piece keeps from every HUD rectangle, world units.
 constexpr float kHudMargin = 0.3f;
 
-/// Room kept for the goal display (level number, bottles left) until the game shows one: at the
-/// top left corner, beside the ball row, in world units from that corner.
-constexpr float kGoalReserveInset = 0.15f, kGoalReserveWidth = 2.6f, kGoalReserveHeight = 1.3f;
-
 // ---- reading a running level ----------------------------------------------------------------
 
 /// The screen frame and the HUD rectangles of the current scene (the game manager's pause button

@@ -3,24 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Camera.h"
 #include "engine/Object.h"
 #include "engine/Render.h"
-#include "engine/UI.h"
-#include "game/Manager.h"
 #include "layout/CircularMovement.h"
 
 namespace layout {
 namespace {
 
-HudBox unite(const HudBox& a, const HudBox& b) {
+HudArea unite(const HudArea& a, const HudArea& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-HudBox spriteBox(const eng::SpriteRenderer& r) {
+HudArea spriteBox(const eng::SpriteRenderer& r) {
     eng::Vec2 size = r.drawSize();
     eng::Vec2 pv = r.sprite->pivot;
-    HudBox b{1e30f, 1e30f, -1e30f, -1e30f};
+    HudArea b{1e30f, 1e30f, -1e30f, -1e30f};
     for (float u : {0.0f, 1.0f})
         for (float v : {0.0f, 1.0f}) {
             eng::Vec2 w = r.transform().transformPoint({(u - pv.x) * size.x, (v - pv.y) * size.y, 0}).xy();
@@ -30,8 +27,8 @@ HudBox spriteBox(const eng::SpriteRenderer& r) {
 }
 
 /// The boxes a piece covers: each picture under it, and each guard's whole orbit.
-std::vector<HudBox> extents(eng::GameObject& piece) {
-    std::vector<HudBox> out;
+std::vector<HudArea> extents(eng::GameObject& piece) {
+    std::vector<HudArea> out;
     piece.visit(true, [&](eng::GameObject& o) {
         auto* sr = o.getComponent<eng::SpriteRenderer>();
         if (auto* c = o.getComponent<CircularMovement>()) {
@@ -39,7 +36,7 @@ std::vector<HudBox> extents(eng::GameObject& piece) {
             eng::Transform* hub = orbit ? orbit->parent() : nullptr;
             float r = std::fabs(c->circleRad);
             if (sr && sr->sprite) {
-                HudBox b = spriteBox(*sr);
+                HudArea b = spriteBox(*sr);
                 r += 0.5f * std::max(b.x1 - b.x0, b.y1 - b.y0);
             }
             if (hub) {
@@ -56,33 +53,14 @@ std::vector<HudBox> extents(eng::GameObject& piece) {
 
 }  // namespace
 
-std::vector<HudBox> hudBoxes(eng::Vec2 p, int balls) {
-    std::vector<HudBox> out;
-    if (Manager* m = Manager::instance.get(); m && m->PauseBtn)
-        if (auto* ui = m->PauseBtn->getComponent<eng::UIRect>()) {
-            eng::Rect r = ui->screenRect();
-            eng::Camera& cam = eng::mainCamera();
-            eng::Vec2 a = cam.screenToWorldPoint({r.x, r.y, 0}).xy();
-            eng::Vec2 b = cam.screenToWorldPoint({r.x + r.w, r.y + r.h, 0}).xy();
-            out.push_back({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
-        }
-    // The icons stand 1.1 apart from 55 % of the way to the left edge, 87 % of the way up.
-    const eng::Sprite* icon = eng::findSprite("ball_icon");
-    float h = icon ? 0.5f * std::max(icon->worldSize().x, icon->worldSize().y) : 0.3f;
-    if (balls > 0)
-        out.push_back({p.x * 0.55f - h, p.y * 0.87f - h, p.x * 0.55f + 1.1f * float(balls - 1) + h, p.y * 0.87f + h});
-    out.push_back({p.x + kGoalInset, p.y - kGoalInset - kGoalHeight, p.x + kGoalInset + kGoalWidth, p.y - kGoalInset});
-    return out;
-}
-
-void keepClearOfHud(eng::GameObject& piece, eng::Vec2 p, const std::vector<HudBox>& hud, bool mirrored) {
-    std::vector<HudBox> parts = extents(piece);
+void keepClearOfHud(eng::GameObject& piece, eng::Vec2 p, const std::vector<HudArea>& hud, bool mirrored) {
+    std::vector<HudArea> parts = extents(piece);
     if (parts.empty()) return;
     // Work where the piece will stand: a mirrored level shows x as -x.
     if (mirrored)
-        for (HudBox& b : parts) b = {-b.x1, b.y0, -b.x0, b.y1};
-    HudBox all = parts.front();
-    for (const HudBox& b : parts) all = unite(all, b);
+        for (HudArea& b : parts) b = {-b.x1, b.y0, -b.x0, b.y1};
+    HudArea all = parts.front();
+    for (const HudArea& b : parts) all = unite(all, b);
 
     const float inset = 0.02f;  // so a piece just inside the edge stays inside it after rounding
     const float left = p.x + inset, right = -p.x - inset;
@@ -93,8 +71,8 @@ void keepClearOfHud(eng::GameObject& piece, eng::Vec2 p, const std::vector<HudBo
     // Up from the bottom edge first (a low guard's orbit); then down from the HUD, which wins.
     const float up = std::max(0.0f, -p.y + inset - all.y0);
     float down = 0;
-    for (const HudBox& part : parts)
-        for (const HudBox& box : hud) {
+    for (const HudArea& part : parts)
+        for (const HudArea& box : hud) {
             bool under = part.x1 + dx > box.x0 - kHudKeep && part.x0 + dx < box.x1 + kHudKeep;
             if (under && part.y1 + up > box.y0 - kHudKeep && part.y0 + up < box.y1 + kHudKeep)
                 down = std::max(down, part.y1 + up - (box.y0 - kHudKeep));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "game/ManagerLink.h"
 
 namespace eng {
 class GameObject;
@@ -14,26 +15,13 @@ class GameObject;
 
 namespace layout {
 
-/// An axis-aligned world box.
-struct HudBox {
-    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
-
-/// Room kept free for the goal display (level number, bottles to go) at the top left corner,
-/// beside the ball row, in world units from that corner.
-constexpr float kGoalInset = 0.15f, kGoalWidth = 2.6f, kGoalHeight = 1.3f;
-
 /// What the layout keeps between a piece and the HUD (a little more than the level check's 0.3,
 /// so bottles settling on their plank stay clear too).
 constexpr float kHudKeep = 0.4f;
 
-/// The HUD's rectangles over the screen frame `p` (top left corner) for a level of `balls`
-/// balls: the pause button, the ball row and the goal display.
-std::vector<HudBox> hudBoxes(eng::Vec2 p, int balls);
-
 /// Moves `piece` (already placed) inside the frame and below every box it would come within
 /// `kHudKeep` of. `mirrored`: the level is mirrored about x = 0 after placement, so the piece
 /// ends up at the other side.
-void keepClearOfHud(eng::GameObject& piece, eng::Vec2 p, const std::vector<HudBox>& hud, bool mirrored);
+void keepClearOfHud(eng::GameObject& piece, eng::Vec2 p, const std::vector<HudArea>& hud, bool mirrored);
 
 }  // namespace layout

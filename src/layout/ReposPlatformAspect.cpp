@@ -1,11 +1,13 @@
+// A level's layout: its settings published, its pieces placed for the screen.
+
 #include "layout/ReposPlatformAspect.h"
 
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
-#include "game/BottleScript.h"
-#include "game/Manager.h"
+#include "game/ManagerLink.h"
+#include "layout/ClearOfHud.h"
 #include "layout/platformScipt.h"
 
 namespace {
@@ -71,20 +73,29 @@ void ReposPlatformAspect::onEnable() {
         PosPlatformsNEWObstacles();
     else
         PosPlatforms();
+    keepPlacedClearOfHud();
 
     invertPosPlatform = _invertPosPlatform;
     NoOfBalls = _NoOfBalls;
     NoOfBottles = _NoOfBottles;
 
-    Manager::TotalBalls = NoOfBalls;
-    Manager::TotalBallsCurrent = NoOfBalls;
-    if (Manager::instance) Manager::instance->DisplayBalls();
+    ResetBalls(NoOfBalls);
 
-    BottleScript::bottlesFall = 0;
+    ResetBottlesFallen();
+}
+
+void ReposPlatformAspect::keepPlacedClearOfHud() {
+    // The formulas see only the screen frame; on a narrow or a wide screen they can put a piece
+    // under the pause button or the ball row, or a guard's orbit over a side.
+    const eng::Vec2 p = ScreenTopLeft().xy();
+    const std::vector<HudArea> hud = HudAreas(_NoOfBalls);
+    const int placed = NoOfPlatforms >= 1 && NoOfPlatforms <= 4 ? NoOfPlatforms : 0;
+    for (int i = 0; i < placed && std::size_t(i) < platforms.size(); ++i)
+        if (eng::GameObject* o = platforms[std::size_t(i)].get()) layout::keepClearOfHud(*o, p, hud, _invertPosPlatform);
 }
 
 void ReposPlatformAspect::PosPlatforms() {
-    const eng::Vec3 p = Manager::p;
+    const eng::Vec3 p = ScreenTopLeft();
     switch (NoOfPlatforms) {
         case 1:
             if (FixedYpos || Bounce) {
@@ -157,7 +168,7 @@ void ReposPlatformAspect::PosPlatforms() {
 }
 
 void ReposPlatformAspect::PosPlatformsNEWObstacles() {
-    const eng::Vec3 p = Manager::p;
+    const eng::Vec3 p = ScreenTopLeft();
     const eng::Vec2 obs[] = {Obs1Pos, Obs2Pos, Obs3Pos, Obs4Pos};
     if (NoOfPlatforms >= 1 && NoOfPlatforms <= 4) {
         for (int i = 0; i < NoOfPlatforms; ++i) {

@@ -12,7 +12,8 @@
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "game/Manager.h"
-#include "scenes/Art.h"
+#include "game/ManagerLink.h"
+#include "art/Art.h"
 #include "scenes/MainScene.h"
 #include "verify/HudClearance.h"
 
@@ -103,7 +104,7 @@ TEST(HudClearance, ReadsTheHudAndThePiecesOfARunningLevel) {
     EXPECT_GT(hud["ball row"].x1, px * 0.55f + 1.1f * float(Manager::TotalBallsCurrent - 1));
     EXPECT_LT(hud["ball row"].y0, py * 0.87f);
     EXPECT_GT(hud["ball row"].y1, py * 0.87f);
-    EXPECT_NEAR(hud["goal display"].x0, px + verify::kGoalReserveInset, 1e-4f);
+    EXPECT_NEAR(hud["goal display"].x0, px + kGoalInset, 1e-4f);
 
     int orbits = 0, bottles = 0;
     for (const Extent& e : verify::piecesOf(*m->Platform)) {
