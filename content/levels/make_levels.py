@@ -90,8 +90,10 @@ def alter(l, shots):
 level(1, "One plank", layout(1, 5, 2, FixedYpos=True), [P(4, world_y=-3.6)])
 level(2, "A longer row", layout(1, 5, 3, FixedYpos=True), [P(5, world_y=-1.0)])
 level(3, "The plank moves about", layout(1, 5, 2), [P(4)])
-level(4, "A stone shelf", alter(layout(1, 5, 3), 2), [P(5, look="stone")])
-level(5, "Five in a row", alter(layout(1, 5, 3), 2), [P(5)])
+level(4, "Two shelves, high and low", layout(1, 5, 3, FixedYpos=True), [P(3, world_y=-2.2)],
+      fixed=[dict(P(2, look="stone", world_y=1.2), position=[1.5, round(1.2 - ROOT_Y, 3)])])
+level(5, "Three steps", layout(3, 7, 5, FixedYpos=True),
+      [P(3, w=2.0, world_y=-2.5), P(3, w=2.0, world_y=-0.5, look="stone"), P(1, world_y=1.5)])
 level(6, "Two planks", layout(2, 6, 4), [P(4), P(4, look="stone")])
 level(7, "Near and far", layout(2, 6, 4), [P(4), P(4)])
 level(8, "Bounce: one plank", layout(1, 5, 2, _bounce=True, BounceSlingPosition=[-3.5, -3.6, 0.0]),
@@ -100,8 +102,7 @@ level(9, "Bounce: both sides", layout(2, 6, 4, _bounce=True, BounceSlingPosition
       [P(3, world_y=1.0), P(3, world_y=1.0, look="stone")])
 level(10, "Three planks", alter(layout(3, 7, 5), 4), [P(3, w=2.0), P(3, w=2.0), P(3, w=2.0, look="stone")])
 level(11, "Mirror: one plank", alter(layout(1, 5, 3, _invertPosPlatform=True), 2), [P(4)])
-level(12, "Three steps", layout(3, 7, 5, FixedYpos=True),
-      [P(3, w=2.0, world_y=-2.5), P(3, w=2.0, world_y=-0.5, look="stone"), P(1, world_y=1.5)])
+level(12, "Near and far", layout(2, 6, 4), [P(3), P(3, look="stone")])
 level(13, "Mirror: two planks", layout(2, 6, 4, _invertPosPlatform=True), [P(4), P(4)])
 level(14, "Four planks", alter(layout(4, 8, 7), 5), [P(3, w=2.0) for _ in range(4)])
 level(15, "Mirror: three planks", alter(layout(3, 7, 5, _invertPosPlatform=True), 4),
