@@ -1,21 +1,26 @@
 // topple-levels: the level verifier.
 //
-//   topple-levels verify [--levels A-B] [--seeds N] [--aspects 16:9,19.5:9,4:3] [--jobs J] [--verbose]
-//                        [--screenshot DIR]
+//   topple-levels verify [--levels A-B] [--seeds N] [--aspects 16:9,19.5:9,4:3] [--jobs J] [--hands H]
+//                        [--layout-only] [--verbose] [--screenshot DIR] [--markdown FILE]
 //
 // For every level, seed and aspect it starts the real main scene headless, starts the level as
-// the level select does, smashes the crates with taps, then plays shot by shot through the
-// slingshot (pointer press, drag and release, as a player's finger). Each shot is searched: a
-// coarse grid of launch angles and pull strengths, then a refinement around the best. A
-// candidate is tried in a forked copy of the process, so it starts from exactly the state the
+// the level select does, and first watches it untouched in a forked copy: no piece may come near
+// the HUD or leave the screen. Then it smashes the crates with taps and plays shot by shot
+// through the slingshot (pointer press, drag and release, as a player's finger). Each shot is
+// searched: a coarse grid of launch angles and pull strengths, then a refinement around the best.
+// A candidate is tried in a forked copy of the process, so it starts from exactly the state the
 // real play reached (the engine is deterministic for a seed and a fixed frame time). The best
-// candidate is then played for real and the search moves on to the next shot.
+// candidate is then played for real and the search moves on to the next shot. Before the first
+// shot, human hands play the layout in copies of their own: each aims at what the search finds and
+// releases with a person's errors, once per ball.
 //
 // Reported per level and aspect: the share of seeds won (at least one star) and won with three
-// stars, the mean stars, the share of first-shot candidates that knock at least one bottle, and
-// the share of small variations (angle ±2°, strength ±5 %) of each winning shot that still win.
-// The exit status is 0 when every level meets the bar (won in 90 % of the seeds, three stars in
-// 25 %) and the hit share falls from panel to panel, 1 otherwise.
+// stars, the mean stars, the share of first-shot candidates that knock at least one bottle, the
+// share of small variations (angle ±2°, strength ±5 %) of each winning shot that still win, the
+// layouts too near the HUD, and the human hand's expected stars and win share; then the human
+// curve per panel. The exit status is 0 when every level meets the bar (won in 90 % of the seeds,
+// three stars in 25 %), the hit share falls from panel to panel, no layout breaks the HUD
+// clearance and the curve (judged on 20 plays or more) meets its targets; 1 otherwise.
 
 #include <sys/wait.h>
 #include <unistd.h>
