@@ -299,6 +299,30 @@ private:
 
 // ---- trials in forked copies ----------------------------------------------------------------
 
+/// Writes all `n` bytes to a pipe; false when it closed first.
+bool writeAll(int fd, const void* data, std::size_t n) {
+    const char* at = static_cast<const char*>(data);
+    while (n > 0) {
+        ssize_t w = ::write(fd, at, n);
+        if (w <= 0) return false;
+        at += w;
+        n -= std::size_t(w);
+    }
+    return true;
+}
+
+/// Reads exactly `n` bytes from a pipe; false when it closed first.
+bool readAll(int fd, void* data, std::size_t n) {
+    char* at = static_cast<char*>(data);
+    while (n > 0) {
+        ssize_t r = ::read(fd, at, n);
+        if (r <= 0) return false;
+        at += r;
+        n -= std::size_t(r);
+    }
+    return true;
+}
+
 /// Runs `shots` (each from the current state) in forked children, `jobs` at a time.
 std::vector<Outcome> tryShots(Game& g, const std::vector<Shot>& shots, int jobs) {
     std::vector<Outcome> out(shots.size());
@@ -311,15 +335,10 @@ std::vector<Outcome> tryShots(Game& g, const std::vector<Shot>& shots, int jobs)
     std::size_t next = 0;
     auto reap = [&](Running r) {
         Outcome o{};
-        std::size_t got = 0;
-        while (got < sizeof o) {
-            ssize_t n = ::read(r.fd, reinterpret_cast<char*>(&o) + got, sizeof o - got);
-            if (n <= 0) break;
-            got += std::size_t(n);
-        }
+        bool whole = readAll(r.fd, &o, sizeof o);
         ::close(r.fd);
         ::waitpid(r.pid, nullptr, 0);
-        if (got == sizeof o) out[r.index] = o;
+        if (whole) out[r.index] = o;
     };
     std::fflush(nullptr);
     while (next < shots.size() || !running.empty()) {
@@ -330,8 +349,7 @@ std::vector<Outcome> tryShots(Game& g, const std::vector<Shot>& shots, int jobs)
             if (pid == 0) {
                 ::close(fds[0]);
                 Outcome o = g.shoot(shots[next]);
-                ssize_t ignored = ::write(fds[1], &o, sizeof o);
-                (void)ignored;
+                writeAll(fds[1], &o, sizeof o);
                 ::_exit(0);
             }
             ::close(fds[1]);
@@ -535,14 +553,7 @@ T inCopy(F&& fn) {
     if (pid == 0) {
         ::close(fds[0]);
         T out = fn();
-        const char* at = reinterpret_cast<const char*>(&out);
-        std::size_t left = sizeof out;
-        while (left > 0) {
-            ssize_t n = ::write(fds[1], at, left);
-            if (n <= 0) break;
-            at += n;
-            left -= std::size_t(n);
-        }
+        writeAll(fds[1], &out, sizeof out);
         ::_exit(0);
     }
     ::close(fds[1]);
@@ -550,15 +561,9 @@ T inCopy(F&& fn) {
         ::close(fds[0]);
         return v;
     }
-    std::size_t got = 0;
-    while (got < sizeof v) {
-        ssize_t n = ::read(fds[0], reinterpret_cast<char*>(&v) + got, sizeof v - got);
-        if (n <= 0) break;
-        got += std::size_t(n);
-    }
+    if (!readAll(fds[0], &v, sizeof v)) v = T{};
     ::close(fds[0]);
     ::waitpid(pid, nullptr, 0);
-    if (got != sizeof v) v = T{};
     return v;
 }
 
@@ -817,14 +822,7 @@ std::vector<LayoutResult> runTasks(const std::vector<Task>& tasks, const Options
                 const Task& t = tasks[next];
                 PackedResult p = pack(verifyLayout(*t.aspect, t.aspectIndex, std::uint32_t(t.seed), t.level, 1, opt.hands,
                                                   opt.layoutOnly, opt.screenshots));
-                const char* at = reinterpret_cast<const char*>(&p);
-                std::size_t left = sizeof p;
-                while (left > 0) {
-                    ssize_t n = ::write(fds[1], at, left);
-                    if (n <= 0) break;
-                    at += n;
-                    left -= std::size_t(n);
-                }
+                writeAll(fds[1], &p, sizeof p);
                 ::_exit(0);
             }
             ::close(fds[1]);
@@ -845,14 +843,9 @@ std::vector<LayoutResult> runTasks(const std::vector<Task>& tasks, const Options
         auto it = running.find(done);
         if (it == running.end()) continue;
         PackedResult p{};
-        std::size_t got = 0;
-        while (got < sizeof p) {
-            ssize_t n = ::read(it->second.fd, reinterpret_cast<char*>(&p) + got, sizeof p - got);
-            if (n <= 0) break;
-            got += std::size_t(n);
-        }
+        bool whole = readAll(it->second.fd, &p, sizeof p);
         ::close(it->second.fd);
-        if (got == sizeof p) results[it->second.task] = unpack(p);
+        if (whole) results[it->second.task] = unpack(p);
         running.erase(it);
         if (++finished % 100 == 0) std::fprintf(stderr, "verify: %zu of %zu layouts\n", finished, tasks.size());
     }
