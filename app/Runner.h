@@ -15,6 +15,7 @@ struct Options {
     std::string dataDir;
     std::string hostCmd;
     std::string script;  // a file, or "-" for standard input
+    bool realtime = false;  // headless: frames paced to the clock, sound through the audio driver
 };
 
 /// Parses the command line; returns nullopt (after printing why) when it is wrong.
