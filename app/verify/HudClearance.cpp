@@ -109,9 +109,12 @@ Screen screenOfScene() {
             if (live(t->gameObject()))
                 if (auto* r = t->gameObject().getComponent<eng::SpriteRenderer>()) row = row.united(spriteBox(*r));
     if (!row.empty()) s.hud.push_back({"ball row", row});
-    // The room the game keeps for its goal display.
-    s.hud.push_back({"goal display", {p.x + kGoalInset, p.y - kGoalInset - kGoalHeight, p.x + kGoalInset + kGoalWidth,
-                                      p.y - kGoalInset}});
+    // The goal display (shown while the level is played), or the room the game keeps for one.
+    if (auto* ui = m->LevelGoal ? m->LevelGoal->getComponent<eng::UIRect>() : nullptr)
+        s.hud.push_back({"goal display", worldBoxOfPixels(ui->screenRect())});
+    else
+        s.hud.push_back({"goal display", {p.x + kGoalInset, p.y - kGoalInset - kGoalHeight,
+                                          p.x + kGoalInset + kGoalWidth, p.y - kGoalInset}});
     return s;
 }
 

@@ -78,7 +78,7 @@ struct HudArea {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 /// Room kept free for the goal display (level number, bottles to go) at the top left corner,
-/// beside the ball row, in world units from that corner.
+/// beside the ball row, in world units from that corner, where the scene has no goal display.
 constexpr float kGoalInset = 0.15f, kGoalWidth = 2.6f, kGoalHeight = 1.3f;
 /// What the HUD covers while a level of `balls` balls is played: the pause button, the row of
 /// ball icons and the goal display. Only the goal display without a manager.

@@ -71,7 +71,7 @@ TEST(HudClearance, ViolationsNameThePieceAndWhatItComesNear) {
 }
 
 // The readers on the real main scene: the pause button's corner, the ball row where the icons
-// stand, the room for the goal display, and each guard by its whole orbit.
+// stand, the goal display, and each guard by its whole orbit.
 TEST(HudClearance, ReadsTheHudAndThePiecesOfARunningLevel) {
     eng::setLogEcho(false);
     eng::useHeadlessAudio(true);
@@ -104,7 +104,9 @@ TEST(HudClearance, ReadsTheHudAndThePiecesOfARunningLevel) {
     EXPECT_GT(hud["ball row"].x1, px * 0.55f + 1.1f * float(Manager::TotalBallsCurrent - 1));
     EXPECT_LT(hud["ball row"].y0, py * 0.87f);
     EXPECT_GT(hud["ball row"].y1, py * 0.87f);
-    EXPECT_NEAR(hud["goal display"].x0, px + kGoalInset, 1e-4f);
+    const Box goal = hud["goal display"];
+    EXPECT_TRUE(goal.x0 > px && goal.x0 < px + 0.5f && goal.y1 <= py && goal.y1 > py - 0.5f) << "in the top left corner";
+    EXPECT_GT(goal.x1 - goal.x0, 1.5f) << "the goal display's own rect";
 
     int orbits = 0, bottles = 0;
     for (const Extent& e : verify::piecesOf(*m->Platform)) {
