@@ -159,7 +159,7 @@ level(31, "A spinning guard", layout(1, 5, 2, FixedYpos=True), [G(world_y=0.0)])
 level(32, "Faster guard", layout(1, 5, 2, FixedYpos=True), [G(2, 1.8, 2.0, "log_round", world_y=0.0)])
 level(33, "A crate in the way", layout(1, 5, 2), [C()])
 level(34, "Guards on two", alter(layout(2, 6, 3), 3), [G(2, 1.7, 1.0), P(3)])
-level(35, "Crates on two", alter(layout(2, 6, 5), 3), [C(3, w=2.6), C(3, w=2.6)])
+level(35, "Crates on two", alter(layout(2, 6, 4), 3), [C(3, w=2.6), C(3, w=2.6)])
 level(36, "Blocks behind", alter(layout(3, 7, 3, _NewObstacles=True, FixedXpos=True, Obs1Pos=[-5.8, 3.0], Obs2Pos=[-2.0, 3.3], Obs3Pos=[3.5, -1.0]), 4),
       [block(), block("wood"), P(3)])
 level(37, "Pillars", layout(2, 6, 3, _NewObstacles=True, FixedXpos=True, Obs1Pos=[1.5, -2.0], Obs2Pos=[4.0, 0.0]),
@@ -204,7 +204,7 @@ level(53, "Three planks, one lift", alter(layout(3, 6, 2), 4),
 level(54, "Guards all round", alter(layout(3, 6, 2, _NewObstacles=True, FixedXpos=True, Obs1Pos=[0.5, 1.5], Obs2Pos=[3.8, -0.9],
                                                   Obs3Pos=[1.5, -3.5]), 4),
       [G(2, 1.7, 1.2), G(0, 1.7, -1.2), P(0)])
-level(55, "Mirror: shelves", alter(layout(3, 6, 2, _NewObstacles=True, _invertPosPlatform=True, Obs1Pos=[0.0, 2.5], Obs2Pos=[0.0, 0.5], Obs3Pos=[0.0, -1.0]), 4),
+level(55, "Mirror: shelves", alter(layout(3, 6, 2, _NewObstacles=True, _invertPosPlatform=True, Obs1Pos=[0.0, 1.5], Obs2Pos=[0.0, -0.6], Obs3Pos=[0.0, -1.0]), 4),
       [P(1), P(1), P(2)])
 level(56, "Sliders and lifts", alter(layout(2, 6, 2), 3),
       [P(1, look="metal", moving=vertical(-1.0, 1.5)), P(2)],
