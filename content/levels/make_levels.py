@@ -159,7 +159,7 @@ level(31, "A spinning guard", layout(1, 5, 2, FixedYpos=True), [G(world_y=0.0)])
 level(32, "Faster guard", layout(1, 5, 2, FixedYpos=True), [G(2, 1.8, 2.0, "log_round", world_y=0.0)])
 level(33, "A crate in the way", layout(1, 5, 2), [C()])
 level(34, "Guards on two", alter(layout(2, 6, 3), 3), [G(2, 1.7, 1.0), P(3)])
-level(35, "Crates on two", alter(layout(2, 6, 4), 3), [C(3, w=2.6), C(3, w=2.6)])
+level(35, "Crates on two", alter(layout(2, 6, 3), 3), [C(3, w=2.6), C(3, w=2.6)])
 level(36, "Blocks behind", alter(layout(3, 7, 3, _NewObstacles=True, FixedXpos=True, Obs1Pos=[-5.8, 3.0], Obs2Pos=[-2.0, 3.3], Obs3Pos=[3.5, -1.0]), 4),
       [block(), block("wood"), P(3)])
 level(37, "Pillars", layout(2, 6, 3, _NewObstacles=True, FixedXpos=True, Obs1Pos=[1.5, -2.0], Obs2Pos=[4.0, 0.0]),
@@ -232,7 +232,7 @@ CURVE = {
     16: (1, 5), 17: (3, 5), 18: (4, 6), 19: (1, 5), 20: (5, 7),
     21: (4, 6), 22: (3, 8), 23: (3, 5), 24: (2, 5), 25: (2, 7),
     26: (3, 5), 27: (3, 9), 28: (1, 5), 29: (5, 7), 30: (4, 8),
-    31: (1, 5), 32: (1, 5), 33: (1, 5), 34: (1, 7), 35: (3, 6),
+    31: (1, 5), 32: (1, 5), 33: (1, 5), 34: (1, 7), 35: (1, 6),
     36: (1, 7), 37: (2, 6), 38: (1, 5), 39: (3, 6), 40: (1, 5),
     41: (2, 8), 42: (2, 7), 43: (1, 6), 44: (2, 8), 45: (1, 7),
     46: (2, 5), 47: (1, 5), 48: (2, 6), 49: (2, 7), 50: (2, 9),
