@@ -1,21 +1,40 @@
 // The sprite registry and the atlas: recipes are drawn on first need and shelf-packed into
-// square pages, each sprite surrounded by a border that repeats its edge pixels so that
-// filtered sampling never picks up a neighbour.
+// pages, each sprite surrounded by a border that repeats its edge pixels so that filtered
+// sampling never picks up a neighbour.
+//
+// A build takes the sprites not packed yet, lays them out (from their sizes alone, so the same
+// sprites always land in the same places), gives each build pages of its own cut to what they
+// hold, then fills the pages: from the disk cache when it holds this build, else by drawing the
+// recipes on a few worker threads, each straight into its place. The drawn images are not kept.
+// The first build may hold only the sprites marked to be drawn first (the loading screen's); the
+// rest is then built on a background thread from the next frame on, and a frame that needs one
+// of its sprites before it is done waits for it. Once a window's renderer has its own copy of a
+// page, the page's pixels are let go; they are drawn again if another renderer asks for them.
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/AtlasCache.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
+#include "engine/Memory.h"
+#include "engine/Raster.h"
 #include "engine/RenderInternal.h"
+#include "engine/Threads.h"
+#include "engine/Warmup.h"
 
 namespace eng {
 
@@ -24,16 +43,66 @@ namespace {
 struct Entry {
     std::unique_ptr<Sprite> sprite;
     SpriteRecipe recipe;
-    std::unique_ptr<Image> image;  // drawn pixels, once drawn
+    std::unique_ptr<Image> image;  // runtime sprites: their pixels; others: spriteImage()'s copy
+    bool vector = false;           // drawn at the art scale
+    bool first = false;            // drawn by the first build
     bool packed = false;
+    bool queued = false;           // in the background build
+    std::uint64_t generation = 0;  // grows on every registration of the name
 };
+
+/// One sprite's place in a build.
+struct Block {
+    std::size_t entry = 0;
+    std::uint64_t generation = 0;
+    int page = 0, x = 0, y = 0;  // page of the build; top-left of the image (inside the padding)
+    int w = 0, h = 0;            // texels
+    std::string name;
+};
+
+struct Build {
+    std::vector<Block> blocks;
+    std::vector<SpriteRecipe> recipes;  // copies: drawn off the main thread
+    std::vector<Image> images;          // runtime sprites' pixels (main-thread builds only)
+    std::vector<AtlasPage> pages;
+    std::vector<bool> pageHasRuntime;
+    bool white = false;
+    float scale = 1;
+    std::uint64_t key = 0;              // 0: not cached
+    std::vector<std::string> errors;    // per block
+    bool loaded = false;                // from the disk cache
+};
+
+struct Job {
+    Build build;
+    std::thread thread;
+    std::atomic<bool> done{false};
+};
+
+constexpr int kWhiteBlock = 4;  // white texels reserved at the top-left of page 0
+constexpr int kMaxWorkers = 3;  // drawing threads: enough to be quick, few enough to hold little
+constexpr long long kDrawBudget = 400000;  // texels drawn at once (unless one sprite is larger)
 
 struct Registry {
     std::vector<Entry> entries;
     std::unordered_map<std::string, std::size_t> byName;
     std::unordered_set<std::string> reportedMissing;
     std::vector<AtlasPage> pages;
-    std::size_t pendingCount = 0;  // entries not packed yet
+    std::vector<int> pageLive;          // sprites on each page
+    std::vector<bool> pageHasRuntime;   // holds a runtime sprite (cannot be drawn again)
+    std::vector<bool> pageReleased;     // pixels let go (a window holds them)
+    bool dirty = false;                 // something may be pending outside the background build
+    bool firstDone = false;
+    bool startRest = false;
+    float scale = 0;                    // art scale of the packed vector sprites (0: none yet)
+    std::unique_ptr<Job> job;
+    std::filesystem::path cacheFolder;
+    bool releaseAfterUpload = false;
+    std::uint64_t generation = 0;
+    ~Registry() {
+        // At exit a background build may still be drawing: let it finish with what it holds.
+        if (job && job->thread.joinable()) job->thread.join();
+    }
 };
 
 Registry& reg() {
@@ -41,25 +110,41 @@ Registry& reg() {
     return r;
 }
 
-constexpr int kWhiteBlock = 4;  // white texels reserved at the top-left of page 0
+float wantedScale() { return Engine::exists() ? artScaleFor(mainCamera().pixelHeight()) : 1.0f; }
+
+void unpack(Registry& R, Entry& e) {
+    if (!e.packed) return;
+    e.packed = false;
+    const int page = e.sprite->page;
+    e.sprite->page = -1;
+    if (page < 0 || std::size_t(page) >= R.pages.size()) return;
+    if (--R.pageLive[std::size_t(page)] > 0 || page == 0) return;
+    // Nothing shows from the page any more: free it (its slot is reused by a later build).
+    AtlasPage& p = R.pages[std::size_t(page)];
+    p.pixels = Image();
+    ++p.version;
+    R.pageHasRuntime[std::size_t(page)] = false;
+    R.pageReleased[std::size_t(page)] = false;
+}
 
 Entry& entryFor(std::string&& name) {
     Registry& R = reg();
+    R.dirty = true;
     auto it = R.byName.find(name);
     if (it != R.byName.end()) {
         Entry& e = R.entries[it->second];
-        if (e.packed) ++R.pendingCount;
-        e.packed = false;
+        unpack(R, e);
+        e.queued = false;
         e.image.reset();
-        e.sprite->page = -1;
+        e.generation = ++R.generation;
         return e;
     }
     R.byName.emplace(name, R.entries.size());
     Entry e;
     e.sprite = std::make_unique<Sprite>();
     e.sprite->name = std::move(name);
+    e.generation = ++R.generation;
     R.entries.push_back(std::move(e));
-    ++R.pendingCount;
     return R.entries.back();
 }
 
@@ -86,77 +171,29 @@ void bleedEdges(Image& img) {
         }
 }
 
-/// Draws the entry's recipe into a fresh image; returns what went wrong ("" when nothing did).
-/// Runs on worker threads: touches nothing but the entry.
-std::string drawEntryQuietly(Entry& e) {
-    if (e.image) return {};
-    e.image = std::make_unique<Image>(e.sprite->width, e.sprite->height);
-    if (!e.recipe) return {};
+/// Draws `recipe` into a fresh w×h image; returns what went wrong ("" when nothing did). Touches
+/// nothing shared: runs on worker threads.
+std::string drawImage(const SpriteRecipe& recipe, int w, int h, Image& out) {
+    out = Image(w, h);
+    if (!recipe) return {};
     std::string error;
     try {
-        e.recipe(*e.image);
+        recipe(out);
     } catch (const std::exception& ex) {
         error = std::string("recipe failed: ") + ex.what();
     } catch (...) {
         error = "recipe failed";
     }
-    if (e.image->width != e.sprite->width || e.image->height != e.sprite->height ||
-        e.image->pixels.size() != std::size_t(e.sprite->width) * std::size_t(e.sprite->height)) {
+    if (out.width != w || out.height != h || out.pixels.size() != std::size_t(w) * std::size_t(h)) {
         error = "recipe changed the image size; using a blank image";
-        *e.image = Image(e.sprite->width, e.sprite->height);
+        out = Image(w, h);
     }
-    bleedEdges(*e.image);
+    bleedEdges(out);
     return error;
 }
 
-void drawEntry(Entry& e) {
-    std::string error = drawEntryQuietly(e);
-    if (!error.empty()) log("Sprite '" + e.sprite->name + "': " + error);
-}
-
-/// Draws the recipes of `todo` on worker threads (each recipe only draws into its own image),
-/// then logs their failures in order.
-void drawEntries(Registry& R, const std::vector<std::size_t>& todo) {
-    std::vector<std::string> errors(todo.size());
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned workers = unsigned(std::min<std::size_t>(std::min(hw, 16u), todo.size() / 4));
-    // Largest first, so that no big picture is left to start last.
-    std::vector<std::size_t> order(todo.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const Sprite& sa = *R.entries[todo[a]].sprite;
-        const Sprite& sb = *R.entries[todo[b]].sprite;
-        return sa.width * sa.height > sb.width * sb.height;
-    });
-    if (workers <= 1) {
-        for (std::size_t k = 0; k < todo.size(); ++k) errors[k] = drawEntryQuietly(R.entries[todo[k]]);
-    } else {
-        std::atomic<std::size_t> next{0};
-        auto work = [&] {
-            for (std::size_t j; (j = next.fetch_add(1)) < order.size();) {
-                const std::size_t k = order[j];
-                errors[k] = drawEntryQuietly(R.entries[todo[k]]);
-            }
-        };
-        std::vector<std::thread> pool;
-        for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);
-        work();
-        for (auto& t : pool) t.join();
-    }
-    for (std::size_t k = 0; k < todo.size(); ++k)
-        if (!errors[k].empty()) log("Sprite '" + R.entries[todo[k]].sprite->name + "': " + errors[k]);
-}
-
-AtlasPage newPage(int w, int h, bool dedicated) {
-    AtlasPage p;
-    p.pixels = Image(w, h);
-    p.dedicated = dedicated;
-    return p;
-}
-
-/// Copies `img` to (x, y) of `page` and repeats its edge pixels `pad` times around it.
-void blitExtruded(AtlasPage& page, const Image& img, int x, int y, int pad) {
-    Image& dst = page.pixels;
+/// Copies `img` to (x, y) of `dst` and repeats its edge pixels `pad` times around it.
+void blitExtruded(Image& dst, const Image& img, int x, int y, int pad) {
     const int w = img.width, h = img.height;
     for (int row = -pad; row < h + pad; ++row) {
         int sy = std::clamp(row, 0, h - 1);
@@ -172,46 +209,341 @@ void blitExtruded(AtlasPage& page, const Image& img, int x, int y, int pad) {
     }
 }
 
-/// Finds room for a w×h block (padding included) on a shared page, opening one when needed.
-int placeOnShelves(Registry& R, int w, int h, int& outX, int& outY) {
-    for (std::size_t i = 0; i < R.pages.size(); ++i) {
-        AtlasPage& p = R.pages[i];
-        if (p.dedicated) continue;
-        const int size = p.pixels.width;
-        if (p.shelfX + w > size) {  // next shelf
-            p.shelfY += p.shelfHeight;
-            p.shelfX = 0;
-            p.shelfHeight = 0;
-        }
-        if (p.shelfY + h > size) continue;
-        if (p.shelfX + w > size) continue;
-        outX = p.shelfX;
-        outY = p.shelfY;
-        p.shelfX += w;
-        p.shelfHeight = std::max(p.shelfHeight, h);
-        return int(i);
-    }
-    R.pages.push_back(newPage(kAtlasPageSize, kAtlasPageSize, false));
-    AtlasPage& p = R.pages.back();
-    outX = 0;
-    outY = 0;
-    p.shelfX = w;
-    p.shelfHeight = h;
-    return int(R.pages.size() - 1);
+void fillWhite(Image& page) {
+    for (int y = 0; y < kWhiteBlock; ++y)
+        for (int x = 0; x < kWhiteBlock; ++x) page.pixels[std::size_t(y) * std::size_t(page.width) + std::size_t(x)] = 0xFFFFFFFFu;
 }
 
-void ensureWhiteBlock(Registry& R) {
-    if (!R.pages.empty()) return;
-    R.pages.push_back(newPage(kAtlasPageSize, kAtlasPageSize, false));
-    AtlasPage& p = R.pages.back();
-    for (int y = 0; y < kWhiteBlock; ++y)
-        for (int x = 0; x < kWhiteBlock; ++x) p.pixels.pixels[std::size_t(y) * kAtlasPageSize + x] = 0xFFFFFFFFu;
-    p.shelfX = kWhiteBlock + 2;
-    p.shelfHeight = kWhiteBlock + 2;
-    ++p.version;
+int texSize(const Entry& e, int logical, float scale) {
+    return e.vector ? std::max(1, int(std::lround(double(logical) * scale))) : logical;
+}
+
+/// Lays out the entries `todo` (and the white block when `white`) on pages of their own:
+/// tallest first, each on the first shelf with room, pages cut to what they hold.
+Build plan(Registry& R, std::vector<std::size_t> todo, bool white, float scale) {
+    Build b;
+    b.white = white;
+    b.scale = scale;
+    const int pad = kAtlasPadding, S = kAtlasPageSize;
+    struct Item {
+        std::size_t entry;
+        int w, h;
+    };
+    std::vector<Item> items;
+    for (std::size_t i : todo) {
+        const Entry& e = R.entries[i];
+        items.push_back({i, texSize(e, e.sprite->width, scale), texSize(e, e.sprite->height, scale)});
+    }
+    // Tallest first packs shelves tightly; ties keep registration order (deterministic).
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& c) { return a.h > c.h; });
+    struct Shelf {
+        int page, y, x, h;
+    };
+    struct PageUse {
+        int w = 0, h = 0;
+        bool dedicated = false;
+    };
+    std::vector<Shelf> shelves;
+    std::vector<PageUse> use;
+    auto place = [&](int bw, int bh, int& page, int& x, int& y) {
+        if (bw > S || bh > S) {
+            use.push_back({bw, bh, true});
+            page = int(use.size() - 1);
+            x = y = 0;
+            return;
+        }
+        for (Shelf& s : shelves)
+            if (bh <= s.h && s.x + bw <= S) {
+                page = s.page, x = s.x, y = s.y;
+                s.x += bw;
+                use[std::size_t(page)].w = std::max(use[std::size_t(page)].w, s.x);
+                return;
+            }
+        // A new shelf on the last shared page with room, else on a new page.
+        int target = -1;
+        for (std::size_t p = 0; p < use.size(); ++p)
+            if (!use[p].dedicated && use[p].h + bh <= S) target = int(p);
+        if (target < 0) {
+            use.push_back({});
+            target = int(use.size() - 1);
+        }
+        PageUse& u = use[std::size_t(target)];
+        shelves.push_back({target, u.h, bw, bh});
+        page = target, x = 0, y = u.h;
+        u.h += bh;
+        u.w = std::max(u.w, bw);
+    };
+    if (white) {
+        int page, x, y;
+        place(kWhiteBlock + 2, kWhiteBlock + 2, page, x, y);
+    }
+    for (const Item& it : items) {
+        Block blk;
+        blk.entry = it.entry;
+        blk.generation = R.entries[it.entry].generation;
+        blk.w = it.w;
+        blk.h = it.h;
+        blk.name = R.entries[it.entry].sprite->name;
+        place(it.w + 2 * pad, it.h + 2 * pad, blk.page, blk.x, blk.y);
+        blk.x += pad;
+        blk.y += pad;
+        b.blocks.push_back(std::move(blk));
+    }
+    b.pages.resize(use.size());
+    b.pageHasRuntime.assign(use.size(), false);
+    for (std::size_t p = 0; p < use.size(); ++p) {
+        b.pages[p].pixels.width = use[p].w;
+        b.pages[p].pixels.height = use[p].h;
+        b.pages[p].dedicated = use[p].dedicated;
+    }
+    // The key: this program and every block's sprite, size and place.
+    std::uint64_t key = atlascache::buildId();
+    bool cacheable = key != 0;
+    key = atlascache::hashText(key, "atlas1 " + formatInt(int(std::lround(scale * 600))) + (white ? " white" : ""));
+    for (const Block& blk : b.blocks) {
+        const Entry& e = R.entries[blk.entry];
+        b.recipes.push_back(e.recipe);
+        if (!e.recipe && e.image) {
+            cacheable = false;
+            b.images.push_back(*e.image);
+            b.pageHasRuntime[std::size_t(blk.page)] = true;
+        } else {
+            b.images.emplace_back();
+        }
+        const Sprite& s = *e.sprite;
+        key = atlascache::hashText(key, s.name + " " + formatInt(s.width) + "x" + formatInt(s.height) + " " +
+                                            formatInt(blk.w) + "x" + formatInt(blk.h) + " @" + formatInt(blk.page) +
+                                            "," + formatInt(blk.x) + "," + formatInt(blk.y) +
+                                            (e.vector ? " v" : " f"));
+    }
+    b.key = cacheable ? (key ? key : 1) : 0;
+    return b;
+}
+
+/// Fills the build's pages: from the disk cache when it holds them, else by drawing.
+void fill(Build& b, const std::filesystem::path& cacheFolder, int maxWorkers, bool background) {
+    std::vector<Image*> targets;
+    for (AtlasPage& p : b.pages) targets.push_back(&p.pixels);
+    b.errors.assign(b.blocks.size(), {});
+    if (b.key && atlascache::load(cacheFolder, b.key, targets)) {
+        b.loaded = true;
+        return;
+    }
+    for (AtlasPage& p : b.pages) p.pixels.pixels.assign(std::size_t(p.pixels.width) * std::size_t(p.pixels.height), 0u);
+    if (b.white) fillWhite(b.pages[0].pixels);
+    // Largest first, so that no big picture is left to start last.
+    std::vector<std::size_t> order(b.blocks.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        return b.blocks[x].w * b.blocks[x].h > b.blocks[y].w * b.blocks[y].h;
+    });
+    // The texels drawn at once are bounded (a painter holds about 28 bytes for each), so that a
+    // few big pictures are not all drawn together.
+    std::mutex m;
+    std::condition_variable cv;
+    std::size_t next = 0;
+    long long inFlight = 0;
+    long long budget = kDrawBudget;
+    for (const Block& blk : b.blocks) budget = std::max(budget, (long long)blk.w * blk.h);
+    auto work = [&] {
+        if (background) lowerThreadPriority();  // the game thread's frames come first
+        Image img;
+        for (;;) {
+            std::size_t k;
+            long long size;
+            {
+                std::unique_lock lock(m);
+                if (next >= order.size()) break;
+                const Block& want = b.blocks[order[next]];
+                size = (long long)want.w * want.h;
+                cv.wait(lock, [&] { return inFlight == 0 || inFlight + size <= budget; });
+                if (next >= order.size()) break;
+                k = order[next++];
+                size = (long long)b.blocks[k].w * b.blocks[k].h;
+                inFlight += size;
+            }
+            const Block& blk = b.blocks[k];
+            if (!b.images[k].pixels.empty()) {
+                img = b.images[k];
+                bleedEdges(img);
+            } else {
+                b.errors[k] = drawImage(b.recipes[k], blk.w, blk.h, img);
+            }
+            // Blocks never overlap: each thread writes only its own.
+            blitExtruded(b.pages[std::size_t(blk.page)].pixels, img, blk.x, blk.y, kAtlasPadding);
+            img = Image();
+            {
+                std::lock_guard lock(m);
+                inFlight -= size;
+            }
+            cv.notify_all();
+        }
+        img = Image();
+        Painter::releaseMemory();
+    };
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers =
+        unsigned(std::clamp<std::size_t>(std::min<std::size_t>(hw, std::size_t(maxWorkers)), 1, std::max<std::size_t>(1, b.blocks.size() / 4)));
+    std::vector<std::thread> pool;
+    for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    b.images.clear();
+    const bool failed = std::any_of(b.errors.begin(), b.errors.end(), [](const std::string& e) { return !e.empty(); });
+    if (b.key && !failed) {
+        std::vector<const Image*> pages;
+        for (const AtlasPage& p : b.pages) pages.push_back(&p.pixels);
+        atlascache::store(cacheFolder, b.key, pages);
+    }
+    returnFreeMemory();
+}
+
+/// Puts a filled build's pages in the atlas and its sprites on them (main thread).
+void publish(Registry& R, Build& b) {
+    std::vector<int> global(b.pages.size(), -1);
+    for (std::size_t p = 0; p < b.pages.size(); ++p) {
+        int slot = -1;
+        if (!(b.white && p == 0))
+            for (std::size_t g = 1; g < R.pages.size() && slot < 0; ++g)
+                if (R.pageLive[g] == 0 && R.pages[g].pixels.width == 0 &&
+                    std::find(global.begin(), global.end(), int(g)) == global.end())
+                    slot = int(g);
+        if (slot < 0) {
+            slot = int(R.pages.size());
+            R.pages.emplace_back();
+            R.pageLive.push_back(0);
+            R.pageHasRuntime.push_back(false);
+            R.pageReleased.push_back(false);
+        }
+        const std::uint64_t version = R.pages[std::size_t(slot)].version;
+        R.pages[std::size_t(slot)] = std::move(b.pages[p]);
+        R.pages[std::size_t(slot)].version = version + 1;
+        R.pageHasRuntime[std::size_t(slot)] = b.pageHasRuntime[p];
+        R.pageReleased[std::size_t(slot)] = false;
+        global[p] = slot;
+    }
+    for (std::size_t k = 0; k < b.blocks.size(); ++k) {
+        const Block& blk = b.blocks[k];
+        if (!b.errors.empty() && !b.errors[k].empty()) log("Sprite '" + blk.name + "': " + b.errors[k]);
+        if (blk.entry >= R.entries.size()) continue;
+        Entry& e = R.entries[blk.entry];
+        if (e.generation != blk.generation) continue;  // registered again meanwhile: still pending
+        Sprite& s = *e.sprite;
+        s.page = global[std::size_t(blk.page)];
+        s.atlasX = blk.x;
+        s.atlasY = blk.y;
+        s.texWidth = blk.w;
+        s.texHeight = blk.h;
+        e.packed = true;
+        e.queued = false;
+        ++R.pageLive[std::size_t(s.page)];
+    }
+    if (b.white) ++R.pageLive[std::size_t(global[0])];
+}
+
+void finishJob(Registry& R, bool wait) {
+    if (!R.job) return;
+    if (!wait && !R.job->done.load(std::memory_order_acquire)) return;
+    R.job->thread.join();
+    std::unique_ptr<Job> job = std::move(R.job);
+    if (job->build.scale == R.scale) {
+        publish(R, job->build);
+    } else {
+        for (const Block& blk : job->build.blocks) R.entries[blk.entry].queued = false;
+        R.dirty = true;
+    }
+}
+
+std::vector<std::size_t> pendingEntries(Registry& R, bool firstOnly) {
+    std::vector<std::size_t> todo;
+    for (std::size_t i = 0; i < R.entries.size(); ++i) {
+        const Entry& e = R.entries[i];
+        if (!e.packed && !e.queued && (!firstOnly || e.first)) todo.push_back(i);
+    }
+    return todo;
+}
+
+void buildNow(Registry& R, std::vector<std::size_t> todo) {
+    if (R.scale == 0) R.scale = wantedScale();
+    Build b = plan(R, std::move(todo), R.pages.empty(), R.scale);
+    fill(b, R.cacheFolder, kMaxWorkers, false);
+    publish(R, b);
+}
+
+void startBackground(Registry& R, bool firstOnly = false) {
+    std::vector<std::size_t> todo = pendingEntries(R, firstOnly);
+    R.dirty = false;
+    if (todo.empty()) return;
+    // Sprites without a recipe are copied on this thread; leave them to a build of their own.
+    std::erase_if(todo, [&](std::size_t i) { return !R.entries[i].recipe; });
+    if (todo.empty()) {
+        R.dirty = true;
+        return;
+    }
+    for (std::size_t i : todo) R.entries[i].queued = true;
+    auto job = std::make_unique<Job>();
+    job->build = plan(R, std::move(todo), R.pages.empty(), R.scale);
+    Job* raw = job.get();
+    const std::filesystem::path folder = R.cacheFolder;
+    R.job = std::move(job);
+    R.dirty = !pendingEntries(R, false).empty();
+    // The first art is waited for by the first frame: it keeps the normal priority.
+    raw->thread = std::thread([raw, folder, lower = !firstOnly] {
+        fill(raw->build, folder, kMaxWorkers, lower);
+        raw->done.store(true, std::memory_order_release);
+    });
+}
+
+/// Draws the vector sprites again when the screen wants another art scale.
+void followScale(Registry& R) {
+    if (R.scale == 0) return;
+    const float want = wantedScale();
+    if (want == R.scale) return;
+    finishJob(R, true);
+    for (Entry& e : R.entries)
+        if (e.vector) {
+            unpack(R, e);
+            e.queued = false;
+            e.image.reset();
+        }
+    R.scale = want;
+    R.dirty = true;
 }
 
 }  // namespace
+
+void prefetchFirstArt(int screenHeight) {
+    Registry& R = reg();
+    if (R.firstDone || R.job || !R.pages.empty()) return;
+    R.scale = artScaleFor(screenHeight);
+    startBackground(R, true);
+    R.dirty = true;  // the rest is still to be built
+}
+
+float artScaleFor(int screenHeight) {
+    const int sixths = std::clamp((std::max(screenHeight, 1) + 179) / 180, 2, 6);
+    return float(sixths) / 6.0f;
+}
+
+float artScale() { return reg().scale; }
+
+void drawFirst(const std::vector<std::string>& names) {
+    Registry& R = reg();
+    for (const std::string& n : names) {
+        auto it = R.byName.find(n);
+        if (it != R.byName.end()) R.entries[it->second].first = true;
+    }
+}
+
+bool artReady() {
+    Registry& R = reg();
+    if (!R.firstDone || R.job || R.startRest) return false;
+    return std::all_of(R.entries.begin(), R.entries.end(), [](const Entry& e) { return e.packed; });
+}
+
+void setArtCacheFolder(std::filesystem::path folder) { reg().cacheFolder = std::move(folder); }
+
+const std::filesystem::path& artCacheFolder() { return reg().cacheFolder; }
 
 void registerSprite(std::string name, int widthPx, int heightPx, float pixelsPerUnit, Vec2 pivot,
                     SpriteRecipe draw) {
@@ -225,11 +557,19 @@ void registerSprite(std::string name, int widthPx, int heightPx, float pixelsPer
         pixelsPerUnit = 100;
     }
     Entry& e = entryFor(std::move(name));
-    e.sprite->width = widthPx;
-    e.sprite->height = heightPx;
+    e.sprite->width = e.sprite->texWidth = widthPx;
+    e.sprite->height = e.sprite->texHeight = heightPx;
     e.sprite->pixelsPerUnit = pixelsPerUnit;
     e.sprite->pivot = pivot;
     e.recipe = std::move(draw);
+    e.vector = false;
+}
+
+void registerVectorSprite(std::string name, int widthPx, int heightPx, float pixelsPerUnit, Vec2 pivot,
+                          SpriteRecipe draw) {
+    const std::string key = name;
+    registerSprite(std::move(name), widthPx, heightPx, pixelsPerUnit, pivot, std::move(draw));
+    reg().entries[reg().byName[key]].vector = true;
 }
 
 const Sprite* registerRuntimeSprite(std::string name, Image image, float pixelsPerUnit, Vec2 pivot) {
@@ -240,14 +580,24 @@ const Sprite* registerRuntimeSprite(std::string name, Image image, float pixelsP
     }
     if (!(pixelsPerUnit > 0)) pixelsPerUnit = 100;
     Entry& e = entryFor(std::move(name));
-    e.sprite->width = image.width;
-    e.sprite->height = image.height;
+    e.sprite->width = e.sprite->texWidth = image.width;
+    e.sprite->height = e.sprite->texHeight = image.height;
     e.sprite->pixelsPerUnit = pixelsPerUnit;
     e.sprite->pivot = pivot;
     e.recipe = nullptr;
+    e.vector = false;
     e.image = std::make_unique<Image>(std::move(image));
     bleedEdges(*e.image);
     return e.sprite.get();
+}
+
+void setSpriteSize(const Sprite* sprite, int widthPx, int heightPx) {
+    if (!sprite) return;
+    Registry& R = reg();
+    auto it = R.byName.find(sprite->name);
+    if (it == R.byName.end() || R.entries[it->second].sprite.get() != sprite) return;
+    R.entries[it->second].sprite->width = std::max(1, widthPx);
+    R.entries[it->second].sprite->height = std::max(1, heightPx);
 }
 
 const Sprite* findSprite(std::string_view name) {
@@ -265,7 +615,22 @@ const Image* spriteImage(const Sprite* sprite) {
     auto it = R.byName.find(sprite->name);
     if (it == R.byName.end() || R.entries[it->second].sprite.get() != sprite) return nullptr;
     Entry& e = R.entries[it->second];
-    drawEntry(e);
+    if (!e.image && e.packed) {
+        // Cut from its page: what the atlas shows, without drawing (or logging) it again.
+        const Sprite& sp = *e.sprite;
+        const Image& page = atlasPagePixels(sp.page);
+        e.image = std::make_unique<Image>(sp.texWidth, sp.texHeight);
+        for (int y = 0; y < sp.texHeight; ++y)
+            std::copy_n(page.pixels.begin() + std::ptrdiff_t(sp.atlasY + y) * page.width + sp.atlasX, sp.texWidth,
+                        e.image->pixels.begin() + std::ptrdiff_t(y) * sp.texWidth);
+    }
+    if (!e.image) {
+        if (R.scale == 0) R.scale = wantedScale();
+        const int w = texSize(e, e.sprite->width, R.scale), h = texSize(e, e.sprite->height, R.scale);
+        e.image = std::make_unique<Image>();
+        const std::string error = drawImage(e.recipe, w, h, *e.image);
+        if (!error.empty()) log("Sprite '" + e.sprite->name + "': " + error);
+    }
     return e.image.get();
 }
 
@@ -277,51 +642,93 @@ std::vector<const Sprite*> allSprites() {
 
 int buildAtlas() {
     Registry& R = reg();
-    ensureWhiteBlock(R);
-    if (R.pendingCount == 0) return int(R.pages.size());
-
-    std::vector<std::size_t> todo;
-    for (std::size_t i = 0; i < R.entries.size(); ++i)
-        if (!R.entries[i].packed) todo.push_back(i);
-    drawEntries(R, todo);
-
-    // Tallest first packs shelves tightly; ties keep registration order (deterministic).
-    std::stable_sort(todo.begin(), todo.end(), [&](std::size_t a, std::size_t b) {
-        return R.entries[a].sprite->height > R.entries[b].sprite->height;
-    });
-    const int pad = kAtlasPadding;
-    for (std::size_t i : todo) {
-        Entry& e = R.entries[i];
-        Sprite& s = *e.sprite;
-        const int bw = s.width + 2 * pad, bh = s.height + 2 * pad;
-        int page = -1, x = 0, y = 0;
-        if (bw > kAtlasPageSize || bh > kAtlasPageSize) {
-            R.pages.push_back(newPage(bw, bh, true));
-            page = int(R.pages.size() - 1);
-        } else {
-            page = placeOnShelves(R, bw, bh, x, y);
-        }
-        AtlasPage& p = R.pages[std::size_t(page)];
-        blitExtruded(p, *e.image, x + pad, y + pad, pad);
-        ++p.version;
-        s.page = page;
-        s.atlasX = x + pad;
-        s.atlasY = y + pad;
-        e.packed = true;
-    }
-    R.pendingCount = 0;
+    finishJob(R, true);
+    followScale(R);
+    R.startRest = false;
+    R.firstDone = true;
+    std::vector<std::size_t> todo = pendingEntries(R, false);
+    if (!todo.empty() || R.pages.empty()) buildNow(R, std::move(todo));
+    R.dirty = false;
     return int(R.pages.size());
 }
 
 const std::vector<AtlasPage>& atlasPages() { return reg().pages; }
 
 Vec2 atlasWhiteTexel() {
-    return {float(kWhiteBlock) * 0.5f / kAtlasPageSize, float(kWhiteBlock) * 0.5f / kAtlasPageSize};
+    const auto& pages = reg().pages;
+    const float w = pages.empty() ? float(kAtlasPageSize) : float(std::max(1, pages[0].pixels.width));
+    const float h = pages.empty() ? float(kAtlasPageSize) : float(std::max(1, pages[0].pixels.height));
+    return {float(kWhiteBlock) * 0.5f / w, float(kWhiteBlock) * 0.5f / h};
 }
 
 void ensureAtlas() {
     Registry& R = reg();
-    if (R.pendingCount != 0 || R.pages.empty()) buildAtlas();
+    finishJob(R, false);
+    followScale(R);
+    if (!R.firstDone) {
+        R.firstDone = true;
+        finishJob(R, true);  // the first art, when it was started before the window opened
+        followScale(R);      // the window wants another scale than was guessed
+        std::vector<std::size_t> first = pendingEntries(R, true);
+        if (!first.empty()) buildNow(R, std::move(first));
+        if (std::any_of(R.entries.begin(), R.entries.end(), [](const Entry& e) { return e.first; })) {
+            R.startRest = true;  // from the next frame on
+            return;
+        }
+    }
+    if (R.startRest) {
+        R.startRest = false;
+        if (!R.job) startBackground(R);
+    }
+    if (!R.dirty && !R.pages.empty()) return;
+    std::vector<std::size_t> todo = pendingEntries(R, false);
+    if (!todo.empty() || R.pages.empty()) buildNow(R, std::move(todo));
+    R.dirty = false;
 }
+
+void ensureSprite(const Sprite* s) {
+    if (!s || s->page >= 0) return;
+    ensureAtlas();
+    if (s->page < 0 && reg().job) {
+        finishJob(reg(), true);
+        ensureAtlas();
+    }
+}
+
+const Image& atlasPagePixels(int index) {
+    Registry& R = reg();
+    AtlasPage& p = R.pages[std::size_t(index)];
+    if (!R.pageReleased[std::size_t(index)]) return p.pixels;
+    // Drawn again in place: the same recipes at the same scale give the same pixels.
+    p.pixels.pixels.assign(std::size_t(p.pixels.width) * std::size_t(p.pixels.height), 0u);
+    if (index == 0) fillWhite(p.pixels);
+    Image img;
+    for (Entry& e : R.entries) {
+        if (!e.packed || e.sprite->page != index) continue;
+        const std::string error = drawImage(e.recipe, e.sprite->texWidth, e.sprite->texHeight, img);
+        if (!error.empty()) log("Sprite '" + e.sprite->name + "': " + error);
+        blitExtruded(p.pixels, img, e.sprite->atlasX, e.sprite->atlasY, kAtlasPadding);
+    }
+    Painter::releaseMemory();
+    R.pageReleased[std::size_t(index)] = false;
+    return p.pixels;
+}
+
+void atlasPageUploaded(int index) {
+    Registry& R = reg();
+    if (!R.releaseAfterUpload || index < 0 || std::size_t(index) >= R.pages.size()) return;
+    if (R.pageHasRuntime[std::size_t(index)] || R.pageReleased[std::size_t(index)]) return;
+    std::vector<std::uint32_t>().swap(R.pages[std::size_t(index)].pixels.pixels);
+    R.pageReleased[std::size_t(index)] = true;
+}
+
+void releaseAtlasAfterUpload(bool on) { reg().releaseAfterUpload = on; }
+
+bool atlasPageReleased(int index) {
+    Registry& R = reg();
+    return index >= 0 && std::size_t(index) < R.pages.size() && R.pageReleased[std::size_t(index)];
+}
+
+bool atlasBuilding() { return bool(reg().job); }
 
 }  // namespace eng

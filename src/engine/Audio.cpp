@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/AudioMix.h"
@@ -22,6 +23,10 @@ namespace eng {
 
 struct AudioClip::DeviceData {
     Mix_Chunk* chunk = nullptr;
+    // The chunk's samples when the clip's own cannot serve (a float device, or a mono clip on a
+    // stereo one), made once from the clip.
+    std::vector<std::int16_t> s16;
+    std::vector<float> f32;
     ~DeviceData() {
         // Mix_FreeChunk halts every channel still playing the chunk first.
         if (chunk) Mix_FreeChunk(chunk);
@@ -58,6 +63,8 @@ void AudioClip::setSamples(std::vector<std::int16_t> samples) {
 }
 
 void AudioClip::setDeviceData(std::unique_ptr<DeviceData> d) const { device_ = std::move(d); }
+
+void AudioClip::releaseSamples() const { std::vector<std::int16_t>().swap(samples_); }
 
 // ---------------------------------------------------------------------------------------------
 // The device (process-wide: opened once, kept open across engines)
@@ -168,12 +175,54 @@ Mix_Chunk* makeChunk(const AudioClip& c) {
     return chunk;
 }
 
+// When the device plays at our rate, the chunk is the clip's own samples (a 16-bit device) or
+// one copy made in the device's form (float, or mono doubled to stereo): no WAV image, and no
+// converted copy beside it. SDL turns 16-bit samples into floats as x / 32768, and so does this.
+Mix_Chunk* chunkInDeviceForm(const AudioClip& c, AudioClip::DeviceData& d) {
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&freq, &format, &channels) == 0) return nullptr;
+    if (freq != audioSampleRate || (channels != 1 && channels != 2) || channels < c.channels()) return nullptr;
+    if (format != AUDIO_S16SYS && format != AUDIO_F32SYS) return nullptr;
+    const auto& s = c.samples();
+    if (s.empty()) return nullptr;
+    const std::size_t repeat = std::size_t(channels / c.channels());
+    const std::size_t count = s.size() * repeat;
+    Uint8* data = nullptr;
+    std::size_t bytes = 0;
+    if (format == AUDIO_F32SYS) {
+        d.f32.resize(count);
+        for (std::size_t i = 0; i < s.size(); ++i)
+            for (std::size_t k = 0; k < repeat; ++k) d.f32[i * repeat + k] = float(s[i]) * (1.0f / 32768.0f);
+        data = reinterpret_cast<Uint8*>(d.f32.data());
+        bytes = count * sizeof(float);
+    } else if (repeat == 1) {
+        data = reinterpret_cast<Uint8*>(const_cast<std::int16_t*>(s.data()));
+        bytes = count * sizeof(std::int16_t);
+    } else {
+        d.s16.resize(count);
+        for (std::size_t i = 0; i < s.size(); ++i) d.s16[2 * i] = d.s16[2 * i + 1] = s[i];
+        data = reinterpret_cast<Uint8*>(d.s16.data());
+        bytes = count * sizeof(std::int16_t);
+    }
+    if (bytes > std::size_t(UINT32_MAX)) return nullptr;
+    return Mix_QuickLoad_RAW(data, Uint32(bytes));
+}
+
 Mix_Chunk* chunkOf(const AudioClip& c) {
     if (!c.ready()) return nullptr;
     if (!c.deviceData()) {
         auto d = std::make_unique<AudioClip::DeviceData>();
-        d->chunk = makeChunk(c);
+        d->chunk = chunkInDeviceForm(c, *d);
+        if (!d->chunk) {
+            d->f32.clear();
+            d->s16.clear();
+            d->chunk = makeChunk(c);
+        }
+        // The device plays a copy of its own (float, doubled, or converted): one copy is enough.
+        const bool ownCopy = !d->f32.empty() || !d->s16.empty() || (d->chunk && d->chunk->allocated);
         c.setDeviceData(std::move(d));
+        if (ownCopy) c.releaseSamples();
     }
     return c.deviceData()->chunk;
 }
@@ -237,7 +286,7 @@ struct AudioSystem::Impl {
     }
 };
 
-AudioSystem::AudioSystem(bool headless) : impl_(std::make_unique<Impl>()) {
+AudioSystem::AudioSystem(bool headless, bool keepRecord) : impl_(std::make_unique<Impl>()), recording_(keepRecord) {
     impl_->headless = headless || !ensureDevice();
     if (!impl_->headless) {
         Mix_HaltChannel(-1);
@@ -267,9 +316,11 @@ std::string AudioSystem::driver() const { return impl_->headless ? std::string()
 
 std::vector<AudioEvent> AudioSystem::eventsSince(std::size_t& cursor) const {
     std::vector<AudioEvent> out;
-    if (cursor > events_.size()) cursor = events_.size();
-    out.assign(events_.begin() + std::ptrdiff_t(cursor), events_.end());
-    cursor = events_.size();
+    const std::size_t end = firstEvent_ + events_.size();
+    if (cursor > end) cursor = end;
+    if (cursor < firstEvent_) cursor = firstEvent_;
+    out.assign(events_.begin() + std::ptrdiff_t(cursor - firstEvent_), events_.end());
+    cursor = end;
     return out;
 }
 
@@ -282,7 +333,12 @@ int AudioSystem::activeOneShots() const {
 }
 
 void AudioSystem::record(const AudioClip& c, const char* kind, const AudioSource& s, const char* event) {
+    if (!recording_) return;
     events_.push_back({Time::frameCount(), c.name(), kind, s.gameObject().name(), event});
+    if (events_.size() > maxRecordedEvents) {
+        events_.pop_front();
+        ++firstEvent_;
+    }
 }
 
 void AudioSystem::play(AudioSource& s) {
@@ -395,6 +451,7 @@ void AudioSource::onDestroy() { onDisable(); }
 namespace {
 
 bool g_headless = true;
+bool g_keepRecord = true;
 
 std::unique_ptr<AudioSystem>& ownedSystem() {
     static std::unique_ptr<AudioSystem> a;
@@ -410,12 +467,13 @@ bool registered(AudioSystem* a) {
 }  // namespace
 
 void useHeadlessAudio(bool headless) { g_headless = headless; }
+void keepAudioRecord(bool keep) { g_keepRecord = keep; }
 
 AudioSystem& audio() {
     auto& a = ownedSystem();
     if (!registered(a.get())) {
         a.reset();  // one left from an earlier engine
-        a = std::make_unique<AudioSystem>(g_headless);
+        a = std::make_unique<AudioSystem>(g_headless, g_keepRecord);
         Engine::get().addSystem(a.get());
     }
     return *a;
@@ -426,8 +484,8 @@ AudioSystem* audioIfAny() {
     return registered(a.get()) ? a.get() : nullptr;
 }
 
-const std::vector<AudioEvent>& audioLog() {
-    static const std::vector<AudioEvent> none;
+const std::deque<AudioEvent>& audioLog() {
+    static const std::deque<AudioEvent> none;
     AudioSystem* a = audioIfAny();
     return a ? a->events() : none;
 }

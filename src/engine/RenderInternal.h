@@ -25,12 +25,39 @@ struct AtlasPage {
 const std::vector<AtlasPage>& atlasPages();
 /// Texture coordinates of a white texel block on page 0 (plain rectangles use it).
 Vec2 atlasWhiteTexel();
-/// Packs what is pending if anything is; cheap when nothing changed.
+/// Packs what is pending if anything is (and publishes a finished background build); cheap
+/// when nothing changed.
 void ensureAtlas();
+/// ensureAtlas, then waits for the background build when `sprite` is still not packed.
+void ensureSprite(const Sprite* sprite);
+/// The pixels of page `index`, drawn again first when they were let go.
+const Image& atlasPagePixels(int index);
+/// A window's renderer has its own copy of page `index` now: its pixels may be let go.
+void atlasPageUploaded(int index);
+/// Whether pages are let go once a window has them (on while a window is attached).
+void releaseAtlasAfterUpload(bool on);
+bool atlasPageReleased(int index);
+/// Whether a background build is running.
+bool atlasBuilding();
+/// The disk cache folder set by setArtCacheFolder.
+const std::filesystem::path& artCacheFolder();
+/// Sets a sprite's size at art scale 1 (sliced pieces of a vector sprite).
+void setSpriteSize(const Sprite* sprite, int widthPx, int heightPx);
 
 /// Gives the renderer a window's SDL renderer to draw and present through (Window.cpp).
 void attachWindowRenderer(Renderer& r, SDL_Window* window, SDL_Renderer* sdl);
 /// Forgets the window's renderer (before the window closes).
 void detachWindowRenderer(Renderer& r);
+/// Draws the next window frame even if it is the same as the last (the window was exposed or
+/// resized); `dropCache` also frees the cached layers (their textures were lost).
+void redrawWindow(Renderer& r, bool dropCache = false);
+/// True when the last render pass drew nothing because the frame had not changed.
+bool lastFrameSkipped(Renderer& r);
+/// Tests: read back every frame the window presents (before it is presented).
+void keepWindowFrames(Renderer& r, bool keep);
+/// Tests and benchmarks: draw the window with or without its cached layers (on by default).
+void useWindowLayers(Renderer& r, bool on);
+/// The last frame read back (empty when none was, or reading failed).
+const Image& lastWindowFrame(Renderer& r);
 
 }  // namespace eng

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -27,6 +30,9 @@ struct FontState {
     std::string override_;
     bool overridden = false;
     std::map<std::tuple<bool, int, int>, TTF_Font*> open;  // (bold, size, outline)
+    // Each font file is read once; every size is opened from these bytes, so a new text size
+    // costs no file access (the bytes outlive the fonts made from them).
+    std::map<std::string, std::shared_ptr<const std::vector<char>>> bytes;
     bool failureLogged[2] = {false, false};
     int generation = 0;
     // Fonts stay open for the whole run; they are closed at exit so none is left behind.
@@ -88,6 +94,19 @@ bool ttfReady() {
     return true;
 }
 
+// The bytes of the font file at `path`, read on first use; null when it cannot be read.
+std::shared_ptr<const std::vector<char>> fontBytes(const std::string& path) {
+    FontState& s = state();
+    if (auto it = s.bytes.find(path); it != s.bytes.end()) return it->second;
+    std::shared_ptr<const std::vector<char>> data;
+    if (std::ifstream in{path, std::ios::binary}) {
+        std::vector<char> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (in.good() || in.eof()) data = std::make_shared<const std::vector<char>>(std::move(b));
+    }
+    s.bytes[path] = data;
+    return data;
+}
+
 TTF_Font* openFont(bool bold, int size, int outline) {
     FontState& s = state();
     auto key = std::make_tuple(bold, size, outline);
@@ -95,7 +114,10 @@ TTF_Font* openFont(bool bold, int size, int outline) {
     TTF_Font* f = nullptr;
     const std::string& path = fontFile(bold);
     if (ttfReady() && !path.empty()) {
-        f = TTF_OpenFont(path.c_str(), size);
+        if (auto data = fontBytes(path); data && !data->empty()) {
+            SDL_RWops* rw = SDL_RWFromConstMem(data->data(), int(data->size()));
+            f = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+        }
         if (f) {
             TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
             if (outline > 0) TTF_SetFontOutline(f, outline);

@@ -104,7 +104,11 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
                         ev.window.event == SDL_WINDOWEVENT_RESIZED)
                         updateScreenSize(sdl);
                     if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) sdlInput.cancelAll(engine.input());
+                    // The window system may have lost what was on screen: draw it again.
+                    redrawWindow(r);
                     break;
+                case SDL_RENDER_TARGETS_RESET:
+                case SDL_RENDER_DEVICE_RESET: redrawWindow(r, true); break;
                 case SDL_KEYDOWN:
                     if (ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) toggleFullscreen(window);
                     break;
@@ -123,12 +127,20 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
         const float dt = float(double(now - last) / double(freq));
         last = now;
         if (options.onFrame) options.onFrame();
-        engine.tick(dt);  // the render pass draws and presents
+        engine.tick(dt);  // the render pass draws and presents, unless nothing changed
 
-        if (!vsynced) {
+        // An unchanged frame is not presented, so vsync does not pace it: wait for the rest of
+        // the frame here, waking at once for input or a window event. Time, routines, delayed
+        // calls and host callbacks keep their pace, since the next tick still comes on time.
+        const bool skipped = lastFrameSkipped(r);
+        if (!vsynced || skipped) {
             const double budget = 1.0 / refreshRate(window);
             const double spent = double(SDL_GetPerformanceCounter() - now) / double(freq);
-            if (spent < budget) SDL_Delay(Uint32((budget - spent) * 1000.0));
+            if (spent < budget) {
+                const int ms = int((budget - spent) * 1000.0);
+                if (skipped) SDL_WaitEventTimeout(nullptr, std::max(ms, 1));
+                else SDL_Delay(Uint32(ms));
+            }
         }
         if (options.maxFrames > 0 && ++frames >= options.maxFrames) break;
     }

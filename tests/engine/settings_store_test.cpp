@@ -40,7 +40,7 @@ protected:
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
         file = dir / "settings.json";
-        logStart = eng::logLines().size();
+        logStart = eng::logCount();
     }
     void TearDown() override {
         std::error_code ec;
@@ -58,8 +58,8 @@ protected:
         return ss.str();
     }
     std::vector<std::string> newLog() const {
-        auto& all = eng::logLines();
-        return {all.begin() + static_cast<std::ptrdiff_t>(logStart), all.end()};
+        std::size_t cursor = logStart;
+        return eng::logSince(cursor);
     }
     std::vector<std::string> keptAside() const {
         std::vector<std::string> names;
@@ -123,6 +123,24 @@ TEST_F(SettingsStoreTest, FlushedValuesReloadExactly) {
     EXPECT_EQ(j["PlatformNo"], 59);
 }
 
+// Flushes are written on the store's own thread: a burst of them ends with the newest values on
+// disk by the time the store is gone (a quit waits for the write in flight).
+TEST_F(SettingsStoreTest, ABurstOfFlushesLeavesTheNewestValuesOnDisk) {
+    {
+        SettingsStore s(file);
+        for (int n = 1; n <= 200; ++n) {
+            s.setInt("n", n);
+            s.setInt("triple", 3 * n);
+            ASSERT_TRUE(s.flush());
+        }
+    }
+    SettingsStore again(file);
+    EXPECT_EQ(again.getInt("n", 0), 200);
+    EXPECT_EQ(again.getInt("triple", 0), 600);
+    EXPECT_FALSE(fs::exists(dir / "settings.json.tmp"));
+    EXPECT_TRUE(newLog().empty());
+}
+
 TEST_F(SettingsStoreTest, WritesWithoutFlushAreLostOnReopen) {
     {
         SettingsStore s(file);
@@ -144,15 +162,13 @@ TEST_F(SettingsStoreTest, MissingFileIsAFreshInstallNotDamage) {
     EXPECT_FALSE(fs::exists(file));  // nothing is written until a flush
 }
 
-TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndReported) {
+TEST_F(SettingsStoreTest, FileWithNoObjectIsKeptAsideAndReported) {
     struct Case {
         const char* what;
         std::string text;
         const char* reason;  // part of the log line
     };
     const std::vector<Case> cases = {
-        {"truncated", "{\n\t\"PanelNo\": 2,\n\t\"PlatformNo\": 1", "not valid JSON"},
-        {"cut inside a number", "{\"PanelNo\": 2, \"PlatformNo\": 1", "not valid JSON"},
         {"garbage",
          std::string("\x7f"
                      "ELF\x00\x01\xff\xfe",
@@ -161,24 +177,16 @@ TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndReported) {
         {"empty", "", "empty"},
         {"only blanks", " \n\t ", "empty"},
         {"zero bytes of a lost write", std::string(64, '\0'), "not valid JSON"},
-        {"trailing garbage", "{\"a\":1} x", "not valid JSON"},
         {"an array", "[1, 2, 3]", "not a JSON object"},
         {"a bare number", "42", "not a JSON object"},
-        {"text value", "{\"a\":1,\"PanelNo\":\"2\"}", "\"PanelNo\" is not an integer"},
-        {"fraction", "{\"PanelNo\":1.5}", "not an integer"},
-        {"boolean", "{\"SoundOn\":true}", "not an integer"},
-        {"null", "{\"SoundOn\":null}", "not an integer"},
-        {"nested object", "{\"SoundOn\":{\"v\":1}}", "not an integer"},
-        {"above int", "{\"n\":2147483648}", "out of range"},
-        {"below int", "{\"n\":-2147483649}", "out of range"},
-        {"huge", "{\"n\":18446744073709551615}", "out of range"},
+        {"a bare text", "\"PanelNo\"", "not a JSON object"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir);
         fs::create_directory(dir);
         write(file, c.text);
-        logStart = eng::logLines().size();
+        logStart = eng::logCount();
 
         SettingsStore s(file);
         EXPECT_TRUE(s.values().empty());
@@ -196,8 +204,105 @@ TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndReported) {
         // The store goes on from defaults and writes a sound file again.
         s.setInt("PanelNo", 3);
         EXPECT_TRUE(s.flush());
+        EXPECT_TRUE(s.waitForFlush());
         EXPECT_EQ(SettingsStore(file).getInt("PanelNo", 1), 3);
     }
+}
+
+// One bad value, a cut or trailing garbage costs only what it touches: the progress beside it
+// stays, the original is copied aside, and the next flush writes what was kept.
+TEST_F(SettingsStoreTest, DamageCostsOnlyTheKeysItTouches) {
+    using Values = std::map<std::string, int>;
+    const std::string progress = "\"LevelUnlocked1\": 1, \"NoOfStars0\": 3, \"SoundOn\": 0";
+    const Values kept = {{"LevelUnlocked1", 1}, {"NoOfStars0", 3}, {"SoundOn", 0}};
+    auto with = [&](Values v) {
+        v.insert(kept.begin(), kept.end());
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        Values values;
+        std::vector<std::string> named;  // parts of the log line
+    };
+    const std::vector<Case> cases = {
+        {"stars far beyond any integer", "{" + progress + ", \"NoOfStars5\": 99999999999999999999}", kept,
+         {"\"NoOfStars5\" (out of range)"}},
+        {"a counter beyond int", "{\"ShowRate\": 99999999999, " + progress + "}", kept,
+         {"\"ShowRate\" (out of range)"}},
+        {"two bad keys", "{\"a\": -2147483649, " + progress + ", \"b\": 2147483648}", kept,
+         {"\"a\" (out of range)", "\"b\" (out of range)"}},
+        {"text, fraction, boolean, null, object, array",
+         "{\"PanelNo\":\"2\", \"f\":1.5, \"e\":1e3, \"t\":true, \"n\":null, \"o\":{\"v\":1}, \"l\":[1], " +
+             progress + "}",
+         kept,
+         {"\"PanelNo\" (not an integer)", "\"f\" (not an integer)", "\"e\" (not an integer)",
+          "\"o\" (not an integer)", "\"l\" (not an integer)"}},
+        {"the edges of int are good", "{\"min\": -2147483648, \"max\": 2147483647, " + progress + "}",
+         with({{"min", INT_MIN}, {"max", INT_MAX}}), {}},  // nothing bad: no damage
+        {"a repeated key: the later value decides", "{\"PanelNo\": 2, " + progress + ", \"PanelNo\": \"x\"}", kept,
+         {"\"PanelNo\" (not an integer)"}},
+        {"cut short", "{" + progress + ",\n\t\"Plat", kept, {"not valid JSON from byte"}},
+        // A number at the cut may be a longer number cut: it is not taken.
+        {"cut inside a number", "{" + progress + ", \"PanelNo\": 2, \"PlatformNo\": 1",
+         with({{"PanelNo", 2}}), {"not valid JSON"}},
+        {"garbage after the object", "{" + progress + "} x", kept, {"not valid JSON from byte"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        write(file, c.text);
+        logStart = eng::logCount();
+
+        SettingsStore s(file);
+        EXPECT_EQ(s.values(), c.values);
+        std::vector<std::string> lines = newLog();
+        if (c.named.empty()) {
+            EXPECT_TRUE(lines.empty());
+            EXPECT_TRUE(keptAside().empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u) << "one line for all of it";
+        for (const std::string& part : c.named) EXPECT_NE(lines[0].find(part), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(file.string()), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("settings.json.damaged-1"), std::string::npos) << lines[0];
+        ASSERT_EQ(keptAside(), std::vector<std::string>{"settings.json.damaged-1"});
+        EXPECT_EQ(read(dir / "settings.json.damaged-1"), c.text);
+        EXPECT_EQ(read(file), c.text) << "nothing is written over the progress before a flush";
+
+        // Killed before any flush: the next start reads the same and makes no second copy.
+        EXPECT_EQ(SettingsStore(file).values(), c.values);
+        EXPECT_EQ(keptAside(), std::vector<std::string>{"settings.json.damaged-1"});
+
+        EXPECT_TRUE(s.flush());
+        EXPECT_TRUE(s.waitForFlush());
+        logStart = eng::logCount();
+        EXPECT_EQ(SettingsStore(file).values(), c.values) << "the flush wrote what was kept";
+        EXPECT_TRUE(newLog().empty());
+    }
+}
+
+TEST(SettingsText, ManyBadKeysMakeOneShortLine) {
+    std::string text = "{\"SoundOn\": 1";
+    for (int i = 0; i < 1000; ++i) text += ", \"" + std::string(500, 'k') + std::to_string(i) + "\": true";
+    text += "}";
+    eng::SettingsText t = eng::decodeSettings(text);
+    EXPECT_EQ(t.values, (std::map<std::string, int>{{"SoundOn", 1}}));
+    EXPECT_EQ(t.bad.size(), 1000u);
+
+    eng::setLogEcho(false);
+    std::string tmpl = (fs::temp_directory_path() / "topple-settings-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    fs::path file = fs::path(tmpl) / "s.json";
+    std::ofstream(file) << text;
+    std::size_t cursor = eng::logCount();
+    EXPECT_EQ(SettingsStore(file).getInt("SoundOn", 0), 1);
+    std::vector<std::string> lines = eng::logSince(cursor);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_LT(lines[0].size(), 1000u);
+    EXPECT_NE(lines[0].find("and 992 more keys"), std::string::npos) << lines[0];
+    fs::remove_all(tmpl);
 }
 
 TEST_F(SettingsStoreTest, EarlierKeptAsideFilesAreNeverReplaced) {
@@ -226,6 +331,7 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsOldFileAndMemory) {
     SettingsStore s(file);
     s.setInt("PanelNo", 2);
     ASSERT_TRUE(s.flush());
+    ASSERT_TRUE(s.waitForFlush());
     const std::string before = read(file);
 
     struct Case {
@@ -249,9 +355,10 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsOldFileAndMemory) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (!c.block()) continue;
-        logStart = eng::logLines().size();
+        logStart = eng::logCount();
         s.setInt("PanelNo", value);
-        EXPECT_FALSE(s.flush());
+        EXPECT_TRUE(s.flush());  // queued: the failure shows when it has been tried
+        EXPECT_FALSE(s.waitForFlush());
         EXPECT_EQ(s.getInt("PanelNo", 1), value);  // the write stays in memory
         c.unblock();
         EXPECT_EQ(read(file), before);  // the old file is untouched
@@ -261,13 +368,15 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsOldFileAndMemory) {
         EXPECT_NE(lines[0].find(file.string()), std::string::npos) << lines[0];
 
         EXPECT_TRUE(s.flush());  // and the next flush writes it
+        EXPECT_TRUE(s.waitForFlush());
         EXPECT_EQ(SettingsStore(file).getInt("PanelNo", 1), value);
         ++value;
     }
 
     SettingsStore nowhere(dir / "no-such-folder" / "settings.json");
     nowhere.setInt("a", 1);
-    EXPECT_FALSE(nowhere.flush());
+    nowhere.flush();
+    EXPECT_FALSE(nowhere.waitForFlush());
     EXPECT_EQ(nowhere.getInt("a", 0), 1);
 }
 

@@ -18,6 +18,7 @@
 #include "engine/Log.h"
 #include "engine/Render.h"
 #include "engine/SettingsStore.h"
+#include "engine/Text.h"
 #include "engine/UI.h"
 #include "game/BottleScript.h"
 #include "game/Manager.h"
@@ -133,6 +134,56 @@ TEST_F(MainSceneTest, TheSlingshotPostReachesBelowTheScreenAtAnyHeightAndTheme) 
     }
 }
 
+TEST_F(MainSceneTest, ALevelButtonsMarkerStaysClearOfItsTwoDigitNumber) {
+    ASSERT_TRUE(eng::fontAvailable(true));
+    auto store = std::make_unique<eng::SettingsStore>();
+    store->setInt("PanelNo", 3);
+    for (int level : {37, 43}) {
+        store->setInt("LevelUnlocked" + std::to_string(level), 1);
+        store->setInt("NoOfStars" + std::to_string(level), 3);
+    }
+    start(std::move(store));
+    Manager::instance->Levels();
+    run(1.0f);  // the panel has popped in
+    for (const char* name : {"Level38", "Level44"}) {
+        SCOPED_TRACE(name);
+        eng::GameObject* button = eng::find(name);
+        ASSERT_NE(button, nullptr);
+        eng::Transform* open = button->transform().child(0);
+        ASSERT_TRUE(open->child(4)->gameObject().activeSelf()) << "the marker shows";
+        const eng::Label& number = *open->child(3)->gameObject().getComponent<eng::Label>();
+        const eng::Rect box = number.gameObject().getComponent<eng::UIRect>()->screenRect();
+        const eng::Vec2 drawn = number.fitted().size;
+        ASSERT_GT(drawn.x, 0.0f);
+        // The number is drawn centred in its box.
+        const eng::Rect text{box.center().x - drawn.x / 2, box.center().y - drawn.y / 2, drawn.x, drawn.y};
+        const eng::Rect mark = open->child(4)->gameObject().getComponent<eng::UIRect>()->screenRect();
+        const bool apart = text.max().x <= mark.x || mark.max().x <= text.x || text.max().y <= mark.y ||
+                           mark.max().y <= text.y;
+        EXPECT_TRUE(apart) << "the number spans x " << text.x << ".." << text.max().x << ", y " << text.y << ".."
+                           << text.max().y << "; the marker x " << mark.x << ".." << mark.max().x << ", y " << mark.y
+                           << ".." << mark.max().y;
+    }
+}
+
+TEST_F(MainSceneTest, TheSettingsCaptionsKeepClearOfTheirControls) {
+    start();
+    Manager::instance->SettingsOnOff();
+    run(1.0f);
+    auto rectOf = [](const char* name) {
+        eng::GameObject* o = eng::find(name);
+        EXPECT_NE(o, nullptr) << name;
+        return o ? o->getComponent<eng::UIRect>()->screenRect() : eng::Rect{};
+    };
+    struct Row {
+        const char *caption, *control;
+    };
+    for (Row r : {Row{"SoundCaption", "SoundOnBtn"}, Row{"LanguageCaption", "LanguageBtn"}}) {
+        const eng::Rect cap = rectOf(r.caption), ctl = rectOf(r.control);
+        EXPECT_LE(cap.max().x, ctl.x) << r.caption << " runs under " << r.control;
+    }
+}
+
 TEST_F(MainSceneTest, TheRestartCardShowsTheHintWithTheRewardElseAMessage) {
     start();
     Manager* m = Manager::instance.get();
@@ -197,7 +248,7 @@ TEST_F(MainSceneTest, TheHostReachesTheLeaderboardAndTheStoreByNameAndAWinReport
     // The next-level panel reports the fallen bottles when it shows.
     click("PlayBtn");
     run(0.3f);
-    std::size_t cursor = eng::logLines().size();
+    std::size_t cursor = eng::logCount();
     dropBottles();
     ASSERT_TRUE(m->NextPlatformsGO->activeSelf());
     const auto lines = eng::logSince(cursor);
@@ -217,7 +268,7 @@ TEST_F(MainSceneTest, FailedHostCallsAreLoggedAndEveryActionGoesOn) {
     eng::host().setTransport(std::make_unique<DeadHost>());
     run(1.0f / 60);  // the host's buttons become available on their next frame
     Manager* m = Manager::instance.get();
-    std::size_t cursor = eng::logLines().size();
+    std::size_t cursor = eng::logCount();
     for (const char* b : {"LeaderboardBtn", "ShareBtn", "LogInBtn"}) click(b);
     click("RateUsBtn");
     click("PlayBtn");  // hides the banner on the way in
@@ -284,8 +335,8 @@ TEST_F(MainSceneTest, ProgressSurvivesAKillRightAfterTheWin) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // The player's process: wins level 1 (a stand-in of four balls) and is killed in the
-        // very next instant.
+        // The player's process: wins level 1 (a stand-in of four balls) and is killed right
+        // after.
         start(std::make_unique<eng::SettingsStore>(file), true);
         click("PlayBtn");
         run(0.3f);
@@ -293,6 +344,9 @@ TEST_F(MainSceneTest, ProgressSurvivesAKillRightAfterTheWin) {
         for (auto* b : Manager::instance->Platform->getComponentsInChildren<BottleScript>())
             b->transform().setPosition({b->transform().position().x, -5.4f, 0});
         for (int i = 0; i < 30 && !BottleScript::LevelCompleted; ++i) engine->tick(1.0f / 60);
+        // The win's flush is written on the store's thread; a kill loses at most the write in
+        // flight, so the player is killed as soon as that one is on disk.
+        eng::settings().waitForFlush();
         ::raise(SIGKILL);
         ::_exit(3);
     }

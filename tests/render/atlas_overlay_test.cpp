@@ -1,8 +1,18 @@
 // The sprite registry and atlas packing; overlay drawing: rects, fills, textures.
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
 
 #include "RenderFixture.h"
+#include "engine/AtlasCache.h"
+#include "engine/Camera.h"
 #include "engine/RenderInternal.h"
 
 using namespace eng;
@@ -86,14 +96,14 @@ TEST_F(RenderTest, TransparentPixelsBesideTheEdgeTakeItsColourAndStayInvisible) 
 }
 
 TEST_F(RenderTest, UnknownSpriteIsNullAndLoggedOnce) {
-    std::size_t cursor = logLines().size();
+    std::size_t cursor = logCount();
     EXPECT_EQ(findSprite("test/never-registered"), nullptr);
     EXPECT_EQ(findSprite("test/never-registered"), nullptr);
     EXPECT_EQ(logSince(cursor).size(), 1u);
 }
 
 TEST_F(RenderTest, BadRecipesAndSizesAreMendedAndLogged) {
-    std::size_t cursor = logLines().size();
+    std::size_t cursor = logCount();
     registerSprite("test/zero", 0, 10, 100, {0.5f, 0.5f}, nullptr);
     registerSprite("test/throws", 4, 4, 100, {0.5f, 0.5f}, [](Image&) { throw std::runtime_error("boom"); });
     registerSprite("test/resizes", 4, 4, 100, {0.5f, 0.5f}, [](Image& img) { img = Image(8, 8); });
@@ -181,4 +191,128 @@ TEST_F(RenderTest, TexturesDrawTheirImageTintedAndUpsideRight) {
     EXPECT_TRUE(sameColor(px(frame, 120, 60), kBlack)) << "transparent half";
     tex.reset();  // dropping a texture the renderer used is fine
     renderer().captureFrame();
+}
+
+// Vector art is drawn at the scale the screen needs: fewer texels on a small screen, the same
+// size on screen, drawn again when a resize changes the scale.
+TEST_F(RenderTest, VectorArtFollowsTheScreensScale) {
+    struct Case {
+        int screenH;
+        float scale;
+        int texW;
+    };
+    registerVectorSprite("test/vector", 72, 36, 18, {0.5f, 0.5f}, [](Image& img) {
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                img.pixels[std::size_t(y * img.width + x)] = x < img.width / 2 ? rgba(40, 90, 200) : rgba(200, 90, 40);
+    });
+    const Sprite* v = findSprite("test/vector");
+    place("vector", v, {0, 0, 0});
+    for (const Case& c : {Case{1080, 1.0f, 72}, Case{540, 0.5f, 36}, Case{720, 4 / 6.0f, 48}, Case{2160, 1.0f, 72},
+                          Case{100, 2 / 6.0f, 24}}) {
+        SCOPED_TRACE(c.screenH);
+        mainCamera().setScreenSize(c.screenH * 16 / 9, c.screenH);
+        const Image frame = renderer().captureFrame();
+        EXPECT_FLOAT_EQ(artScale(), c.scale);
+        EXPECT_EQ(v->texWidth, c.texW);
+        EXPECT_EQ(v->width, 72) << "its size stays the registered one";
+        EXPECT_FLOAT_EQ(v->worldSize().x, 4.0f);
+        for (const AtlasPage& p : atlasPages()) EXPECT_LE(p.pixels.height, kAtlasPageSize);
+        EXPECT_TRUE(sameColor(pxWorld(frame, -1.0f, 0), {40, 90, 200, 255}));
+        EXPECT_TRUE(sameColor(pxWorld(frame, 1.0f, 0), {200, 90, 40, 255}));
+        EXPECT_TRUE(sameColor(pxWorld(frame, 2.3f, 0), kBlack)) << "nothing past its edge";
+    }
+}
+
+// Pages are only as large as what they hold, and a window's copy of a page is the only one: its
+// pixels are let go, and drawn again (the same) when another renderer needs them.
+TEST_F(RenderTest, PagesFitTheirSpritesAndAreDrawnAgainOnceLetGo) {
+    solid("test/small", kRed, 30, 20);
+    buildAtlas();
+    const Sprite* s = findSprite("test/small");
+    const AtlasPage& page = atlasPages()[std::size_t(s->page)];
+    EXPECT_LE(page.pixels.width, 64);
+    EXPECT_LE(page.pixels.height, 64);
+    const std::vector<std::uint32_t> drawn = page.pixels.pixels;
+    releaseAtlasAfterUpload(true);
+    atlasPageUploaded(s->page);
+    releaseAtlasAfterUpload(false);
+    EXPECT_TRUE(atlasPageReleased(s->page));
+    EXPECT_TRUE(atlasPages()[std::size_t(s->page)].pixels.pixels.empty());
+    EXPECT_EQ(atlasPagePixels(s->page).pixels, drawn);
+    EXPECT_FALSE(atlasPageReleased(s->page));
+}
+
+// The disk cache: a second start loads the pages instead of drawing them, with the same pixels;
+// a damaged, stale or cut-short file is drawn again (never shown) and written anew.
+namespace {
+int g_drawn = 0;
+void registerCounted() {
+    for (int i = 0; i < 3; ++i)
+        registerSprite("test/cached" + std::to_string(i), 20 + 7 * i, 10 + i, 18, {0.5f, 0.5f}, [i](Image& img) {
+            ++g_drawn;
+            for (int y = 0; y < img.height; ++y)
+                for (int x = 0; x < img.width; ++x)
+                    img.pixels[std::size_t(y * img.width + x)] = rgba(std::uint8_t(60 * i + x), std::uint8_t(9 * y), 200);
+        });
+}
+std::vector<std::vector<std::uint32_t>> pagesOfCached() {
+    std::vector<std::vector<std::uint32_t>> out;
+    for (int i = 0; i < 3; ++i) out.push_back(spriteImage(findSprite(("test/cached" + std::to_string(i)).c_str()))->pixels);
+    return out;
+}
+}  // namespace
+
+TEST_F(RenderTest, ArtCacheGivesTheDrawnPixelsAndRefusesBadFiles) {
+    if (atlascache::buildId() == 0) GTEST_SKIP() << "this build has no build id: the cache is off";
+    const auto dir = std::filesystem::temp_directory_path() / ("topple_atlascache_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    setArtCacheFolder(dir);
+    buildAtlas();  // the first page (with the white texels) is laid out differently
+    registerCounted();
+    buildAtlas();
+    registerCounted();  // as a second start registers the same art
+    buildAtlas();
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path());
+    ASSERT_FALSE(files.empty()) << "the drawn pages were written";
+    const auto drawnPixels = pagesOfCached();
+
+    struct Case {
+        const char* what;
+        void (*spoil)(std::string& bytes);
+        int drawnAgain;
+    };
+    const Case cases[] = {
+        {"a second start loads every sprite", [](std::string&) {}, 0},
+        {"a damaged page is drawn again", [](std::string& b) { b[b.size() - 40] ^= 0x5A; }, 3},
+        {"a file cut short is drawn again", [](std::string& b) { b.resize(b.size() - 100); }, 3},
+        {"a stale file (another key inside) is drawn again", [](std::string& b) { b[8] ^= 1; }, 3},
+        {"a file with more after its pages is drawn again", [](std::string& b) { b += "x"; }, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The file of this build is the newest one.
+        std::filesystem::path file;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            if (file.empty() || e.last_write_time() > std::filesystem::last_write_time(file)) file = e.path();
+        std::string bytes;
+        {
+            std::ifstream in(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        c.spoil(bytes);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        const int before = g_drawn;
+        registerCounted();
+        buildAtlas();
+        EXPECT_EQ(g_drawn - before, c.drawnAgain);
+        EXPECT_EQ(pagesOfCached(), drawnPixels) << "the same pixels as drawing them";
+        registerCounted();
+        const int again = g_drawn;
+        buildAtlas();
+        EXPECT_EQ(g_drawn, again) << "the file was written anew";
+    }
+    setArtCacheFolder({});
+    std::filesystem::remove_all(dir);
 }
