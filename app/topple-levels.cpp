@@ -1018,10 +1018,13 @@ int report(const Options& opt, const std::vector<LayoutResult>& results,
         }
     std::size_t layouts = 0;
     for (const Row& r : rows) layouts += std::size_t(r.layouts);
-    std::printf("\n%zu layouts in %s s with %d jobs; slowest simulation: level %d\n", layouts,
-                eng::formatFixed(wall, 1).c_str(), opt.jobs, slowestLevel);
+    // A run that plays nothing (--layout-only) has no simulation speed to report.
+    const bool simulated = slowestLevel != 0;
+    std::printf("\n%zu layouts in %s s with %d jobs", layouts, eng::formatFixed(wall, 1).c_str(), opt.jobs);
+    if (simulated) std::printf("; slowest simulation: level %d", slowestLevel);
+    std::printf("\n");
     std::printf("FIGURE verify_levels_per_s %s layouts/s\n", eng::formatFixed(double(layouts) / wall, 3).c_str());
-    std::printf("FIGURE sim_speed_x_realtime %s x\n", eng::formatFixed(slowest, 0).c_str());
+    if (simulated) std::printf("FIGURE sim_speed_x_realtime %s x\n", eng::formatFixed(slowest, 0).c_str());
     std::printf("FIGURE verify_wall_s %s s\n", eng::formatFixed(wall, 1).c_str());
     std::printf("FIGURE hud_clearance_violations %d layouts\n", hudLayouts);
     if (!human.empty()) {
