@@ -1,7 +1,9 @@
 #include "engine/Text.h"
 
 #include <SDL_ttf.h>
+#ifndef __ANDROID__
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "engine/Log.h"
+#include "engine/Resources.h"
 
 namespace eng {
 namespace {
@@ -18,8 +21,13 @@ namespace {
 constexpr int kMaxPixelSize = 1024;  // a bad size must not ask for a giant surface
 constexpr std::int64_t kMaxTextPixels = 4096 * 4096;
 
+// The fonts shipped with the content (the build copies them there).
+constexpr const char* kShippedRegular = "fonts/DejaVuSans.ttf";
+constexpr const char* kShippedBold = "fonts/DejaVuSans-Bold.ttf";
+#ifndef __ANDROID__
 constexpr const char* kFallbackRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kFallbackBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+#endif
 
 struct FontState {
     bool looked[2] = {false, false};
@@ -42,14 +50,19 @@ FontState& state() {
     return s;
 }
 
+#ifndef __ANDROID__
 bool fileExists(const std::string& p) {
     std::error_code ec;
     return !p.empty() && std::filesystem::is_regular_file(p, ec);
 }
+#endif
 
-// Asks fontconfig for a sans font; only scalable TrueType/OpenType files are taken.
+// The font shipped with the content first (the only one on Android); on the desktop, a sans font
+// from fontconfig when the content has none (only scalable TrueType/OpenType files are taken).
 std::string lookUp(bool bold) {
+    if (std::string shipped = contentFile(bold ? kShippedBold : kShippedRegular); !shipped.empty()) return shipped;
     std::string found;
+#ifndef __ANDROID__
     if (FcInit()) {
         FcPattern* pat = FcPatternCreate();
         FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans"));
@@ -74,6 +87,7 @@ std::string lookUp(bool bold) {
         if (fileExists(fb)) found = fb;
         else if (bold && fileExists(kFallbackRegular)) found = kFallbackRegular;
     }
+#endif
     return found;
 }
 
@@ -95,7 +109,8 @@ TTF_Font* openFont(bool bold, int size, int outline) {
     TTF_Font* f = nullptr;
     const std::string& path = fontFile(bold);
     if (ttfReady() && !path.empty()) {
-        f = TTF_OpenFont(path.c_str(), size);
+        // Through SDL_RWops, which also opens an APK asset; the font keeps it open and closes it.
+        f = TTF_OpenFontRW(SDL_RWFromFile(path.c_str(), "rb"), 1, size);
         if (f) {
             TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
             if (outline > 0) TTF_SetFontOutline(f, outline);
@@ -235,6 +250,7 @@ void setFontFileOverride(std::string path) {
     FontState& s = state();
     s.overridden = !path.empty();
     s.override_ = std::move(path);
+    s.looked[0] = s.looked[1] = false;  // back to the lookup: it runs again (the content may have changed)
     s.failureLogged[0] = s.failureLogged[1] = false;
     ++s.generation;
 }
