@@ -1,10 +1,16 @@
+// The runners: command-line options, the headless script and its commands, the desktop window.
+
 #include "Runner.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -119,6 +125,103 @@ struct Session {
     }
 };
 
+// ---------------------------------------------------------------------------------------------
+// Script commands
+//
+// Every command is one row of `Script::commands()`: its name, the arguments it reads (each with its
+// kind and range), the message for a line whose arguments do not fit, and its action (a member of
+// `Script`). A new command is a row and its action; a range is `Arg::whole(lo, hi)` in the row; a
+// command that refuses words after its arguments sets `extraWordsOk` false; a key name is a row of
+// `kKeys`. `run` only reads the table.
+// ---------------------------------------------------------------------------------------------
+
+/// One argument of a script command: what it reads and, for numbers, the range it must lie in.
+struct Arg {
+    enum class Kind {
+        Number,        // a finite decimal number
+        Whole,         // a number with no fraction
+        Word,          // one word
+        Key,           // one of the names in `kKeys`
+        Text,          // the rest of the line, not empty
+        OptionalText,  // the rest of the line, maybe empty
+    };
+    Kind kind;
+    double min = -std::numeric_limits<double>::infinity();
+    double max = std::numeric_limits<double>::infinity();
+
+    static Arg number(double lo = -std::numeric_limits<double>::infinity(),
+                      double hi = std::numeric_limits<double>::infinity()) {
+        return {Kind::Number, lo, hi};
+    }
+    static Arg whole(double lo = -std::numeric_limits<double>::infinity(),
+                     double hi = std::numeric_limits<double>::infinity()) {
+        return {Kind::Whole, lo, hi};
+    }
+    static Arg word() { return {Kind::Word}; }
+    static Arg key() { return {Kind::Key}; }
+    static Arg text() { return {Kind::Text}; }
+    static Arg optionalText() { return {Kind::OptionalText}; }
+};
+
+/// The key names a script may send, and the keys they press.
+constexpr std::pair<std::string_view, eng::Key> kKeys[] = {
+    {"back", eng::Key::Back},
+};
+
+/// One argument as read from a line.
+struct Value {
+    float number = 0;
+    std::string text;
+    eng::Key key{};
+};
+using Args = std::vector<Value>;
+
+/// Reads `specs` from the rest of a line; nullopt when a word is missing, malformed or out of range,
+/// or (unless `extraWordsOk`) when words are left over.
+std::optional<Args> readArgs(std::istream& in, const std::vector<Arg>& specs, bool extraWordsOk) {
+    Args out;
+    for (const Arg& spec : specs) {
+        Value v;
+        switch (spec.kind) {
+            case Arg::Kind::Number:
+            case Arg::Kind::Whole: {
+                std::string t;
+                if (!(in >> t)) return std::nullopt;
+                auto d = eng::parseDouble(t);
+                if (!d || !std::isfinite(*d)) return std::nullopt;
+                v.number = float(*d);
+                if (v.number < spec.min || v.number > spec.max) return std::nullopt;
+                if (spec.kind == Arg::Kind::Whole && v.number != std::floor(v.number)) return std::nullopt;
+                break;
+            }
+            case Arg::Kind::Word:
+                if (!(in >> v.text)) return std::nullopt;
+                break;
+            case Arg::Kind::Key: {
+                in >> v.text;
+                auto k = std::find_if(std::begin(kKeys), std::end(kKeys),
+                                      [&](auto& e) { return e.first == v.text; });
+                if (k == std::end(kKeys)) return std::nullopt;
+                v.key = k->second;
+                break;
+            }
+            case Arg::Kind::Text:
+            case Arg::Kind::OptionalText: {
+                std::string r;
+                std::getline(in, r);
+                auto b = r.find_first_not_of(' ');
+                if (b != std::string::npos) v.text = r.substr(b);
+                if (spec.kind == Arg::Kind::Text && v.text.empty()) return std::nullopt;
+                break;
+            }
+        }
+        out.push_back(std::move(v));
+    }
+    std::string extra;
+    if (!extraWordsOk && in >> extra) return std::nullopt;
+    return out;
+}
+
 class Script {
 public:
     Script(eng::Engine& e, std::ostream& out) : engine_(e), out_(out) {}
@@ -126,102 +229,16 @@ public:
     /// Runs one line; returns false when the run should end. Sets `error` on a bad line.
     bool run(const std::string& line, std::string& error) {
         std::istringstream in(line);
-        std::string cmd;
-        in >> cmd;
-        if (cmd.empty() || cmd[0] == '#') return true;
-        auto num = [&](float& v) {
-            std::string t;
-            if (!(in >> t)) return false;
-            auto d = eng::parseDouble(t);
-            if (!d || !std::isfinite(*d)) return false;
-            v = float(*d);
-            return true;
-        };
-        auto rest = [&] {
-            std::string r;
-            std::getline(in, r);
-            auto b = r.find_first_not_of(' ');
-            return b == std::string::npos ? std::string() : r.substr(b);
-        };
-        auto& input = engine_.input();
-        if (cmd == "press" || cmd == "move" || cmd == "tap") {
-            float x, y;
-            if (!num(x) || !num(y)) return fail(error, cmd + " takes X Y");
-            if (cmd == "press") input.pointerDown({x, y});
-            if (cmd == "move") input.pointerMove({x, y});
-            if (cmd == "tap") {
-                input.pointerDown({x, y});
-                frames(1);
-                input.pointerUp({x, y});
-            }
-            last_ = {x, y};
-            frames(1);
-        } else if (cmd == "release") {
-            input.pointerUp(last_);
-            frames(1);
-        } else if (cmd == "drag") {
-            float x1, y1, x2, y2, n;
-            if (!num(x1) || !num(y1) || !num(x2) || !num(y2) || !num(n) || n < 1 || n != std::floor(n))
-                return fail(error, "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number, at least 1)");
-            input.pointerDown({x1, y1});
-            frames(1);
-            int count = int(n);
-            for (int i = 1; i <= count; ++i) {
-                float t = float(i) / float(count);
-                input.pointerMove({x1 + (x2 - x1) * t, y1 + (y2 - y1) * t});
-                frames(1);
-            }
-            input.pointerUp({x2, y2});
-            last_ = {x2, y2};
-            frames(1);
-        } else if (cmd == "key") {
-            std::string k;
-            in >> k;
-            if (k != "back") return fail(error, "key takes: back");
-            input.keyDown(eng::Key::Back);
-            frames(1);
-        } else if (cmd == "frames") {
-            float n;
-            if (!num(n) || n < 0 || n != std::floor(n)) return fail(error, "frames takes a whole number");
-            frames(int(n));
-        } else if (cmd == "wait") {
-            float s;
-            if (!num(s) || s < 0) return fail(error, "wait takes SECONDS of game time");
-            // Game time may be stopped (time scale 0): give up after the same span of real frames.
-            float end = eng::Time::time() + s;
-            int guard = int(std::ceil(s / kFrame)) + 2;
-            while (eng::Time::time() + 1e-6f < end && guard-- > 0) frames(1);
-        } else if (cmd == "host") {
-            std::string obj, method;
-            if (!(in >> obj >> method)) return fail(error, "host takes OBJECT METHOD [TEXT]");
-            eng::host().deliver(obj, method, rest());
-            frames(1);
-        } else if (cmd == "dump") {
-            dump();
-        } else if (cmd == "click") {
-            std::string name = rest();
-            if (name.empty()) return fail(error, "click takes NAME");
-            eng::GameObject* o = eng::find(name);
-            eng::Button* b = o ? o->getComponent<eng::Button>() : nullptr;
-            eng::UIRect* r = o ? o->getComponent<eng::UIRect>() : nullptr;
-            if (!b || !r) return fail(error, "click: no active button named '" + name + "'");
-            // A real press and release at the button's centre, as a player's finger would.
-            eng::Vec2 c = r->screenRect().center();
-            input.pointerDown(c);
-            frames(1);
-            input.pointerUp(c);
-            last_ = c;
-            frames(1);
-        } else if (cmd == "screenshot") {
-            std::string file = rest();
-            if (file.empty()) return fail(error, "screenshot takes FILE");
-            if (!eng::renderer().screenshot(file)) return fail(error, "screenshot: could not write '" + file + "'");
-        } else if (cmd == "quit") {
-            return false;
-        } else {
-            return fail(error, "unknown command '" + cmd + "'");
-        }
-        return true;
+        std::string name;
+        in >> name;
+        if (name.empty() || name[0] == '#') return true;
+        const auto& table = commands();
+        auto c = std::find_if(table.begin(), table.end(), [&](const Command& e) { return e.name == name; });
+        if (c == table.end()) return fail(error, "unknown command '" + name + "'");
+        auto args = readArgs(in, c->args, c->extraWordsOk);
+        if (!args) return fail(error, std::string(c->usage));
+        error = (this->*c->action)(*args);
+        return !quit_;
     }
 
     void frames(int n) {
@@ -267,6 +284,150 @@ public:
     }
 
 private:
+    /// A command's work on its read arguments; returns why it failed, or nothing.
+    using Action = std::string (Script::*)(const Args&);
+
+    struct Command {
+        std::string_view name;
+        std::vector<Arg> args;
+        std::string_view usage;  // the message for a line whose arguments do not fit
+        Action action;
+        bool extraWordsOk = true;  // words after the last argument are ignored
+    };
+
+    static const std::vector<Command>& commands() {
+        const Arg num = Arg::number(), word = Arg::word(), text = Arg::text();
+        static const std::vector<Command> table = {
+            {"press", {num, num}, "press takes X Y", &Script::press},
+            {"move", {num, num}, "move takes X Y", &Script::move},
+            {"tap", {num, num}, "tap takes X Y", &Script::tap},
+            {"release", {}, "", &Script::release},
+            {"drag",
+             {num, num, num, num, Arg::whole(1)},
+             "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number, at least 1)",
+             &Script::drag},
+            {"key", {Arg::key()}, "key takes: back", &Script::key},
+            {"frames", {Arg::whole(0)}, "frames takes a whole number", &Script::runFrames},
+            {"wait", {Arg::number(0)}, "wait takes SECONDS of game time", &Script::wait},
+            {"host", {word, word, Arg::optionalText()}, "host takes OBJECT METHOD [TEXT]", &Script::hostCall},
+            {"dump", {}, "", &Script::dumpState},
+            {"click", {text}, "click takes NAME", &Script::click},
+            {"screenshot", {text}, "screenshot takes FILE", &Script::screenshot},
+            {"quit", {}, "", &Script::quit},
+        };
+        return table;
+    }
+
+    // ---- the actions, in the table's order ----
+
+    eng::Input& input() { return engine_.input(); }
+
+    static eng::Vec2 pointOf(const Args& a) { return {a[0].number, a[1].number}; }
+
+    // A press and a release a frame apart, as a player's finger would.
+    void pressAndRelease(eng::Vec2 p) {
+        input().pointerDown(p);
+        frames(1);
+        input().pointerUp(p);
+    }
+
+    std::string press(const Args& a) {
+        input().pointerDown(pointOf(a));
+        return pointerDone(pointOf(a));
+    }
+
+    std::string move(const Args& a) {
+        input().pointerMove(pointOf(a));
+        return pointerDone(pointOf(a));
+    }
+
+    std::string tap(const Args& a) {
+        pressAndRelease(pointOf(a));
+        return pointerDone(pointOf(a));
+    }
+
+    // After a pointer command: remember where the pointer is and run a frame.
+    std::string pointerDone(eng::Vec2 p) {
+        last_ = p;
+        frames(1);
+        return {};
+    }
+
+    std::string release(const Args&) {
+        input().pointerUp(last_);
+        frames(1);
+        return {};
+    }
+
+    std::string drag(const Args& a) {
+        float x1 = a[0].number, y1 = a[1].number, x2 = a[2].number, y2 = a[3].number;
+        input().pointerDown({x1, y1});
+        frames(1);
+        int count = int(a[4].number);
+        for (int i = 1; i <= count; ++i) {
+            float t = float(i) / float(count);
+            input().pointerMove({x1 + (x2 - x1) * t, y1 + (y2 - y1) * t});
+            frames(1);
+        }
+        input().pointerUp({x2, y2});
+        last_ = {x2, y2};
+        frames(1);
+        return {};
+    }
+
+    std::string key(const Args& a) {
+        input().keyDown(a[0].key);
+        frames(1);
+        return {};
+    }
+
+    std::string runFrames(const Args& a) {
+        frames(int(a[0].number));
+        return {};
+    }
+
+    std::string wait(const Args& a) {
+        float s = a[0].number;
+        // Game time may be stopped (time scale 0): give up after the same span of real frames.
+        float end = eng::Time::time() + s;
+        int guard = int(std::ceil(s / kFrame)) + 2;
+        while (eng::Time::time() + 1e-6f < end && guard-- > 0) frames(1);
+        return {};
+    }
+
+    std::string hostCall(const Args& a) {
+        eng::host().deliver(a[0].text, a[1].text, a[2].text);
+        frames(1);
+        return {};
+    }
+
+    std::string dumpState(const Args&) {
+        dump();
+        return {};
+    }
+
+    std::string click(const Args& a) {
+        const std::string& name = a[0].text;
+        eng::GameObject* o = eng::find(name);
+        eng::Button* b = o ? o->getComponent<eng::Button>() : nullptr;
+        eng::UIRect* r = o ? o->getComponent<eng::UIRect>() : nullptr;
+        if (!b || !r) return "click: no active button named '" + name + "'";
+        // A real press and release at the button's centre.
+        eng::Vec2 c = r->screenRect().center();
+        pressAndRelease(c);
+        return pointerDone(c);
+    }
+
+    std::string screenshot(const Args& a) {
+        if (!eng::renderer().screenshot(a[0].text)) return "screenshot: could not write '" + a[0].text + "'";
+        return {};
+    }
+
+    std::string quit(const Args&) {
+        quit_ = true;
+        return {};
+    }
+
     static bool fail(std::string& error, std::string what) {
         error = std::move(what);
         return true;
@@ -277,6 +438,7 @@ private:
     eng::Vec2 last_;
     std::size_t logCursor_ = 0;
     std::size_t audioCursor_ = 0;
+    bool quit_ = false;
 };
 
 }  // namespace

@@ -445,7 +445,7 @@ LayoutResult verifyLayout(const Aspect& aspect, std::uint32_t seed, int level, i
     return r;
 }
 
-// ---- command line and report ------------------------------------------------------------------
+// ---- reading the options ----------------------------------------------------------------------
 
 struct Options {
     int first = 1, last = game::kLevelCount;
@@ -527,130 +527,149 @@ std::optional<Options> parse(int argc, char** argv) {
     return o;
 }
 
+/// The options of the command line, or nullopt after printing the usage.
+std::optional<Options> readOptions(int argc, char** argv) {
+    auto opt = parse(argc, argv);
+    if (!opt)
+        std::cerr << "usage: topple-levels verify [--levels A-B] [--seeds N] [--aspects 16:9,19.5:9,4:3] "
+                     "[--jobs J] [--verbose] [--screenshot DIR]\n";
+    return opt;
+}
+
+// ---- running ----------------------------------------------------------------------------------
+
+struct Task {
+    int level;
+    const Aspect* aspect;
+    int seed;
+};
+
+/// Every layout to verify, level by level, then aspect, then seed: the order of the report.
+std::vector<Task> tasksOf(const Options& opt) {
+    std::vector<Task> tasks;
+    for (int level = opt.first; level <= opt.last; ++level)
+        for (const Aspect& a : opt.aspects)
+            for (int s = 1; s <= opt.seeds; ++s) tasks.push_back({level, &a, s});
+    return tasks;
+}
+
+/// Verifies every layout in a worker process of its own (its trials fork from it one at a time), up
+/// to --jobs at once; results come back in the order of the list, whatever the finishing order.
+std::vector<LayoutResult> runTasks(const std::vector<Task>& tasks, const Options& opt) {
+    std::vector<LayoutResult> results(tasks.size());
+    struct Worker {
+        int fd;
+        std::size_t task;
+    };
+    std::map<pid_t, Worker> running;
+    std::size_t next = 0, finished = 0;
+    std::fflush(nullptr);
+    while (next < tasks.size() || !running.empty()) {
+        while (next < tasks.size() && int(running.size()) < opt.jobs) {
+            int fds[2];
+            if (::pipe(fds) != 0) break;
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(fds[0]);
+                const Task& t = tasks[next];
+                PackedResult p = pack(verifyLayout(*t.aspect, std::uint32_t(t.seed), t.level, 1, opt.screenshots));
+                const char* at = reinterpret_cast<const char*>(&p);
+                std::size_t left = sizeof p;
+                while (left > 0) {
+                    ssize_t n = ::write(fds[1], at, left);
+                    if (n <= 0) break;
+                    at += n;
+                    left -= std::size_t(n);
+                }
+                ::_exit(0);
+            }
+            ::close(fds[1]);
+            if (pid < 0) {
+                ::close(fds[0]);
+                break;
+            }
+            running[pid] = {fds[0], next++};
+        }
+        if (running.empty()) break;
+        // Read whichever worker is done (a result is larger than a pipe's atomic write, so
+        // read it all before reaping).
+        pid_t done = ::waitpid(-1, nullptr, WNOHANG);
+        if (done <= 0) {
+            ::usleep(2000);
+            continue;
+        }
+        auto it = running.find(done);
+        if (it == running.end()) continue;
+        PackedResult p{};
+        std::size_t got = 0;
+        while (got < sizeof p) {
+            ssize_t n = ::read(it->second.fd, reinterpret_cast<char*>(&p) + got, sizeof p - got);
+            if (n <= 0) break;
+            got += std::size_t(n);
+        }
+        ::close(it->second.fd);
+        if (got == sizeof p) results[it->second.task] = unpack(p);
+        running.erase(it);
+        if (++finished % 100 == 0) std::fprintf(stderr, "verify: %zu of %zu layouts\n", finished, tasks.size());
+    }
+    return results;
+}
+
+// ---- reporting --------------------------------------------------------------------------------
+
+/// One level on one aspect, summed over its seeds.
+struct Row {
+    int level;
+    std::string aspect;
+    int layouts = 0, started = 0, won = 0, three = 0, starSum = 0;
+    long candidates = 0, hitting = 0, variations = 0, stillWin = 0;
+    double sim = 0, cpu = 0;
+};
+
 std::string pct(double v) { return eng::formatFixed(v * 100.0, 0) + "%"; }
 
 int panelOf(int level) { return (level - 1) / 15 + 1; }
 
-}  // namespace
+void printHeader() {
+    std::printf("%-5s %-7s %5s %6s %6s %6s %6s %7s\n", "level", "aspect", "seeds", "won", "3star", "stars", "hit",
+                "robust");
+}
 
-int main(int argc, char** argv) {
-    auto opt = parse(argc, argv);
-    if (!opt) {
-        std::cerr << "usage: topple-levels verify [--levels A-B] [--seeds N] [--aspects 16:9,19.5:9,4:3] "
-                     "[--jobs J] [--verbose] [--screenshot DIR]\n";
-        return 2;
+/// Adds one seed's layout to its row (and, with --verbose, prints the shots that played it).
+void tally(Row& row, const LayoutResult& r, int seed, bool verbose) {
+    row.layouts++;
+    row.started += r.started;
+    row.won += r.won;
+    row.three += r.won && r.stars >= 3;
+    row.starSum += r.stars;
+    row.candidates += r.candidates;
+    row.hitting += r.hitting;
+    row.variations += r.variations;
+    row.stillWin += r.stillWin;
+    row.sim += r.simSeconds;
+    row.cpu += r.cpuSeconds;
+    if (verbose) {
+        std::printf("  level %d seed %d %s: %s, %d stars, %d shots:", row.level, seed, row.aspect.c_str(),
+                    r.won ? "won" : "lost", r.stars, r.shots);
+        for (auto& [p, q] : r.drags)
+            std::printf(" drag %.0f %.0f %.0f %.0f 8;", double(p.x), double(p.y), double(q.x), double(q.y));
+        std::printf("\n");
     }
-    eng::setLogEcho(false);
-    auto wall0 = std::chrono::steady_clock::now();
+}
 
-    struct Row {
-        int level;
-        std::string aspect;
-        int layouts = 0, started = 0, won = 0, three = 0, starSum = 0;
-        long candidates = 0, hitting = 0, variations = 0, stillWin = 0;
-        double sim = 0, cpu = 0;
-    };
+/// Prints the rows, the panel summary and the figures; returns the exit status (0 when every level
+/// meets the bar and the hit share falls from panel to panel).
+int report(const Options& opt, const std::vector<LayoutResult>& results,
+           std::chrono::steady_clock::time_point wall0) {
     std::vector<Row> rows;
     std::map<int, double> panelHit, panelCount;
     std::map<int, std::pair<double, double>> levelSpeed;  // sim, cpu per level
     bool allOk = true;
-
-    std::printf("%-5s %-7s %5s %6s %6s %6s %6s %7s\n", "level", "aspect", "seeds", "won", "3star", "stars", "hit",
-                "robust");
-    // Every layout in a worker process of its own (its trials fork from it one at a time), up to
-    // --jobs at once; results come back in the order of the list, whatever the finishing order.
-    struct Task {
-        int level;
-        const Aspect* aspect;
-        int seed;
-    };
-    std::vector<Task> tasks;
-    for (int level = opt->first; level <= opt->last; ++level)
-        for (const Aspect& a : opt->aspects)
-            for (int s = 1; s <= opt->seeds; ++s) tasks.push_back({level, &a, s});
-    std::vector<LayoutResult> results(tasks.size());
-    {
-        struct Worker {
-            int fd;
-            std::size_t task;
-        };
-        std::map<pid_t, Worker> running;
-        std::size_t next = 0, finished = 0;
-        std::fflush(nullptr);
-        while (next < tasks.size() || !running.empty()) {
-            while (next < tasks.size() && int(running.size()) < opt->jobs) {
-                int fds[2];
-                if (::pipe(fds) != 0) break;
-                pid_t pid = ::fork();
-                if (pid == 0) {
-                    ::close(fds[0]);
-                    const Task& t = tasks[next];
-                    PackedResult p = pack(verifyLayout(*t.aspect, std::uint32_t(t.seed), t.level, 1, opt->screenshots));
-                    const char* at = reinterpret_cast<const char*>(&p);
-                    std::size_t left = sizeof p;
-                    while (left > 0) {
-                        ssize_t n = ::write(fds[1], at, left);
-                        if (n <= 0) break;
-                        at += n;
-                        left -= std::size_t(n);
-                    }
-                    ::_exit(0);
-                }
-                ::close(fds[1]);
-                if (pid < 0) {
-                    ::close(fds[0]);
-                    break;
-                }
-                running[pid] = {fds[0], next++};
-            }
-            if (running.empty()) break;
-            // Read whichever worker is done (a result is larger than a pipe's atomic write, so
-            // read it all before reaping).
-            pid_t done = ::waitpid(-1, nullptr, WNOHANG);
-            if (done <= 0) {
-                ::usleep(2000);
-                continue;
-            }
-            auto it = running.find(done);
-            if (it == running.end()) continue;
-            PackedResult p{};
-            std::size_t got = 0;
-            while (got < sizeof p) {
-                ssize_t n = ::read(it->second.fd, reinterpret_cast<char*>(&p) + got, sizeof p - got);
-                if (n <= 0) break;
-                got += std::size_t(n);
-            }
-            ::close(it->second.fd);
-            if (got == sizeof p) results[it->second.task] = unpack(p);
-            running.erase(it);
-            if (++finished % 100 == 0) std::fprintf(stderr, "verify: %zu of %zu layouts\n", finished, tasks.size());
-        }
-    }
     std::size_t taskIndex = 0;
-    for (int level = opt->first; level <= opt->last; ++level) {
-        for (const Aspect& a : opt->aspects) {
+    for (int level = opt.first; level <= opt.last; ++level) {
+        for (const Aspect& a : opt.aspects) {
             Row row{level, a.name};
-            for (int s = 1; s <= opt->seeds; ++s) {
-                const LayoutResult& r = results[taskIndex++];
-                row.layouts++;
-                row.started += r.started;
-                row.won += r.won;
-                row.three += r.won && r.stars >= 3;
-                row.starSum += r.stars;
-                row.candidates += r.candidates;
-                row.hitting += r.hitting;
-                row.variations += r.variations;
-                row.stillWin += r.stillWin;
-                row.sim += r.simSeconds;
-                row.cpu += r.cpuSeconds;
-                if (opt->verbose) {
-                    std::printf("  level %d seed %d %s: %s, %d stars, %d shots:", level, s, a.name.c_str(),
-                                r.won ? "won" : "lost", r.stars, r.shots);
-                    for (auto& [p, q] : r.drags)
-                        std::printf(" drag %.0f %.0f %.0f %.0f 8;", double(p.x), double(p.y), double(q.x), double(q.y));
-                    std::printf("\n");
-                }
-            }
+            for (int s = 1; s <= opt.seeds; ++s) tally(row, results[taskIndex++], s, opt.verbose);
             double won = double(row.won) / row.layouts, three = double(row.three) / row.layouts;
             double hit = row.candidates ? double(row.hitting) / double(row.candidates) : 0;
             double robust = row.variations ? double(row.stillWin) / double(row.variations) : 0;
@@ -693,10 +712,22 @@ int main(int argc, char** argv) {
     std::size_t layouts = 0;
     for (const Row& r : rows) layouts += std::size_t(r.layouts);
     std::printf("\n%zu layouts in %s s with %d jobs; slowest simulation: level %d\n", layouts,
-                eng::formatFixed(wall, 1).c_str(), opt->jobs, slowestLevel);
+                eng::formatFixed(wall, 1).c_str(), opt.jobs, slowestLevel);
     std::printf("FIGURE verify_levels_per_s %s layouts/s\n", eng::formatFixed(double(layouts) / wall, 3).c_str());
     std::printf("FIGURE sim_speed_x_realtime %s x\n", eng::formatFixed(slowest, 0).c_str());
     std::printf("FIGURE verify_wall_s %s s\n", eng::formatFixed(wall, 1).c_str());
     std::printf("%s\n", allOk ? "verify: every level meets the bar" : "verify: some levels are below the bar");
     return allOk ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto opt = readOptions(argc, argv);
+    if (!opt) return 2;
+    eng::setLogEcho(false);
+    auto wall0 = std::chrono::steady_clock::now();
+    printHeader();
+    std::vector<LayoutResult> results = runTasks(tasksOf(*opt), *opt);
+    return report(*opt, results, wall0);
 }

@@ -1,3 +1,5 @@
+// The slingshot for the main scene: pocket, bands, sling animator, bow, preview dots and the ball.
+
 #include "scenes/Slingshot.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include "shooting/ArrowScript.h"
 #include "shooting/BowControl.h"
 #include "shooting/PlayerControl.h"
+#include "shooting/ShotConstants.h"
 #include "shooting/TrajectoryScript.h"
 
 namespace game {
@@ -149,7 +152,7 @@ eng::GameObject& buildBall() {
     ball.setActive(false);
     ball.setTag("ball");
     auto& rb = ball.addComponent<eng::Rigidbody2D>();
-    rb.setMass(1.5f);
+    rb.setMass(kBallMass);
     rb.setLinearDrag(0);
     rb.setAngularDrag(kBallSpinDrag);
     rb.setGravityScale(0);

@@ -1,3 +1,5 @@
+// The slingshot's bow: drawing a ball into the sling, aiming, the release and the failure check.
+
 #include "shooting/BowControl.h"
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "layout/ReposPlatformAspect.h"
 #include "shooting/ArrowScript.h"
 #include "shooting/PlayerControl.h"
+#include "shooting/ShotConstants.h"
 #include "shooting/TrajectoryScript.h"
 #include "text/TextManager.h"
 
@@ -115,7 +118,7 @@ void BowControl::ReleseBow() {
     isAiming = false;
     if (newArrow) newArrow->transform().setParent(nullptr, true);
 
-    ShootArrow((startPos - currentPos) * 3.0f);
+    ShootArrow((startPos - currentPos) * kShotImpulsePerPull);
     startPos = {0, 0};
     hasArrow = false;
 

@@ -1,3 +1,5 @@
+// The trajectory preview: its dots follow the bow's pull while the pointer is held.
+
 #include "shooting/TrajectoryScript.h"
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include "game/BottleScript.h"
 #include "game/Manager.h"
 #include "shooting/BowControl.h"
+#include "shooting/ShotConstants.h"
 
 void TrajectoryScript::start() {
     if (!trajectoryPoints.empty() && trajectoryPoints.front()) DeactivateDots();
@@ -19,7 +22,7 @@ void TrajectoryScript::update() {
     if (in.getMouseButtonDown(0)) {
         ActivateDots();
     } else if (in.getMouseButton(0)) {
-        eng::Vec3 v = BowControl::vel / 1.5f * BowControl::bowPower;
+        eng::Vec3 v = BowControl::vel / kBallMass * BowControl::bowPower;
         setTrajectoryPoints(transform().position(), {v.x, v.y, 0});
     } else if (in.getMouseButtonUp(0)) {
         DeactivateDots();

@@ -1,0 +1,108 @@
+// Script lines the headless runner accepts, and the message and exit code of those it refuses.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+struct Ran {
+    int code = -1;
+    std::string err;
+};
+
+Ran runLines(const std::string& script) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("topple-script-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "script.txt", std::ios::binary) << script;
+    const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + std::string(TOPPLE_BINARY_DIR) +
+                            "/topple' --headless --data-dir '" + (dir / "data").string() + "' --script '" +
+                            (dir / "script.txt").string() + "' >/dev/null 2>'" + (dir / "err.txt").string() +
+                            "'";
+    Ran r;
+    int status = std::system(cmd.c_str());
+    if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
+    std::ifstream e(dir / "err.txt", std::ios::binary);
+    r.err.assign(std::istreambuf_iterator<char>(e), {});
+    fs::remove_all(dir);
+    return r;
+}
+
+bool haveBinary() { return std::filesystem::exists(std::string(TOPPLE_BINARY_DIR) + "/topple"); }
+
+}  // namespace
+
+TEST(RunnerScript, AcceptsEveryCommandInItsWrittenForms) {
+    if (!haveBinary()) GTEST_SKIP() << "no game binary";
+    const char* lines[] = {
+        "",
+        "# a comment",
+        "press 10 20",
+        "press 1e3 -5.5 words after the arguments are ignored",
+        "\tmove\t100\t200",
+        "tap 960 540",
+        "release",
+        "drag 1 2 3 4 5",
+        "key back",
+        "frames 0",
+        "frames 1e1",
+        "wait 0.5",
+        "host LeaderBoard IsLogIn two  words",
+        "host Ads X",
+        "dump",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        Ran r = runLines(std::string(line) + "\nquit\n");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err.find("script line"), std::string::npos) << r.err;
+    }
+}
+
+TEST(RunnerScript, ABadLineEndsTheRunWithItsLineNumberAndTheCommandsForm) {
+    if (!haveBinary()) GTEST_SKIP() << "no game binary";
+    const struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"press 10", "press takes X Y"},
+        {"move x 20", "move takes X Y"},
+        {"tap nan 1", "tap takes X Y"},
+        {"press inf 1", "press takes X Y"},
+        {"drag 1 2 3 4", "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number, at least 1)"},
+        {"drag 1 2 3 4 0", "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number, at least 1)"},
+        {"drag 1 2 3 4 2.5", "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number, at least 1)"},
+        {"key", "key takes: back"},
+        {"key Back", "key takes: back"},
+        {"frames -1", "frames takes a whole number"},
+        {"frames 2.5", "frames takes a whole number"},
+        {"wait -1", "wait takes SECONDS of game time"},
+        {"host LeaderBoard", "host takes OBJECT METHOD [TEXT]"},
+        {"click", "click takes NAME"},
+        {"click Nobody", "click: no active button named 'Nobody'"},
+        {"screenshot", "screenshot takes FILE"},
+        {"screenshot /nonexistent-topple-dir/x.png",
+         "screenshot: could not write '/nonexistent-topple-dir/x.png'"},
+        {"bogus 1 2", "unknown command 'bogus'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        Ran r = runLines(std::string("# first\n") + c.line + "\nquit\n");
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(std::string("topple: script line 2: ") + c.message + "\n"), std::string::npos)
+            << r.err;
+    }
+}
+
+TEST(RunnerScript, QuitEndsTheRunBeforeLaterLines) {
+    if (!haveBinary()) GTEST_SKIP() << "no game binary";
+    Ran r = runLines("quit\nbogus\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+}
