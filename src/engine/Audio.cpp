@@ -178,6 +178,7 @@ struct AudioSystem::Impl {
     };
     std::vector<Pending> pending;
     std::vector<int> oneShotChannels;
+    bool paused = false;  // the app is in the background: every channel holds
 
     int freeChannel() {
         int n = Mix_AllocateChannels(-1);
@@ -203,6 +204,7 @@ struct AudioSystem::Impl {
         Mix_HaltChannel(s.channel_);
         Mix_Volume(s.channel_, mixVolume(s.volume));
         Mix_PlayChannel(s.channel_, chunk, s.playingLoop_ ? -1 : 0);
+        if (paused) Mix_Pause(s.channel_);
     }
 
     void startOneShot(const AudioClip& c, float volume) {
@@ -214,7 +216,9 @@ struct AudioSystem::Impl {
             return;
         }
         Mix_Volume(ch, mixVolume(volume));
-        if (Mix_PlayChannel(ch, chunk, 0) >= 0) oneShotChannels.push_back(ch);
+        if (Mix_PlayChannel(ch, chunk, 0) < 0) return;
+        oneShotChannels.push_back(ch);
+        if (paused) Mix_Pause(ch);
     }
 };
 
@@ -231,6 +235,23 @@ AudioSystem::~AudioSystem() {
 }
 
 bool AudioSystem::headless() const { return impl_->headless; }
+
+void AudioSystem::setPaused(bool paused) {
+    if (impl_->paused == paused) return;
+    impl_->paused = paused;
+    if (impl_->headless) return;
+    if (paused)
+        Mix_Pause(-1);
+    else
+        Mix_Resume(-1);
+}
+
+bool AudioSystem::paused() const { return impl_->paused; }
+
+void AudioSystem::appEvent(AppEvent e) {
+    if (e == AppEvent::WillEnterBackground) setPaused(true);
+    if (e == AppEvent::DidEnterForeground) setPaused(false);
+}
 
 std::string AudioSystem::driver() const { return impl_->headless ? std::string() : device().driver; }
 

@@ -145,8 +145,14 @@ public:
     /// One-shots of the device still sounding (0 when headless).
     int activeOneShots() const;
 
+    /// Holds (true) or resumes (false) everything that sounds; what starts meanwhile holds too.
+    void setPaused(bool paused);
+    bool paused() const;
+
     /// Starts late clips whose samples have arrived; applies source volumes.
     void lateUpdate() override;
+    /// Pauses in the background, resumes in the foreground.
+    void appEvent(AppEvent e) override;
 
     struct Impl;
 

@@ -58,6 +58,7 @@ struct Backend {
         bool failed = false;
     };
     std::vector<PageTex> pages;
+    int uploads = 0;  // textures filled during the current submit
 
     Backend() : id(g_nextBackendId++) { liveBackends().insert(id); }
     ~Backend() {
@@ -97,11 +98,25 @@ struct Backend {
         if (p.version != src.version) {
             SDL_UpdateTexture(p.tex, nullptr, src.pixels.pixels.data(), src.pixels.width * 4);
             p.version = src.version;
+            ++uploads;
         }
         return p.tex;
     }
+
+    /// The GPU lost every texture (a lost GL context): frees SDL's objects so that the next
+    /// draw makes and fills them again from the images kept in memory.
+    void forgetTextures();
 };
 
+}  // namespace
+
+class Texture;
+namespace {
+// Every texture that exists, so that a lost device can drop their copies (main thread only).
+std::unordered_set<Texture*>& allTextures() {
+    static std::unordered_set<Texture*> s;
+    return s;
+}
 }  // namespace
 
 class Texture {
@@ -113,9 +128,20 @@ public:
     };
     std::vector<Slot> slots;
 
+    Texture() { allTextures().insert(this); }
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
     ~Texture() {
+        allTextures().erase(this);
         for (auto& s : slots)
             if (s.tex && liveBackends().count(s.backend)) SDL_DestroyTexture(s.tex);
+    }
+    void forget(int backend) {
+        std::erase_if(slots, [backend](const Slot& s) {
+            if (s.backend != backend) return false;
+            if (s.tex) SDL_DestroyTexture(s.tex);
+            return true;
+        });
     }
     SDL_Texture* forBackend(Backend& b) {
         for (auto it = slots.begin(); it != slots.end();) {
@@ -135,10 +161,18 @@ public:
         }
         setupTexture(t);
         SDL_UpdateTexture(t, nullptr, image->pixels.data(), image->width * 4);
+        ++b.uploads;
         slots.push_back({b.id, t});
         return t;
     }
 };
+
+void Backend::forgetTextures() {
+    for (auto& p : pages)
+        if (p.tex) SDL_DestroyTexture(p.tex);
+    pages.clear();
+    for (Texture* t : allTextures()) t->forget(id);
+}
 
 std::shared_ptr<Texture> makeTexture(std::shared_ptr<const Image> image) {
     if (!image || image->width <= 0 || image->height <= 0 ||
@@ -438,11 +472,13 @@ struct Renderer::Impl {
     }
 
     void submit(Backend& b, Color clearColor) {
+        b.uploads = 0;
         clearTarget(b, clearColor);
         if (b.software) submitSoftware(b);
         else submitAccelerated(b);
         stats.sprites = spritesDrawn;
         stats.quads = int(cmds.size());
+        stats.uploads = b.uploads;
     }
 
     bool ensureSoftware(int w, int h) {
@@ -608,6 +644,17 @@ void Renderer::render() {
     I.submit(*I.window, clearColor);
     I.drawing = false;
     SDL_RenderPresent(I.window->sdl);
+}
+
+void Renderer::appEvent(AppEvent e) {
+    Impl& I = *impl_;
+    if (e == AppEvent::RenderReset) {
+        if (I.window) I.window->forgetTextures();
+        if (I.software) I.software->forgetTextures();
+        log("Renderer: the device lost its textures; they are uploaded again");
+    } else if (e == AppEvent::LowMemory && !I.drawing) {
+        I.software.reset();  // the screenshot surface and its textures: made again when needed
+    }
 }
 
 Image Renderer::captureFrame() {

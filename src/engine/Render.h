@@ -237,6 +237,7 @@ public:
         int sprites = 0;     // world sprites drawn (on screen, enabled, visible)
         int quads = 0;       // every shape drawn, overlays included
         int batches = 0;     // draw calls sent to the backend
+        int uploads = 0;     // textures filled (atlas pages, text images)
     };
     const FrameStats& lastFrameStats() const;
 
@@ -246,6 +247,9 @@ public:
 
     void lateUpdate() override;
     void render() override;
+    /// RenderReset: every texture is made and filled again on the next draw (the atlas pages
+    /// and text images stay in memory for this). LowMemory: drops the screenshot renderer.
+    void appEvent(AppEvent e) override;
 
     struct Impl;
     Impl& impl() { return *impl_; }

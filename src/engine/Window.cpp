@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "engine/Camera.h"
@@ -48,7 +49,29 @@ int refreshRate(SDL_Window* w) {
 
 }  // namespace
 
+std::optional<AppEvent> appEventOf(const SDL_Event& ev) {
+    switch (ev.type) {
+        case SDL_APP_WILLENTERBACKGROUND: return AppEvent::WillEnterBackground;
+        case SDL_APP_DIDENTERFOREGROUND: return AppEvent::DidEnterForeground;
+        case SDL_APP_LOWMEMORY: return AppEvent::LowMemory;
+        case SDL_APP_TERMINATING: return AppEvent::Terminating;
+        case SDL_RENDER_DEVICE_RESET:
+        case SDL_RENDER_TARGETS_RESET: return AppEvent::RenderReset;
+        case SDL_WINDOWEVENT:
+            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) return AppEvent::FocusLost;
+            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) return AppEvent::FocusGained;
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
 int runDesktop(Engine& engine, const WindowOptions& options) {
+#ifdef __ANDROID__
+    // The loop itself stops drawing in the background (below), so SDL need not block it there:
+    // the background event then reaches the game on this thread before Android may end the app.
+    SDL_SetHint(SDL_HINT_ANDROID_BLOCK_ON_PAUSE, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");  // the back key is the game's
+#endif
     SdlVideo video;
     if (!video.ok) return 1;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -87,6 +110,7 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
     Uint64 last = SDL_GetPerformanceCounter();
     SdlInput sdlInput;
     bool running = true;
+    bool background = false;  // between the background and foreground events: no frame, no GL
     int frames = 0;
     while (running) {
         SDL_Event ev;
@@ -97,6 +121,14 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
             last = SDL_GetPerformanceCounter();
         }
         while (SDL_PollEvent(&ev)) {
+            if (std::optional<AppEvent> app = appEventOf(ev)) {
+                if (*app == AppEvent::WillEnterBackground) {
+                    background = true;
+                    sdlInput.cancelAll(engine.input());
+                }
+                if (*app == AppEvent::DidEnterForeground) background = false;
+                engine.appEvent(*app);
+            }
             switch (ev.type) {
                 case SDL_QUIT: running = false; break;
                 case SDL_WINDOWEVENT:
@@ -116,6 +148,11 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
             sdlInput.handle(ev, ww, wh, dw, dh, engine.input());
         }
         if (!running) break;
+        if (background) {
+            SDL_Delay(20);  // wait for the foreground; time stands still meanwhile
+            last = SDL_GetPerformanceCounter();
+            continue;
+        }
         minimised = (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
         if (minimised) continue;
 

@@ -7,11 +7,18 @@
 // the main camera to the drawable size (pixels, not window points); while the window is
 // minimised nothing is drawn and the loop sleeps in SDL_WaitEvent. When vsync is unavailable the
 // loop is capped at the display's refresh rate.
+//
+// The app's life cycle reaches the engine as Engine::appEvent between frames (SDL's app events,
+// a lost render device, the window's focus). Between the background and the foreground events
+// the loop neither ticks nor draws (on Android there is no surface to draw on).
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/Engine.h"
+
+union SDL_Event;
 
 namespace eng {
 
@@ -27,6 +34,9 @@ struct WindowOptions {
     /// Called once per frame before the engine ticks (the runner's own per-frame work).
     std::function<void()> onFrame;
 };
+
+/// The engine's name for an SDL life-cycle, render-device or focus event; nullopt for others.
+std::optional<AppEvent> appEventOf(const SDL_Event& ev);
 
 /// Opens the window, runs the loop until the window is closed (or `maxFrames`), and closes it.
 /// Returns 0, or 1 when no window or renderer could be created (logged).
