@@ -113,7 +113,9 @@ struct Session {
     explicit Session(const Options& opt) {
         eng::useHeadlessAudio(opt.headless);
         engine = std::make_unique<eng::Engine>(eng::EngineConfig{opt.width, opt.height, opt.seed});
-        if (!opt.hostCmd.empty()) {
+        if (opt.makeHost) {
+            if (auto host = opt.makeHost()) engine->host().setTransport(std::move(host));
+        } else if (!opt.hostCmd.empty()) {
             // Running the command is the point of the flag: it is the user's own host process.
             if (auto pipe = eng::HostPipe::start(opt.hostCmd)) engine->host().setTransport(std::move(pipe));
         }
@@ -167,6 +169,15 @@ struct Arg {
 constexpr std::pair<std::string_view, eng::Key> kKeys[] = {
     {"back", eng::Key::Back},
 };
+
+/// The app events a script may send (`app NAME`), as the platform would.
+constexpr std::pair<std::string_view, eng::AppEvent> kAppEvents[] = {
+    {"background", eng::AppEvent::WillEnterBackground}, {"foreground", eng::AppEvent::DidEnterForeground},
+    {"lowmemory", eng::AppEvent::LowMemory},            {"renderreset", eng::AppEvent::RenderReset},
+    {"focuslost", eng::AppEvent::FocusLost},            {"focusgained", eng::AppEvent::FocusGained},
+};
+constexpr std::string_view kAppUsage =
+    "app takes: background, foreground, lowmemory, renderreset, focuslost, focusgained";
 
 /// One argument as read from a line.
 struct Value {
@@ -310,6 +321,7 @@ private:
             {"frames", {Arg::whole(0)}, "frames takes a whole number", &Script::runFrames},
             {"wait", {Arg::number(0)}, "wait takes SECONDS of game time", &Script::wait},
             {"host", {word, word, Arg::optionalText()}, "host takes OBJECT METHOD [TEXT]", &Script::hostCall},
+            {"app", {word}, kAppUsage, &Script::appEvent},
             {"dump", {}, "", &Script::dumpState},
             {"click", {text}, "click takes NAME", &Script::click},
             {"screenshot", {text}, "screenshot takes FILE", &Script::screenshot},
@@ -398,6 +410,14 @@ private:
     std::string hostCall(const Args& a) {
         eng::host().deliver(a[0].text, a[1].text, a[2].text);
         frames(1);
+        return {};
+    }
+
+    // The platform's word about the app, between two frames (no frame runs).
+    std::string appEvent(const Args& a) {
+        auto e = std::find_if(std::begin(kAppEvents), std::end(kAppEvents), [&](auto& p) { return p.first == a[0].text; });
+        if (e == std::end(kAppEvents)) return std::string(kAppUsage);
+        engine_.appEvent(e->second);
         return {};
     }
 

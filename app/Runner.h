@@ -2,9 +2,15 @@
 // The runners of the game: a desktop window, or a headless run driven by a script.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
+
+namespace eng {
+class HostTransport;
+}
 
 namespace app {
 
@@ -15,6 +21,8 @@ struct Options {
     std::string dataDir;
     std::string hostCmd;
     std::string script;  // a file, or "-" for standard input
+    /// Makes the host transport instead of --host-cmd (the platform's own: Android's JNI host).
+    std::function<std::unique_ptr<eng::HostTransport>()> makeHost;
 };
 
 /// Parses the command line; returns nullopt (after printing why) when it is wrong.
