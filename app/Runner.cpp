@@ -20,7 +20,9 @@
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Host.h"
-#include "engine/HostPipe.h"
+#ifndef __ANDROID__
+#include "engine/HostPipe.h"  // a host process (posix_spawn) is the desktop's
+#endif
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Render.h"
@@ -115,10 +117,13 @@ struct Session {
         engine = std::make_unique<eng::Engine>(eng::EngineConfig{opt.width, opt.height, opt.seed});
         if (opt.makeHost) {
             if (auto host = opt.makeHost()) engine->host().setTransport(std::move(host));
-        } else if (!opt.hostCmd.empty()) {
+        }
+#ifndef __ANDROID__
+        else if (!opt.hostCmd.empty()) {
             // Running the command is the point of the flag: it is the user's own host process.
             if (auto pipe = eng::HostPipe::start(opt.hostCmd)) engine->host().setTransport(std::move(pipe));
         }
+#endif
         if (!opt.dataDir.empty()) eng::setPersistentDataPath(opt.dataDir);
         eng::createFolder(eng::persistentDataPath());
         engine->setSettings(std::make_unique<eng::SettingsStore>(eng::persistentDataPath() / "settings.json"));

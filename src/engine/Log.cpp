@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#ifdef __ANDROID__
+#include <android/log.h>  // Android gives a process no stderr to read: lines go to logcat
+#endif
+
 namespace eng {
 namespace {
 std::vector<std::string>& lines() {
@@ -12,7 +16,11 @@ bool g_echo = true;
 }  // namespace
 
 void log(std::string line) {
+#ifdef __ANDROID__
+    if (g_echo) __android_log_write(ANDROID_LOG_INFO, "Topple", line.c_str());
+#else
     if (g_echo) std::fprintf(stderr, "%s\n", line.c_str());
+#endif
     lines().push_back(std::move(line));
 }
 

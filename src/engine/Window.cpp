@@ -79,6 +79,9 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+#ifdef __ANDROID__
+    flags |= SDL_WINDOW_FULLSCREEN;  // immersive: no status or navigation bar over the game
+#endif
     SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           std::max(options.width, 320), std::max(options.height, 180), flags);
     if (!window) {
