@@ -3,11 +3,12 @@
 # make bench  build a release and print the headline figures
 # make asan   build with AddressSanitizer and UndefinedBehaviorSanitizer and run the tests
 # make clean  remove the preset build folders (build/debug, release, asan, ci)
+# make android  build the Android APK (needs the SDK, the NDK and the libraries' sources; README)
 
 SHELL := /bin/bash
 NPROC := $(shell nproc 2>/dev/null || echo 4)
 
-.PHONY: play test bench asan clean bootstrap
+.PHONY: play test bench asan clean bootstrap android
 
 bootstrap:
 	@scripts/bootstrap
@@ -41,3 +42,6 @@ asan: bootstrap
 
 clean:
 	rm -rf build/debug build/release build/asan build/ci
+
+android:
+	@scripts/android

@@ -264,7 +264,9 @@ std::unique_ptr<HostJni> HostJni::create(JavaVM* vm, std::string activityClass) 
 
 bool HostJni::call(const std::string& method, const std::optional<std::string>& arg, std::string& error) {
     if (!validMethodName(method)) {
-        error = "'" + hostlimits::forLog(method) + "' is not a method name";
+        error = hostlimits::forLog(method);  // appended, not joined: GCC 12 warns falsely on the join
+        error.insert(0, 1, '\'');
+        error += "' is not a method name";
         return false;
     }
     JNIEnv* env = envOfThisThread(vm_, error);

@@ -85,6 +85,9 @@ public class TestActivity extends Activity {
         sendMessage("Echo", "Long", b.toString());
     }
 
+    /** Does nothing: the bridge's own cost, timed by the benchmarks. */
+    public void Ping(String text) {}
+
     public void Unpaired() {
         called("Unpaired");
         sendMessage("Echo", "Back", "a\uD800b\uDC00c");
