@@ -49,8 +49,8 @@
 #include "layout/ReposPlatformAspect.h"
 #include "layout/platformScipt.h"
 #include "layout/platformSciptXaxis.h"
-#include "scenes/Art.h"
-#include "scenes/Levels.h"
+#include "art/Art.h"
+#include "layout/Levels.h"
 #include "scenes/MainScene.h"
 #include "shooting/ArrowScript.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "scenes/Art.h"
+#include "art/Art.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "engine/Physics.h"
 #include "game/Manager.h"
 #include "layout/ReposPlatformAspect.h"
-#include "scenes/Art.h"
+#include "art/Art.h"
 #include "scenes/MainScene.h"
 #include "shooting/ArrowScript.h"
 #include "shooting/BowControl.h"

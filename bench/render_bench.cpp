@@ -28,7 +28,7 @@
 #include "engine/Render.h"
 #include "engine/UI.h"
 #include "engine/Window.h"
-#include "scenes/Art.h"
+#include "art/Art.h"
 
 extern char** environ;
 

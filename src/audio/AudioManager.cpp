@@ -1,14 +1,13 @@
+// The free-standing effects player.
+
 #include "audio/AudioManager.h"
 
 #include "audio/GameSound.h"
+#include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
-
-#if __has_include("engine/Audio.h")
-#include "engine/Audio.h"
-#endif
 
 void AudioManager::awake() { AudSrc = GameSound::sourceOn(gameObject()); }
 

@@ -1,109 +1,31 @@
-// Effects, music and the victory sequence of the game manager, and the adapter over the
-// engine's audio players. Every call reads "SoundOn" afresh; a slot or track outside its
-// table plays nothing (logged).
+// The adapter over the engine's audio players: every function accepts nullptr.
 
 #include "audio/GameSound.h"
 
-#include <set>
-#include <string>
-#include <utility>
-
-#include "engine/Engine.h"
-#include "engine/Format.h"
-#include "engine/Log.h"
-#include "engine/SettingsStore.h"
-#include "game/BottleScript.h"
-#include "game/Manager.h"
-#include "game/ManagerInternal.h"
-#include "game/SoundsEff.h"
-
-#if __has_include("engine/Audio.h")
 #include "engine/Audio.h"
-#define TOPPLE_HAVE_AUDIO 1
-#endif
 
 namespace GameSound {
 
-#ifdef TOPPLE_HAVE_AUDIO
 eng::Ref<eng::AudioSource> sourceOn(eng::GameObject& o) { return o.getComponent<eng::AudioSource>(); }
+
 void playOneShot(eng::AudioSource* src, const eng::AudioClip* clip) {
     if (src && clip) src->playOneShot(clip);
 }
+
 void playClip(eng::AudioSource* src, const eng::AudioClip* clip) {
     if (!src || !clip) return;
     src->clip = clip;
     src->play();
 }
+
 void play(eng::AudioSource* src) {
     if (src) src->play();
 }
+
 void stop(eng::AudioSource* src) {
     if (src) src->stop();
 }
+
 bool isPlaying(eng::AudioSource* src) { return src && src->isPlaying(); }
-#else
-eng::Ref<eng::AudioSource> sourceOn(eng::GameObject&) { return {}; }
-void playOneShot(eng::AudioSource*, const eng::AudioClip*) {}
-void playClip(eng::AudioSource*, const eng::AudioClip*) {}
-void play(eng::AudioSource*) {}
-void stop(eng::AudioSource*) {}
-bool isPlaying(eng::AudioSource*) { return false; }
-#endif
 
 }  // namespace GameSound
-
-namespace {
-
-bool soundOn() { return eng::settings().getInt("SoundOn", 1) >= 1; }
-
-/// A caller's index outside its table plays nothing; said once per table and index.
-void outside(const char* table, int i) {
-    static std::set<std::pair<std::string, int>> logged;
-    if (logged.insert({table, i}).second)
-        eng::log(std::string("Manager: no ") + table + " " + eng::formatInt(i) + "; nothing played");
-}
-
-}  // namespace
-
-void Manager::PlaySound(int No) {
-    if (!soundOn()) return;
-    if (No < 0 || No >= int(Sounds.size())) {
-        outside("sound slot", No);
-        return;
-    }
-    if (!AudSrc) {
-        logMissingReference("AudSrc");
-        return;
-    }
-    GameSound::playOneShot(AudSrc.get(), Sounds[std::size_t(No)]);
-}
-
-void Manager::PlayMusic(int No) {
-    if (!soundOn()) return;
-    if (No < 0 || No >= int(BgMusics.size())) {
-        outside("music track", No);
-        return;
-    }
-    if (!BGMusicSrc) {
-        logMissingReference("BGMusicSrc");
-        return;
-    }
-    GameSound::playClip(BGMusicSrc.get(), BgMusics[std::size_t(No)]);
-}
-
-void Manager::LevelSounds() { StartRoutine(LvlSounds(), "LvlSounds"); }
-
-eng::Routine Manager::LvlSounds() {
-    co_await eng::wait(wait1);
-    PlaySound(SoundsEff::WinSound);
-    co_await eng::wait(wait2);
-    if (BottleScript::StarsToDisplay >= 1) {
-        PlaySound(SoundsEff::StarsSound);
-        co_await eng::wait(wait3);
-    }
-    if (BottleScript::StarsToDisplay >= 2) {
-        PlaySound(SoundsEff::StarsSound);
-        co_await eng::wait(wait3);
-    }
-    if (BottleScript::StarsToDisplay >= 3) PlaySound(SoundsEff::StarsSound);
-}

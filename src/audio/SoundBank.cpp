@@ -3,6 +3,8 @@
 // Every recipe renders into a buffer of its declared length, so a clip's length is known
 // before its samples exist. Music renders into looping buffers: note tails and the room wrap to
 // the start, which makes each track loop without a seam.
+//
+// Sections: Building blocks · Effects · Music · The bank
 
 #include "audio/SoundBank.h"
 

@@ -1,7 +1,10 @@
+// A level's bottle: counting, sounds, decals, riding, and the level's completion.
+
 #include "game/BottleScript.h"
 
 #include <algorithm>
 
+#include "audio/SoundsEff.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
@@ -10,7 +13,6 @@
 #include "engine/SettingsStore.h"
 #include "engine/UI.h"
 #include "game/Manager.h"
-#include "game/SoundsEff.h"
 #include "layout/ReposPlatformAspect.h"
 #include "layout/platformScipt.h"
 #include "shooting/ArrowScript.h"
@@ -136,21 +138,4 @@ std::span<const eng::Method> BottleScript::methods() const {
         eng::method("DestroyBalls", &BottleScript::DestroyBalls),
     };
     return table;
-}
-
-// ---- the next-level panel's stars (manager methods) ------------------------------------------
-
-void Manager::DisplayStarsLevel(int NoOfStars) {
-    for (auto& s : StarsLevel)
-        if (s) s->setActive(false);
-    int shown = std::clamp(NoOfStars, 0, 3);
-    for (int i = 0; i < shown && i < int(StarsLevel.size()); ++i)
-        if (StarsLevel[std::size_t(i)]) StarsLevel[std::size_t(i)]->setActive(true);
-    if (levelNo) levelNo->text = eng::formatInt(PlatformNo + 1);
-}
-
-void Manager::DestroyStarsImgs() {
-    if (!StarsTrans) return;
-    std::vector<eng::Transform*> kids = StarsTrans->children();
-    for (eng::Transform* t : kids) eng::destroy(t->gameObject());
 }

@@ -7,6 +7,10 @@
 // Public fields are scene references set by the scene builder; a missing reference is logged
 // once and the step that needs it is skipped. The methods listed in methods() are addresses:
 // delayed calls, routines and scene controls reach them by name.
+//
+// The methods are defined in game/manager/, one file per section below: Flow.cpp (engine hooks,
+// level flow), Ammunition.cpp, Stars.cpp, LevelSelect.cpp, Menus.cpp, Sound.cpp, Decals.cpp.
+// Code below the game reaches the manager through game/ManagerLink.h only.
 
 #include <memory>
 #include <span>
@@ -225,7 +229,7 @@ public:
     /// The victory sequence: WinSound, then one StarsSound per star.
     eng::Routine LvlSounds();
 
-    // ---- Decals (implemented with the projectile) ----------------------------------------------
+    // ---- Decals --------------------------------------------------------------------------------
     /// Creates a decal of kind `Dec` attached to `transf` at world position `posit`.
     void CreateDecal(int Dec, eng::Transform& transf, eng::Vec3 posit);
     /// Destroys every scene object named "DecalEff".

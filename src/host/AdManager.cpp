@@ -1,3 +1,5 @@
+// The second ads facade's host calls and callbacks.
+
 #include "host/AdManager.h"
 
 #include <array>
@@ -5,8 +7,8 @@
 #include "engine/Engine.h"
 #include "engine/Host.h"
 #include "engine/Log.h"
+#include "game/ManagerLink.h"
 #include "host/HostCall.h"
-#include "host/ManagerLink.h"
 
 bool AdManager::isVideoAvailable = false;
 bool AdManager::didFinishWatchingVideo = false;

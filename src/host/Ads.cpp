@@ -1,3 +1,5 @@
+// The ads and analytics facade: host requests, video callbacks, availability check.
+
 #include "host/Ads.h"
 
 #include <array>
@@ -5,8 +7,8 @@
 #include "engine/Engine.h"
 #include "engine/Host.h"
 #include "engine/Log.h"
+#include "game/ManagerLink.h"
 #include "host/HostCall.h"
-#include "host/ManagerLink.h"
 
 bool Ads::IHaveWW = false;
 

@@ -1,3 +1,5 @@
+// The one host call every request goes through.
+
 #include "host/HostCall.h"
 
 #include "engine/Engine.h"

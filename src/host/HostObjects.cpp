@@ -1,3 +1,5 @@
+// Creating the objects that carry the host services.
+
 #include "host/HostObjects.h"
 
 #include "engine/Object.h"

@@ -1,3 +1,5 @@
+// The leaderboard: login, logout, scores and the player's picture.
+
 #include "host/LeaderBoard.h"
 
 #include <array>
@@ -11,8 +13,8 @@
 #include "engine/Resources.h"
 #include "engine/SettingsStore.h"
 #include "engine/UI.h"
+#include "game/ManagerLink.h"
 #include "host/HostCall.h"
-#include "host/ManagerLink.h"
 #include "text/TextManager.h"
 
 bool LeaderBoard::Login = false;

@@ -1,3 +1,5 @@
+// The notification request.
+
 #include "host/NotificationManager.h"
 
 #include "host/HostCall.h"

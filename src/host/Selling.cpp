@@ -1,3 +1,5 @@
+// The store: price list, purchase requests and callbacks.
+
 #include "host/Selling.h"
 
 #include <array>

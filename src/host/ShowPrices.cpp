@@ -1,3 +1,5 @@
+// The store's price labels.
+
 #include "host/ShowPrices.h"
 
 #include "engine/Log.h"

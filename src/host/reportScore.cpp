@@ -1,9 +1,11 @@
+// Sending the level's fallen bottles as a score.
+
 #include "host/reportScore.h"
 
 #include "engine/Format.h"
-#include "game/BottleScript.h"
+#include "game/ManagerLink.h"
 #include "host/LeaderBoard.h"
 
 void reportScore::onEnable() {
-    if (BottleScript::bottlesFall >= 1) LeaderBoard::AddScore(eng::formatInt(BottleScript::bottlesFall), 0);
+    if (BottlesFallen() >= 1) LeaderBoard::AddScore(eng::formatInt(BottlesFallen()), 0);
 }

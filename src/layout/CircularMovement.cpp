@@ -1,3 +1,5 @@
+// A circling obstacle's step.
+
 #include "layout/CircularMovement.h"
 
 #include <cmath>

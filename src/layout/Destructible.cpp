@@ -1,3 +1,5 @@
+// A smashable object: a tap replaces it by its broken version.
+
 #include "layout/Destructible.h"
 
 #include "engine/Log.h"

@@ -1,3 +1,7 @@
+// The level file reader: every field checked, every error named by file, path and reason.
+//
+// Sections: The field reader · The level's parts · Files
+
 #include "layout/LevelFile.h"
 
 #include <cmath>
@@ -5,13 +9,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "art/BottleKinds.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
-#include "scenes/Art.h"
 
 namespace layout {
 namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The field reader
 
 using nlohmann::json;
 
@@ -111,6 +118,9 @@ private:
 };
 
 constexpr float kWorld = 30.0f;  // no authored position lies farther from the level root
+
+// ---------------------------------------------------------------------------------------------
+// The level's parts
 
 LayoutDesign readLayout(const json& j, const std::string& path) {
     Obj o(j, path);
@@ -237,6 +247,9 @@ std::vector<PieceDesign> readPieces(Obj& o, const char* k, bool required) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Files
 
 std::optional<LevelDesign> parseLevel(std::string_view text, std::string_view file, std::string& error) {
     json j = json::parse(text.begin(), text.end(), nullptr, false);

@@ -9,27 +9,9 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "layout/LayoutDesign.h"
 
 namespace layout {
-
-/// Settings of the level's ReposPlatformAspect, one per field.
-struct LayoutDesign {
-    bool _invertPosPlatform = false;
-    int NoOfPlatforms = 1;
-    bool NoOfPLatAlter = false;
-    int NoOfPLatAlterNo = 0;
-    int _NoOfBalls = 3;
-    int _NoOfBottles = 1;
-    bool FixedYpos = false;
-    bool _NewObstacles = false;
-    bool _SlingInvertScale = false;
-    bool _bounce = false;
-    bool _SlingShotFixedPosY = false;
-    bool _DestroyBall = false;
-    bool FixedXpos = false;
-    eng::Vec2 Obs1Pos{}, Obs2Pos{}, Obs3Pos{}, Obs4Pos{};
-    eng::Vec3 BounceSlingPosition{};
-};
 
 /// A bottle standing on a piece: x along the piece, y above its top surface (0 stands on it).
 struct BottleDesign {

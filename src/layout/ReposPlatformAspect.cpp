@@ -1,11 +1,12 @@
+// A level's layout: its settings published, its pieces placed for the screen.
+
 #include "layout/ReposPlatformAspect.h"
 
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
-#include "game/BottleScript.h"
-#include "game/Manager.h"
+#include "game/ManagerLink.h"
 #include "layout/platformScipt.h"
 
 namespace {
@@ -76,15 +77,13 @@ void ReposPlatformAspect::onEnable() {
     NoOfBalls = _NoOfBalls;
     NoOfBottles = _NoOfBottles;
 
-    Manager::TotalBalls = NoOfBalls;
-    Manager::TotalBallsCurrent = NoOfBalls;
-    if (Manager::instance) Manager::instance->DisplayBalls();
+    ResetBalls(NoOfBalls);
 
-    BottleScript::bottlesFall = 0;
+    ResetBottlesFallen();
 }
 
 void ReposPlatformAspect::PosPlatforms() {
-    const eng::Vec3 p = Manager::p;
+    const eng::Vec3 p = ScreenTopLeft();
     switch (NoOfPlatforms) {
         case 1:
             if (FixedYpos || Bounce) {
@@ -157,7 +156,7 @@ void ReposPlatformAspect::PosPlatforms() {
 }
 
 void ReposPlatformAspect::PosPlatformsNEWObstacles() {
-    const eng::Vec3 p = Manager::p;
+    const eng::Vec3 p = ScreenTopLeft();
     const eng::Vec2 obs[] = {Obs1Pos, Obs2Pos, Obs3Pos, Obs4Pos};
     if (NoOfPlatforms >= 1 && NoOfPlatforms <= 4) {
         for (int i = 0; i < NoOfPlatforms; ++i) {

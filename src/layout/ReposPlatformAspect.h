@@ -14,52 +14,19 @@
 
 #include "engine/Math.h"
 #include "engine/Object.h"
+#include "layout/LayoutDesign.h"
 
-class ReposPlatformAspect : public eng::Behaviour {
+class ReposPlatformAspect : public eng::Behaviour, public layout::LayoutDesign {
 public:
-    // ---- Settings, in declaration order (set per level by the template) ----------------------
-    /// Inverted level: slingshot on the right, layout mirrored.
-    bool _invertPosPlatform = false;
-    /// How many entries of `platforms` are placed: 1 to 4 (any other count places nothing).
-    int NoOfPlatforms = 0;
-    /// Replace the published platform count after placement.
-    bool NoOfPLatAlter = false;
-    /// The replacement count.
-    int NoOfPLatAlterNo = 0;
-    /// Balls available in this level.
-    int _NoOfBalls = 0;
+    // The settings (layout::LayoutDesign) are set per level by the template.
     /// The level's platforms (standard placement) or obstacles (obstacle placement), in order.
     std::vector<eng::Ref<eng::GameObject>> platforms;
-    /// Bottles that must fall for the level to be won.
-    int _NoOfBottles = 0;
-    /// Keep authored heights (one and three platforms) or put the upper row at the layout's Y (four).
-    bool FixedYpos = false;
 
 private:
     /// Copied at enabling from the first vertical moving platform in the scene.
     bool movingPlatform = false;
     /// The positions computed for platforms 0 to 3.
     eng::Vec2 randomPos0{}, randomPos1{}, randomPos2{}, randomPos3{};
-
-public:
-    /// Obstacle placement instead of standard placement.
-    bool _NewObstacles = false;
-    /// Always mirror the sling graphic.
-    bool _SlingInvertScale = false;
-    /// Bounce level: slingshot at BounceSlingPosition, platforms at fixed X.
-    bool _bounce = false;
-    /// Slingshot height fixed (Y of BounceSlingPosition) instead of random.
-    bool _SlingShotFixedPosY = false;
-    /// A ball that touches a side wall is removed.
-    bool _DestroyBall = false;
-    /// Obstacle placement: use Obs1Pos..Obs4Pos whole (else only their Y).
-    bool FixedXpos = false;
-    /// Authored obstacle positions.
-    eng::Vec2 Obs1Pos{}, Obs2Pos{}, Obs3Pos{}, Obs4Pos{};
-    /// Slingshot position in a bounce level; its Y is also the fixed slingshot height.
-    eng::Vec3 BounceSlingPosition{};
-
-private:
     /// Upper-row and lower-row heights computed by the placement.
     float randomUp = 0, randomDown = 0;
 

@@ -1,3 +1,5 @@
+// The moving platforms' shared step and ball release.
+
 #include "layout/Shuttle.h"
 
 #include "engine/Physics.h"

@@ -1,3 +1,5 @@
+// The vertical moving platform.
+
 #include "layout/platformScipt.h"
 
 #include "engine/Engine.h"

@@ -1,3 +1,5 @@
+// The horizontal moving platform.
+
 #include "layout/platformSciptXaxis.h"
 
 #include "engine/Engine.h"

@@ -1,38 +1,34 @@
+// The game's registration with the engine and the snapshot of its statics.
+
 #include "scenes/Game.h"
 
+#include "art/Art.h"
+#include "audio/SoundBank.h"
 #include "engine/Engine.h"
 #include "game/BottleScript.h"
 #include "game/Manager.h"
-#include "host/Ads.h"
-#include "layout/ReposPlatformAspect.h"
 #include "host/AdManager.h"
+#include "host/Ads.h"
 #include "host/LeaderBoard.h"
 #include "host/Selling.h"
+#include "layout/ReposPlatformAspect.h"
 #include "layout/platformScipt.h"
 #include "layout/platformSciptXaxis.h"
-#include "scenes/Art.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/MainScene.h"
 #include "shooting/BowControl.h"
 #include "shooting/PlayerControl.h"
 #include "shooting/PlayerDragScript.h"
-#include "shooting/_swipe.h"
 #include "shooting/TrajectoryScript.h"
+#include "shooting/_swipe.h"
 #include "text/TextManager.h"
 #include "ui/GameUIControl.h"
-
-#if __has_include("audio/SoundBank.h")
-#include "audio/SoundBank.h"
-#define TOPPLE_HAVE_SOUNDBANK 1
-#endif
 
 namespace game {
 
 void registerGame() {
     registerArt();
-#ifdef TOPPLE_HAVE_SOUNDBANK
     startSoundBank();
-#endif
     registerLoadingScene();
     registerMainScene();
 }

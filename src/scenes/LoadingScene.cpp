@@ -1,3 +1,5 @@
+// The loading scene's objects.
+
 #include "scenes/LoadingScene.h"
 
 #include <string>

@@ -13,7 +13,7 @@ namespace game {
 /// Registers the scene "MainScene" with the current engine.
 void registerMainScene();
 /// Builds the main scene's objects into the scene being built, with `levels` as the level
-/// templates (the stand-in levels when empty).
+/// templates (the authored levels when empty).
 void buildMainScene(std::vector<eng::Template> levels = {});
 
 }  // namespace game

@@ -21,6 +21,9 @@
 namespace game {
 namespace {
 
+// ---------------------------------------------------------------------------------------------
+// Geometry and pieces
+
 // Geometry in the sling graphic's frame (its origin is the fork's base, x toward the shot).
 constexpr eng::Vec2 kTipBack{-0.19f, 0.55f};
 constexpr eng::Vec2 kTipFront{0.19f, 0.55f};
@@ -111,6 +114,9 @@ eng::GameObject& spriteObject(const std::string& name, eng::Transform& parent, c
     return o;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The sling's animation clips
+
 eng::AnimTrack track(eng::AnimProperty p, std::vector<eng::Keyframe> keys) {
     return eng::AnimTrack{"armHolder", p, std::move(keys)};
 }
@@ -145,7 +151,31 @@ eng::AnimClip releaseClip() {
     return c;
 }
 
+/// The preview's dots (a top-level object, never mirrored with the sling), hidden, each with a
+/// soft halo; listed in `traj`.
+eng::GameObject& previewDots(TrajectoryScript& traj) {
+    eng::GameObject& dots = eng::createObject("TrajectoryDots");
+    for (int i = 0; i < kPreviewDots; ++i) {
+        eng::GameObject& dot = eng::createObject("Dot" + eng::formatInt(i), &dots.transform());
+        float u = float(i) / float(kPreviewDots - 1);
+        float size = 1.9f - 0.9f * u;
+        dot.transform().setLocalScale({size, size, 1});
+        auto& sr = dot.addComponent<eng::SpriteRenderer>(art("dot"), kOrderDots);
+        sr.color = {255, 255, 255, std::uint8_t(245 - 115 * u)};
+        // A soft dark halo keeps the dots readable over clouds and bright sky.
+        eng::GameObject& halo = eng::createObject("Halo", &dot.transform());
+        halo.transform().setLocalScale({1.45f, 1.45f, 1});
+        halo.addComponent<eng::SpriteRenderer>(art("dot"), kOrderDots - 1).color = {40, 30, 20, std::uint8_t(70 - 30 * u)};
+        dot.setActive(false);
+        traj.trajectoryPoints.push_back(&dot);
+    }
+    return dots;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The ball and the slingshot
 
 eng::GameObject& buildBall() {
     eng::GameObject& ball = eng::createObject("Ball");
@@ -232,21 +262,7 @@ SlingshotParts buildSlingshot(eng::GameObject& slingShot) {
     preview.transform().setLocalPosition(
         {BowControl::kBallInSling.x, BowControl::kBallInSling.y - TrajectoryScript::kLift / fingerScaleY, 0});
     auto& traj = preview.addComponent<TrajectoryScript>();
-    eng::GameObject& dots = eng::createObject("TrajectoryDots");
-    for (int i = 0; i < kPreviewDots; ++i) {
-        eng::GameObject& dot = eng::createObject("Dot" + eng::formatInt(i), &dots.transform());
-        float u = float(i) / float(kPreviewDots - 1);
-        float size = 1.9f - 0.9f * u;
-        dot.transform().setLocalScale({size, size, 1});
-        auto& sr = dot.addComponent<eng::SpriteRenderer>(art("dot"), kOrderDots);
-        sr.color = {255, 255, 255, std::uint8_t(245 - 115 * u)};
-        // A soft dark halo keeps the dots readable over clouds and bright sky.
-        eng::GameObject& halo = eng::createObject("Halo", &dot.transform());
-        halo.transform().setLocalScale({1.45f, 1.45f, 1});
-        halo.addComponent<eng::SpriteRenderer>(art("dot"), kOrderDots - 1).color = {40, 30, 20, std::uint8_t(70 - 30 * u)};
-        dot.setActive(false);
-        traj.trajectoryPoints.push_back(&dot);
-    }
+    eng::GameObject& dots = previewDots(traj);
     player.ActivateOrDeactivateTutorailDots = &dots;
 
     parts.bow = &bow;

@@ -1,21 +1,21 @@
+// The ball: in the sling, launched, dropped, and its contact reactions.
+
 #include "shooting/ArrowScript.h"
 
 #include <array>
 
+#include "audio/SoundsEff.h"
 #include "engine/Engine.h"
 #include "engine/Physics.h"
 #include "engine/Random.h"
 #include "engine/Render.h"
-#include "game/Manager.h"
-#include "game/SoundsEff.h"
+#include "game/ManagerLink.h"
 #include "layout/ReposPlatformAspect.h"
 #include "shooting/Decals.h"
 
 namespace {
 
-void play(int slot) {
-    if (Manager::instance) Manager::instance->PlaySound(slot);
-}
+void play(int slot) { PlayGameSound(slot); }
 
 }  // namespace
 
@@ -25,8 +25,8 @@ eng::Rigidbody2D* ArrowScript::body() {
 }
 
 void ArrowScript::onEnable() {
-    if (!Manager::instance) return;
-    if (auto* rb = gameObject().getComponent<eng::Rigidbody2D>()) rb->sharedMaterial = Manager::instance->BallPhysicsMat;
+    if (!HasManager()) return;
+    if (auto* rb = gameObject().getComponent<eng::Rigidbody2D>()) rb->sharedMaterial = BallMaterial();
 }
 
 void ArrowScript::setCircleColliders(bool on) {
@@ -101,14 +101,12 @@ void ArrowScript::onTriggerEnter(eng::Collider2D& other) {
             play(SoundsEff::HitGrassBall1);
         else
             play(eng::rng().rangeInt(SoundsEff::HitGrassBall2, SoundsEff::HitGrassBall4, true));
-        if (Manager::instance)
-            Manager::instance->CreateDecal(int(DecalsssssEff::Grass), o.transform(), transform().position());
+        LeaveDecal(int(DecalsssssEff::Grass), o.transform(), transform().position());
     }
 
     if ((o.compareTag("platform") || o.compareTag("obstacle")) && SoundOk) {
         closeGate();
-        if (Manager::instance)
-            Manager::instance->CreateDecal(int(DecalsssssEff::Platform), o.transform(), transform().position());
+        LeaveDecal(int(DecalsssssEff::Platform), o.transform(), transform().position());
         play(SoundsEff::HitPlatform);
     }
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "audio/SoundsEff.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -13,9 +14,7 @@
 #include "engine/Render.h"
 #include "engine/SettingsStore.h"
 #include "engine/UI.h"
-#include "game/BottleScript.h"
-#include "game/Manager.h"
-#include "game/SoundsEff.h"
+#include "game/ManagerLink.h"
 #include "host/Ads.h"
 #include "layout/ReposPlatformAspect.h"
 #include "shooting/ArrowScript.h"
@@ -26,14 +25,17 @@
 
 namespace {
 
-bool shown(const eng::Ref<eng::GameObject>& o) { return o && o->activeSelf(); }
+eng::GameObject* ref(ManagerObject which) { return ManagerObjectRef(which); }
 
-void play(int slot) {
-    if (Manager::instance) Manager::instance->PlaySound(slot);
+bool shown(ManagerObject which) {
+    eng::GameObject* o = ref(which);
+    return o && o->activeSelf();
 }
 
-void setShown(const eng::Ref<eng::GameObject>& o, bool on) {
-    if (o) o->setActive(on);
+void play(int slot) { PlayGameSound(slot); }
+
+void setShown(ManagerObject which, bool on) {
+    if (eng::GameObject* o = ref(which)) o->setActive(on);
 }
 
 /// The scene's Ads object, which asks the host about rewarded videos.
@@ -50,10 +52,10 @@ void askForVideo() {
 }  // namespace
 
 bool BowControl::canShoot() {
-    if (Manager::TotalBalls < 1 || BottleScript::LevelCompleted) return false;
-    Manager* m = Manager::instance.get();
-    if (!m) return false;
-    return !shown(m->LevelsPanel) && !shown(m->RestartGO) && !shown(m->playScreen);
+    if (ShotsLeft() < 1 || LevelWon()) return false;
+    if (!HasManager()) return false;
+    return !shown(ManagerObject::LevelsPanel) && !shown(ManagerObject::RestartGO) &&
+           !shown(ManagerObject::playScreen);
 }
 
 eng::Camera& BowControl::camera() const { return cam ? *cam : eng::mainCamera(); }
@@ -89,8 +91,7 @@ void BowControl::DrawBow(eng::Vec2 screenPoint) {
     ball.transform().setLocalPosition(kBallInSling);
     ball.transform().setLocalScale({kSlingScale, kSlingScale, kSlingScale});
 
-    Manager::TotalBallsCurrent -= 1;
-    if (Manager::instance) Manager::instance->DisplayBalls();
+    TakeBallIcon();
     play(SoundsEff::Pull);
 }
 
@@ -130,9 +131,8 @@ void BowControl::ReleseBow() {
     if (armHolder) armHolder->setLocalEulerAngles({0, 0, 0});
     if (newArrow) newArrow->transform().setLocalScale({kFlightScale, kFlightScale, kFlightScale});
 
-    Manager::TotalBalls -= 1;
-    if (Manager::TotalBalls == 0) {
-        if (Manager::instance) setShown(Manager::instance->RewardBtn, false);
+    if (SpendShot() == 0) {
+        setShown(ManagerObject::RewardBtn, false);
         StartRoutine("InvokeRestart");
         askForVideo();
     }
@@ -156,18 +156,20 @@ void BowControl::DestroyCurrentArrow() {
 }
 
 void BowControl::failureCheck() {
-    Manager* m = Manager::instance.get();
-    if (!m) return;
+    if (!HasManager()) return;
     if (Ads::IHaveWW) {
-        setShown(m->RewardBtn, true);
+        setShown(ManagerObject::RewardBtn, true);
     } else {
         askForVideo();
-        setShown(m->RewardBtn, false);
+        setShown(ManagerObject::RewardBtn, false);
     }
-    if (Manager::TotalBalls != 0) return;
-    if (shown(m->RestartGO) || shown(m->NextPlatformsGO) || shown(m->LevelsPanel) || shown(m->playScreen)) return;
-    setShown(m->RestartGO, true);
-    eng::Transform* first = m->RestartGO ? m->RestartGO->transform().child(0) : nullptr;
+    if (ShotsLeft() != 0) return;
+    if (shown(ManagerObject::RestartGO) || shown(ManagerObject::NextPlatformsGO) ||
+        shown(ManagerObject::LevelsPanel) || shown(ManagerObject::playScreen))
+        return;
+    setShown(ManagerObject::RestartGO, true);
+    eng::GameObject* restart = ref(ManagerObject::RestartGO);
+    eng::Transform* first = restart ? restart->transform().child(0) : nullptr;
     eng::Transform* title = first ? first->child(0) : nullptr;
     if (eng::Label* label = title ? title->gameObject().getComponent<eng::Label>() : nullptr)
         label->text = TextManager::GetText("FAILED");

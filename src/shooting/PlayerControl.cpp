@@ -1,3 +1,5 @@
+// The bow's pointer input: polling the primary pointer into draw, aim and release.
+
 #include "shooting/PlayerControl.h"
 
 #include <array>

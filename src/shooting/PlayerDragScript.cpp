@@ -1,10 +1,12 @@
+// The bow's drag-event path, forwarded while shots are left.
+
 #include "shooting/PlayerDragScript.h"
 
-#include "game/Manager.h"
+#include "game/ManagerLink.h"
 #include "shooting/PlayerControl.h"
 
 namespace {
-bool ready() { return Manager::TotalBalls >= 1 && PlayerDragScript::player; }
+bool ready() { return ShotsLeft() >= 1 && PlayerDragScript::player; }
 }  // namespace
 
 void PlayerDragScript::onBeginDrag(eng::Vec2 screen) {

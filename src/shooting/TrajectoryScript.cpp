@@ -4,12 +4,11 @@
 
 #include <cmath>
 
-#include "engine/Input.h"
 #include "engine/Engine.h"
+#include "engine/Input.h"
 #include "engine/Physics.h"
 #include "engine/Render.h"
-#include "game/BottleScript.h"
-#include "game/Manager.h"
+#include "game/ManagerLink.h"
 #include "shooting/BowControl.h"
 #include "shooting/ShotConstants.h"
 
@@ -41,7 +40,7 @@ void TrajectoryScript::DeactivateDots() {
 }
 
 void TrajectoryScript::setTrajectoryPoints(eng::Vec3 pStartPosition, eng::Vec3 pVelocity) {
-    if (Manager::TotalBalls < 1 || BottleScript::LevelCompleted) return;
+    if (ShotsLeft() < 1 || LevelWon()) return;
     float vx = pVelocity.x;
     if (vx > 0 && vx < 0.05f) vx = 0.05f;
     else if (vx < 0 && vx > -0.05f) vx = -0.05f;

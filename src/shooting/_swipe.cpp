@@ -1,3 +1,5 @@
+// The one-finger swipe measure.
+
 #include "shooting/_swipe.h"
 
 #include "engine/Engine.h"

@@ -1,3 +1,5 @@
+// The text table: parsing, loading a language, lookups.
+
 #include "text/TextManager.h"
 
 #include <vector>

@@ -1,3 +1,5 @@
+// A localised label's lookup.
+
 #include "text/tx_LOC.h"
 
 #include "engine/Log.h"

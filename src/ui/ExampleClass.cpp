@@ -1,3 +1,5 @@
+// The diagnostic overlay's labels.
+
 #include "ui/ExampleClass.h"
 
 #include "engine/Camera.h"

@@ -1,3 +1,5 @@
+// The one-player scene's in-game UI: tutorial, pause and exit menus.
+
 #include "ui/GameUIControl.h"
 
 #include "engine/Camera.h"

@@ -1,3 +1,5 @@
+// The loading screen: text table, main scene loaded behind a progress bar, continue.
+
 #include "ui/LevelAsyncLoading.h"
 
 #include <array>

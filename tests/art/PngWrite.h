@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/Sprite.h"
-#include "scenes/Art.h"
+#include "art/Art.h"
 
 namespace artsheet {
 

@@ -14,7 +14,7 @@
 
 #include "art/PngWrite.h"
 #include "engine/Raster.h"
-#include "scenes/Art.h"
+#include "art/Art.h"
 
 using namespace eng;
 using game::ArtEntry;

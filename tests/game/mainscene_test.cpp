@@ -25,7 +25,7 @@
 #include "host/Selling.h"
 #include "scenes/Game.h"
 #include "scenes/MainScene.h"
-#include "scenes/TestLevels.h"
+#include "game/StandInLevels.h"
 
 namespace {
 

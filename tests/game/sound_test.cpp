@@ -5,7 +5,7 @@
 
 #include "audio/AudioManager.h"
 #include "engine/Audio.h"
-#include "game/SoundsEff.h"
+#include "audio/SoundsEff.h"
 
 using gametest::GameFixture;
 

@@ -12,7 +12,7 @@
 #include "layout/CircularMovement.h"
 #include "layout/Destructible.h"
 #include "layout/LevelFile.h"
-#include "scenes/Levels.h"
+#include "layout/Levels.h"
 
 namespace layouttest {
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/Log.h"
 #include "engine/Render.h"
 #include "engine/UI.h"
-#include "scenes/Art.h"
+#include "art/Art.h"
 #include "scenes/LoadingScene.h"
 #include "text/TextManager.h"
 #include "ui/LevelAsyncLoading.h"

@@ -1,15 +1,20 @@
 // UI sprites, designed in reference pixels of the 1920×1080 canvas, y down: panels, ribbon,
 // buttons, icons, stars, lock, level tiles, marker, loading bar, ammo icon and "+1" badge.
+//
+// Sections: Buttons · Icons · Stars, lock, tiles, panels, ribbon, badge · The catalogue
 
 #include <cmath>
 #include <string>
 #include <utility>
 
-#include "scenes/ArtInternal.h"
+#include "art/ArtInternal.h"
 
 namespace game::art {
 
 namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Buttons
 
 struct ButtonColours {
     const char* name;
@@ -160,6 +165,7 @@ Glyph iconGlyph(const std::string& name) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Stars, lock, tiles, panels, ribbon, badge
 
 void drawStar(Painter& p, float S, bool filled) {
     Vec2 c{S * 0.5f, S * 0.53f};
@@ -286,6 +292,9 @@ void drawPlusOne(Painter& p) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The catalogue
 
 void addUIArt(std::vector<ArtEntry>& out) {
     addUI(out, "panel_large", 1400, 880, [](Painter& p) { drawPanel(p, 1400, 880); });

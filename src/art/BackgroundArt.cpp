@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "scenes/ArtInternal.h"
+#include "art/ArtInternal.h"
 
 namespace game::art {
 

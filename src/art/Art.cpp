@@ -1,10 +1,12 @@
-#include "scenes/Art.h"
+// The art catalogue: shared drawing helpers, the catalogue built once, its registration.
+
+#include "art/Art.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "scenes/ArtInternal.h"
+#include "art/ArtInternal.h"
 
 namespace game {
 

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "audio/SoundsEff.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "engine/UI.h"
 #include "game/Manager.h"
-#include "game/SoundsEff.h"
 
 void Manager::Levels() {
     if (isActive(NextPlatformsGO)) NextPlatformsGO->setActive(false);

@@ -1,6 +1,6 @@
 #pragma once
-// Small stand-in levels for the main scene and the tests until the authored level set is wired
-// in: three designs repeated over the 60 level numbers.
+// Small stand-in levels for the main scene's tests, independent of the authored level files:
+// three designs repeated over the 60 level numbers.
 
 #include <vector>
 

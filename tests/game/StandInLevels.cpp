@@ -1,4 +1,6 @@
-#include "scenes/TestLevels.h"
+// Stand-in levels for the main scene's tests.
+
+#include "game/StandInLevels.h"
 
 #include <string>
 
@@ -6,8 +8,8 @@
 #include "engine/Render.h"
 #include "game/BottleScript.h"
 #include "game/Manager.h"
+#include "art/Art.h"
 #include "layout/ReposPlatformAspect.h"
-#include "scenes/Art.h"
 
 namespace game {
 namespace {

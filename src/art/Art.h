@@ -1,6 +1,6 @@
 #pragma once
-// The game's art: every sprite is drawn at start-up from a recipe in ArtWorld.cpp,
-// ArtBackgrounds.cpp and ArtUI.cpp. registerArt() hands them all to the sprite registry.
+// The game's art: every sprite is drawn at start-up from a recipe in WorldArt.cpp,
+// BackgroundArt.cpp and UIArt.cpp. registerArt() hands them all to the sprite registry.
 //
 // World sprites: "world" is the size in world units at scale 1 (the camera shows 10 units
 // vertically). UI sprites: "px" is the size in reference pixels of the 1920×1080 canvas; give a
@@ -81,6 +81,7 @@
 #include <string_view>
 #include <vector>
 
+#include "art/BottleKinds.h"
 #include "engine/Math.h"
 #include "engine/Sprite.h"
 
@@ -99,15 +100,6 @@ struct ArtEntry {
 const std::vector<ArtEntry>& artCatalogue();
 /// Registers every sprite of the catalogue with the sprite registry.
 void registerArt();
-
-/// The bottle shapes and colours, as spelled in sprite names.
-inline constexpr const char* kBottleShapes[] = {"wine", "flask", "soda"};
-inline constexpr const char* kBottleColours[] = {"green", "amber", "blue", "red", "purple"};
-/// World size of every bottle sprite.
-inline constexpr eng::Vec2 kBottleSize{0.36f, 0.9f};
-/// A bottle's silhouette as a convex polygon in world units around the sprite's centre
-/// (counter-clockwise, at most 8 points), for its collider; an unknown shape gives the wine one.
-std::vector<eng::Vec2> bottleOutline(std::string_view shape);
 
 /// The sprite name of theme n's background, grass strip and slingshot stand (n clamped to 0…3).
 std::string backgroundSprite(int theme);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "art/Art.h"
 #include "engine/Raster.h"
-#include "scenes/Art.h"
 
 namespace game::art {
 

@@ -1,8 +1,13 @@
+// The game manager's level flow: start-up, the frame, start, restart, home, themes.
+//
+// Sections: helpers · creation, start, frame · level flow · the names other code calls
+
 #include "game/Manager.h"
 
 #include <set>
 
 #include "audio/GameSound.h"
+#include "audio/SoundsEff.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
@@ -13,10 +18,10 @@
 #include "engine/SettingsStore.h"
 #include "engine/UI.h"
 #include "game/BottleScript.h"
-#include "game/ManagerInternal.h"
-#include "game/SoundsEff.h"
+#include "game/manager/ManagerInternal.h"
 #include "host/Ads.h"
 #include "layout/ReposPlatformAspect.h"
+#include "layout/SlingPlacement.h"
 #include "shooting/BowControl.h"
 #include "shooting/TrajectoryScript.h"
 #include "text/TextManager.h"
@@ -230,30 +235,12 @@ void Manager::InstPlatformDelayed() {
         } else {
             Platform = &eng::instantiate(PlatformsGO[std::size_t(PlatformNo)], {0, 1, 0},
                                          transform().rotationZ());
-            // Slingshot placement and mirroring for the settings the layout just published.
-            ReposPlatformAspect* layout = eng::findFirst<ReposPlatformAspect>();
-            eng::Transform* sling = SlingShot ? SlingShot->transform().child(0) : nullptr;
-            bool inverted = ReposPlatformAspect::invertPosPlatform;
-            if (SlingShot) {
-                eng::Vec3 pos;
-                if (ReposPlatformAspect::Bounce && layout) {
-                    pos = layout->BounceSlingPosition;
-                } else {
-                    pos.x = p.x * (inverted ? -0.7f : 0.7f);
-                    pos.y = ReposPlatformAspect::SlingShotFixedPosY ? ReposPlatformAspect::SlingPosYfixed
-                                                                    : eng::rng().range(p.y * -0.5f, 0);
-                }
-                SlingShot->transform().setPosition(pos);
-            } else {
+            if (SlingShot)
+                SlingShot->transform().setPosition(layout::slingPosition(eng::findFirst<ReposPlatformAspect>(), p));
+            else
                 missing("SlingShot");
-            }
-            if (sling) sling->setLocalScale({inverted ? -startScale.x : startScale.x, startScale.y, 0});
-            if (inverted) {
-                eng::Vec3 own = transform().localScale();
-                Platform->transform().setLocalScale({-own.x, own.y, 0});
-            }
-            if (ReposPlatformAspect::SlingInvertScale && sling)
-                sling->setLocalScale({-startScale.x, startScale.y, 0});
+            eng::Transform* sling = SlingShot ? SlingShot->transform().child(0) : nullptr;
+            layout::mirrorForLevel(sling, startScale, Platform->transform(), transform().localScale());
         }
     }
     Ads::FlurryCall2("PlatformNo: ", eng::formatInt(PlatformNo));

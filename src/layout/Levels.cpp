@@ -1,19 +1,22 @@
-#include "scenes/Levels.h"
+// The level templates: a parsed level file built into its hierarchy of pieces, bottles, crates,
+// circlers and movers.
+
+#include "layout/Levels.h"
 
 #include <memory>
 #include <string>
 
+#include "art/BottleKinds.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Physics.h"
 #include "engine/Render.h"
-#include "game/BottleScript.h"
+#include "game/ManagerLink.h"
 #include "layout/CircularMovement.h"
 #include "layout/Destructible.h"
 #include "layout/ReposPlatformAspect.h"
 #include "layout/platformScipt.h"
 #include "layout/platformSciptXaxis.h"
-#include "scenes/Art.h"
 
 namespace game {
 namespace {
@@ -68,7 +71,7 @@ void bottle(eng::Transform& piece, const layout::PieceDesign& p, const layout::B
     auto& sense = o.addComponent<eng::BoxCollider2D>();
     sense.setSize({kBottleSize.x + 0.06f, kBottleSize.y + 0.06f});
     sense.setTrigger(true);
-    o.addComponent<BottleScript>();
+    AddBottleScript(o);
 }
 
 void crate(eng::Transform& piece, const layout::PieceDesign& p, const layout::SmashDesign& s) {
@@ -166,25 +169,7 @@ eng::GameObject& buildLevel(const layout::LevelDesign& design, int number) {
     eng::GameObject& root = eng::createObject("Level " + nn);
     root.setActive(false);
     auto& l = root.addComponent<ReposPlatformAspect>();
-    const layout::LayoutDesign& s = design.layout;
-    l._invertPosPlatform = s._invertPosPlatform;
-    l.NoOfPlatforms = s.NoOfPlatforms;
-    l.NoOfPLatAlter = s.NoOfPLatAlter;
-    l.NoOfPLatAlterNo = s.NoOfPLatAlterNo;
-    l._NoOfBalls = s._NoOfBalls;
-    l._NoOfBottles = s._NoOfBottles;
-    l.FixedYpos = s.FixedYpos;
-    l._NewObstacles = s._NewObstacles;
-    l._SlingInvertScale = s._SlingInvertScale;
-    l._bounce = s._bounce;
-    l._SlingShotFixedPosY = s._SlingShotFixedPosY;
-    l._DestroyBall = s._DestroyBall;
-    l.FixedXpos = s.FixedXpos;
-    l.Obs1Pos = s.Obs1Pos;
-    l.Obs2Pos = s.Obs2Pos;
-    l.Obs3Pos = s.Obs3Pos;
-    l.Obs4Pos = s.Obs4Pos;
-    l.BounceSlingPosition = s.BounceSlingPosition;
+    static_cast<layout::LayoutDesign&>(l) = design.layout;
     for (std::size_t i = 0; i < design.platforms.size(); ++i)
         l.platforms.push_back(&piece(root.transform(), design.platforms[i], eng::formatInt(static_cast<long long>(i))));
     for (std::size_t i = 0; i < design.fixed.size(); ++i)

@@ -1,11 +1,14 @@
 // World sprites: bottles and glass, platforms, obstacles, the crate, the slingshot, the ball
 // and its effects. Recipes draw in hundredths of a world unit, y down.
+//
+// Sections: Bottles · Wood, stone and metal surfaces · Obstacles and the crate · The slingshot ·
+// Effects · The ball · The catalogue · Bottle outlines
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "scenes/ArtInternal.h"
+#include "art/ArtInternal.h"
 
 namespace game {
 
@@ -679,6 +682,9 @@ void drawCrack(Painter& p) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// The ball
+
 void drawBall(Painter& p, Vec2 c, float r) {
     Path ball = Path::circle(c, r);
     p.stroke(ball, r * 0.16f, rgb(0x6E1A0C));
@@ -692,6 +698,9 @@ void drawBall(Painter& p, Vec2 c, float r) {
            Paint::radial(s, r * 0.38f, {{0, rgb(0xFFFFFF, 0.95f)}, {1, rgb(0xFFFFFF, 0.1f)}}));
     p.circle({c.x + r * 0.05f, c.y - r * 0.62f}, r * 0.07f, rgb(0xFFFFFF, 0.7f));
 }
+
+// ---------------------------------------------------------------------------------------------
+// The catalogue
 
 void addWorldArt(std::vector<ArtEntry>& out) {
     const Color glass[] = {rgb(0x2E9E4F), rgb(0xC8741C), rgb(0x2B7BD6), rgb(0xD9383A), rgb(0x8E44AD)};
@@ -747,6 +756,9 @@ void addWorldArt(std::vector<ArtEntry>& out) {
 }
 
 }  // namespace art
+
+// ---------------------------------------------------------------------------------------------
+// Bottle outlines: the collider of each shape, from the form its sprite is drawn from.
 
 std::vector<eng::Vec2> bottleOutline(std::string_view shape) {
     art::BottleForm f = art::bottleForm(shape);

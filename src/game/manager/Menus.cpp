@@ -2,11 +2,11 @@
 // the leaderboard buttons.
 
 #include "audio/GameSound.h"
+#include "audio/SoundsEff.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "game/Manager.h"
-#include "game/SoundsEff.h"
 #include "host/Ads.h"
 #include "host/LeaderBoard.h"
 #include "text/TextManager.h"

@@ -1,0 +1,72 @@
+#pragma once
+// The menu widgets the scenes' builders share: UI nodes, images, labels, buttons that call the
+// game manager, dialogs with a card, title ribbons, and a label that shrinks to fit its rect.
+// Sizes and offsets are reference pixels of the 1920×1080 canvas.
+
+#include <functional>
+#include <string>
+
+#include "engine/Math.h"
+#include "engine/Object.h"
+
+namespace eng {
+class Label;
+class UIImage;
+}  // namespace eng
+
+class Manager;
+
+namespace game::widgets {
+
+/// What a button does to the game manager (skipped while there is none).
+using Action = std::function<void(Manager&)>;
+
+inline const eng::Color kWhite{255, 255, 255, 255};
+/// Dark brown text on the cream cards.
+inline const eng::Color kInk{70, 44, 24, 255};
+/// The dimmed layer behind a dialog.
+inline const eng::Color kDim{10, 14, 30, 150};
+
+/// A child of `parent` with a UIRect placed at `anchor` + `offset`, of `size`.
+eng::GameObject& node(const std::string& name, eng::GameObject& parent, eng::Vec2 anchor, eng::Vec2 offset,
+                      eng::Vec2 size);
+/// A child of `parent` whose UIRect fills it.
+eng::GameObject& fill(const std::string& name, eng::GameObject& parent);
+/// Adds an image of sprite `art` (none when empty) tinted `c`, stretched to the rect.
+eng::UIImage& image(eng::GameObject& o, const std::string& art, eng::Color c = kWhite);
+/// Adds a bold label showing `key`; `localised` labels follow the text table (tx_LOC).
+eng::Label& text(eng::GameObject& o, const std::string& key, float size, eng::Color c = kWhite, bool localised = true);
+/// Lowers the label's font size until its text fits `width` reference units (a label whose
+/// text cannot be measured is left as it is).
+void fitWidth(eng::Label& l, float width);
+/// A pressable button calling `action` on the game manager.
+eng::GameObject& button(const std::string& name, eng::GameObject& parent, const std::string& art, eng::Vec2 anchor,
+                        eng::Vec2 offset, eng::Vec2 size, Action action);
+/// A round button of `colour` with the glyph icon_`icon` on its face.
+eng::GameObject& iconButton(const std::string& name, eng::GameObject& parent, const std::string& colour,
+                            const std::string& icon, eng::Vec2 anchor, eng::Vec2 offset, Action action,
+                            float side = 150);
+/// A pill button of `colour` with the localised caption `key`.
+eng::GameObject& pillButton(const std::string& name, eng::GameObject& parent, const std::string& colour,
+                            const std::string& key, eng::Vec2 anchor, eng::Vec2 offset, Action action,
+                            eng::Vec2 size = {400, 136});
+/// A dimmed full-screen layer that blocks what lies under it, holding a card (set in `cardOut`).
+eng::GameObject& dialog(const std::string& name, eng::GameObject& canvas, const std::string& card, eng::Vec2 size,
+                        eng::GameObject** cardOut);
+/// The title banner of a card, with its label on the banner itself; `localised` false for a
+/// title the game sets (the restart panel's "FAILED" / "PAUSE").
+eng::GameObject& ribbon(eng::GameObject& card, const std::string& key, bool localised = true, float width = 760);
+
+/// Keeps a label's text inside its rect: a text too wide for it is drawn smaller (for texts
+/// that arrive while the game runs, such as the player's name).
+class FitLabel : public eng::Behaviour {
+public:
+    float baseSize = 40;
+    float minSize = 26;
+    void update() override;
+
+private:
+    std::string fitted_;
+};
+
+}  // namespace game::widgets
