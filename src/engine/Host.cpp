@@ -29,6 +29,10 @@ void HostBridge::pollCallbacks() {
 }
 
 bool HostBridge::deliver(const std::string& object, const std::string& method, const std::string& text) {
+    if (!find(object)) {
+        log("Host callback " + object + "." + method + ": no object " + object + " is there to receive it; dropped");
+        return false;
+    }
     if (!allowed_.count({object, method})) {
         log("Host callback " + object + "." + method + " is not a listed callback; dropped");
         return false;

@@ -44,7 +44,8 @@ public:
     void allowCallback(const std::string& object, const std::string& method);
     /// Delivers pending callbacks from the transport on the main thread.
     void pollCallbacks();
-    /// Delivers one callback if it is listed; logs and drops it otherwise.
+    /// Delivers one callback if its object is there and it is listed; logs which of the two
+    /// it was not, and drops it, otherwise.
     bool deliver(const std::string& object, const std::string& method, const std::string& text);
 
     /// Calls made so far (for dumps and tests); skipped calls are not recorded.
