@@ -19,7 +19,7 @@ endforeach()
 set(SDL_SHARED ON CACHE BOOL "" FORCE)
 set(SDL_STATIC OFF CACHE BOOL "" FORCE)
 set(SDL_TEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(${SDL2_SOURCE_DIR} ${CMAKE_BINARY_DIR}/deps/SDL2 EXCLUDE_FROM_ALL)
+add_subdirectory(${SDL2_SOURCE_DIR} ${CMAKE_BINARY_DIR}/deps/SDL2)  # built by default: the APK packs it
 
 set(BUILD_SHARED_LIBS OFF)
 # Sound: our clips are made in memory as WAV; no decoder library is needed.
