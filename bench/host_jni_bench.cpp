@@ -23,7 +23,8 @@ namespace {
 JavaVM* benchVm() {
     static JavaVM* vm = [] {
         std::string classPath = std::string("-Djava.class.path=") + TOPPLE_JAVA_CLASSES;
-        std::vector<std::string> opts = {classPath, "-Xrs", "-Djava.awt.headless=true", "-XX:+UseSerialGC", "-Xmx64m"};
+        std::vector<std::string> opts = {classPath,          "-Xrs",    "-Djava.awt.headless=true",
+                                         "-XX:+UseSerialGC", "-Xmx64m", "-XX:-UsePerfData"};
         std::vector<JavaVMOption> options(opts.size());
         for (std::size_t i = 0; i < opts.size(); ++i) options[i].optionString = opts[i].data();
         JavaVMInitArgs args{};
@@ -32,7 +33,8 @@ JavaVM* benchVm() {
         args.options = options.data();
         JavaVM* created = nullptr;
         JNIEnv* env = nullptr;
-        return JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) == JNI_OK ? created : nullptr;
+        return JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) == JNI_OK ? created
+                                                                                           : nullptr;
     }();
     return vm;
 }
@@ -58,7 +60,8 @@ void BM_HostCallJni(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             return;
         }
-        if (us.size() < us.capacity()) us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        if (us.size() < us.capacity())
+            us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
     std::sort(us.begin(), us.end());
     auto at = [&](double q) { return us[std::size_t(q * double(us.size() - 1))]; };

@@ -140,7 +140,8 @@ std::string fromJava(JNIEnv* env, jstring s) {
         return {};
     }
     static_assert(sizeof(jchar) == sizeof(char16_t));
-    std::string out = utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(chars), std::size_t(n)));
+    std::string out =
+        utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(chars), std::size_t(n)));
     env->ReleaseStringChars(s, chars);
     return out;
 }
@@ -298,7 +299,8 @@ bool HostJni::call(const std::string& method, const std::optional<std::string>& 
     }
     if (arg) {
         const std::u16string text = utf8ToUtf16(*arg);
-        Local<jstring> s(env, env->NewString(reinterpret_cast<const jchar*>(text.data()), jsize(text.size())));
+        Local<jstring> s(env,
+                         env->NewString(reinterpret_cast<const jchar*>(text.data()), jsize(text.size())));
         if (!s) {
             error = "the text could not be made (" + takeException(env) + ")";
             return false;
@@ -337,8 +339,8 @@ std::vector<HostTransport::Callback> HostJni::poll() {
         box.lastDropped.clear();
     }
     if (droppedFull)
-        log("Host sent " + formatInt(long(droppedFull)) + " callbacks while the game did not read them; dropped (last: " +
-            lastDropped + ")");
+        log("Host sent " + formatInt(long(droppedFull)) +
+            " callbacks while the game did not read them; dropped (last: " + lastDropped + ")");
     if (droppedLong)
         log("Host sent " + formatInt(long(droppedLong)) + " callbacks with a text longer than " +
             formatInt(long(hostlimits::textBytes)) + " bytes or a name longer than " +

@@ -16,15 +16,23 @@ namespace jvmtest {
 constexpr const char* kTestActivity = "org/topple/test/TestActivity";
 constexpr const char* kAppActivity = "org/topple/game/ToppleActivity";
 
-inline std::string picturePath() { return std::string(TOPPLE_SOURCE_DIR) + "/tests/host/fixtures/icon_3x2.png"; }
+inline std::string picturePath() {
+    return std::string(TOPPLE_SOURCE_DIR) + "/tests/host/fixtures/icon_3x2.png";
+}
 
 inline JavaVM* vm() {
     static JavaVM* vm = [] {
         std::string classPath = std::string("-Djava.class.path=") + TOPPLE_JAVA_CLASSES;
         std::string picture = "-Dtopple.picture=" + picturePath();
-        std::vector<std::string> opts = {classPath,           picture, "-Xcheck:jni", "-Xrs",
-                                         "-Djava.awt.headless=true", "-XX:+UseSerialGC",
-                                         "-XX:TieredStopAtLevel=1", "-Xmx64m"};
+        std::vector<std::string> opts = {classPath,
+                                         picture,
+                                         "-Xcheck:jni",
+                                         "-Xrs",
+                                         "-Djava.awt.headless=true",
+                                         "-XX:+UseSerialGC",
+                                         "-XX:TieredStopAtLevel=1",
+                                         "-Xmx64m",
+                                         "-XX:-UsePerfData"};
         std::vector<JavaVMOption> options(opts.size());
         for (std::size_t i = 0; i < opts.size(); ++i) options[i].optionString = opts[i].data();
         JavaVMInitArgs args{};

@@ -72,7 +72,9 @@ std::vector<HostMethod> gameCalls(const std::string& iconFolder) {
     };
 }
 
-std::string describe(const HostMethod& m) { return std::string(m.name) + (m.arg ? "(String):" + *m.arg : "()"); }
+std::string describe(const HostMethod& m) {
+    return std::string(m.name) + (m.arg ? "(String):" + *m.arg : "()");
+}
 
 std::vector<HostTransport::Callback> drain(HostJni& host) {
     std::vector<HostTransport::Callback> all;
@@ -141,17 +143,21 @@ TEST_F(HostJniTest, TheAppsHostActivityAnswersAsAHostWithoutServices) {
     // has no ad and leaves.
     std::vector<std::string> answers;
     for (auto& cb : drain(*app)) answers.push_back(cb.object + "." + cb.method + ":" + cb.text);
-    EXPECT_EQ(answers, (std::vector<std::string>{"Ads.NoExitPanelAd:", "LeaderBoard.LogOut:", "LeaderBoard.LogOut:"}));
+    EXPECT_EQ(answers,
+              (std::vector<std::string>{"Ads.NoExitPanelAd:", "LeaderBoard.LogOut:", "LeaderBoard.LogOut:"}));
 
     jclass base = jvmtest::findClass("android/app/Activity");
     EXPECT_TRUE(env->GetBooleanField(activity, env->GetFieldID(base, "finished", "Z")));
-    jobject window = env->CallObjectMethod(activity, env->GetMethodID(base, "getWindow", "()Landroid/view/Window;"));
+    jobject window =
+        env->CallObjectMethod(activity, env->GetMethodID(base, "getWindow", "()Landroid/view/Window;"));
     jvmtest::check(env);
     jclass windowClass = env->GetObjectClass(window);
-    EXPECT_NE(env->GetIntField(window, env->GetFieldID(windowClass, "flags", "I")) & 0x80, 0) << "keep screen on";
+    EXPECT_NE(env->GetIntField(window, env->GetFieldID(windowClass, "flags", "I")) & 0x80, 0)
+        << "keep screen on";
     jobject started = env->GetObjectField(activity, env->GetFieldID(base, "started", "Ljava/util/List;"));
     jclass list = env->GetObjectClass(started);
-    EXPECT_EQ(env->CallIntMethod(started, env->GetMethodID(list, "size", "()I")), 4) << "Rate and Share, twice each";
+    EXPECT_EQ(env->CallIntMethod(started, env->GetMethodID(list, "size", "()I")), 4)
+        << "Rate and Share, twice each";
     jvmtest::check(env);
 
     // Gone once destroyed: calls fail instead of reaching a dead activity.
@@ -169,15 +175,15 @@ TEST_F(HostJniTest, TextsCrossAsUtf16BothWays) {
     const std::pair<std::string, std::string> cases[] = {
         {"", ""},
         {"A", "0041"},
-        {"\xc3\xab", "00eb"},                             // ë
-        {"\xe2\x82\xac", "20ac"},                         // €
-        {"\xf0\x9f\x8e\xb3", "d83c dfb3"},                // 🎳, outside the basic plane: a surrogate pair
-        {"a\0b"s, "0061 0000 0062"},                      // NUL inside a text
+        {"\xc3\xab", "00eb"},               // ë
+        {"\xe2\x82\xac", "20ac"},           // €
+        {"\xf0\x9f\x8e\xb3", "d83c dfb3"},  // 🎳, outside the basic plane: a surrogate pair
+        {"a\0b"s, "0061 0000 0062"},        // NUL inside a text
         {"l\nf\r\n", "006c 000a 0066 000d 000a"},
-        {"\xc0\x80", "fffd fffd"},                        // JNI's modified UTF-8 for NUL is not UTF-8
+        {"\xc0\x80", "fffd fffd"},  // JNI's modified UTF-8 for NUL is not UTF-8
         {"\xed\xa0\xbd\xed\xbe\xb3", "fffd fffd fffd fffd fffd fffd"},  // nor are encoded surrogates
         {"\xff x", "fffd 0020 0078"},
-        {"\xe2\x82", "fffd fffd"},                        // cut short
+        {"\xe2\x82", "fffd fffd"},  // cut short
     };
     for (const auto& [text, codes] : cases) {
         SCOPED_TRACE(codes);
@@ -200,7 +206,10 @@ TEST_F(HostJniTest, TextsCrossAsUtf16BothWays) {
     ASSERT_TRUE(call("Unpaired")) << error;
     back = drain(*host);
     ASSERT_EQ(back.size(), 1u);
-    EXPECT_EQ(back[0].text, "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c");
+    EXPECT_EQ(back[0].text,
+              "a\xef\xbf\xbd"
+              "b\xef\xbf\xbd"
+              "c");
 }
 
 TEST_F(HostJniTest, FailuresBecomeTheCallsErrorAndTheGameGoesOn) {
@@ -226,7 +235,8 @@ TEST_F(HostJniTest, FailuresBecomeTheCallsErrorAndTheGameGoesOn) {
         {"a name JNI would misread", jvmtest::kTestActivity, "Show(Ljava/lang/String;)V", std::nullopt, true,
          "'Show(Ljava/lang/String;)V' is not a method name"},
         {"an empty name", jvmtest::kTestActivity, "", std::nullopt, true, "'' is not a method name"},
-        {"a null activity", jvmtest::kTestActivity, "ShowInterstitial", std::nullopt, false, "no current activity"},
+        {"a null activity", jvmtest::kTestActivity, "ShowInterstitial", std::nullopt, false,
+         "no current activity"},
         {"a missing class", "org/topple/test/NoSuchActivity", "ShowInterstitial", std::nullopt, true,
          "no host activity class org.topple.test.NoSuchActivity (java.lang.NoClassDefFoundError: "
          "org/topple/test/NoSuchActivity)"},
@@ -287,9 +297,10 @@ TEST_F(HostJniTest, CallbacksFromOtherJavaThreadsArriveInOrderAFrameAtATime) {
     auto held = drain(*host);
     EXPECT_EQ(held.size(), eng::hostlimits::pendingCallbacks);
     EXPECT_EQ(held.back().text, std::to_string(eng::hostlimits::pendingCallbacks - 1));
-    EXPECT_EQ(eng::logSince(logStart),
-              std::vector<std::string>{"Host sent 100 callbacks while the game did not read them; dropped (last: "
-                                       "Threads.T0)"});
+    EXPECT_EQ(
+        eng::logSince(logStart),
+        std::vector<std::string>{"Host sent 100 callbacks while the game did not read them; dropped (last: "
+                                 "Threads.T0)"});
 
     // One text may be as long as the limit, not longer.
     jmethodID sendLong = env->GetStaticMethodID(cls, "sendLong", "(I)V");

@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,7 +51,8 @@ std::string pipeHost() {
            "while IFS= read -r line; do\n"
            "  case \"$line\" in\n"
            "    'call HideBanner '*) echo 'callback Selling SetPrices 0,99*0_1,99*1' ;;\n"
-           "    'call LogIn '*) printf 'callback LeaderBoard IsLogIn %s\\n' 'Zo\xc3\xab \xf0\x9f\x8e\xb3\\nvon Topple';\n"
+           "    'call LogIn '*) printf 'callback LeaderBoard IsLogIn %s\\n' 'Zo\xc3\xab "
+           "\xf0\x9f\x8e\xb3\\nvon Topple';\n"
            "                    echo 'callback LeaderBoard SendImagePath ' ;;\n"
            "    'call SetIconPath '*) cp \"$PICTURE\" \"${line#call SetIconPath }/player.png\";\n"
            "                          echo 'callback LeaderBoard UpdatePic player' ;;\n"
@@ -130,12 +131,14 @@ public:
             calls.push_back(c.method + (c.arg ? "(" + *c.arg + ")" : "") + (c.ok ? "" : " failed"));
         out["callbacks"] = received_;
         const eng::GameObject* name = eng::find("PlayerName");
-        out["player"] = name && name->getComponent<eng::Label>() ? name->getComponent<eng::Label>()->text : "";
+        out["player"] =
+            name && name->getComponent<eng::Label>() ? name->getComponent<eng::Label>()->text : "";
         out["login"] = LeaderBoard::Login;
         out["picture"] = pictureShown();
         auto& prices = out["prices"] = nlohmann::json::array();
         if (Selling::Prices)
-            for (const auto& p : *Selling::Prices) prices.push_back(p ? nlohmann::json(*p) : nlohmann::json());
+            for (const auto& p : *Selling::Prices)
+                prices.push_back(p ? nlohmann::json(*p) : nlohmann::json());
         out["balls"] = Manager::TotalBallsCurrent;
         return out;
     }

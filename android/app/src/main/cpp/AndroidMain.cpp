@@ -20,7 +20,8 @@ constexpr const char* kHostActivity = "org/topple/game/ToppleActivity";
 // from the moment the library is loaded: a callback sent before the game made its transport
 // waits in the queue.
 extern "C" JNIEXPORT void JNICALL Java_org_topple_game_ToppleActivity_sendMessage(JNIEnv* env, jclass,
-                                                                                  jstring object, jstring method,
+                                                                                  jstring object,
+                                                                                  jstring method,
                                                                                   jstring text) {
     eng::hostJniSendMessage(env, object, method, text);
 }
