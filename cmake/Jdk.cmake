@@ -5,9 +5,12 @@
 # Looks in $JAVA_HOME, else follows the javac on PATH to its JDK. Sets TOPPLE_JDK_FOUND,
 # TOPPLE_JDK_HOME, TOPPLE_JAVAC, TOPPLE_JNI_INCLUDE_DIRS and TOPPLE_JVM_LIBRARY.
 
+option(TOPPLE_JNI "Build the JNI host, its Java classes and its test when a JDK is found" ON)
 set(TOPPLE_JDK_FOUND OFF)
 set(_jdk "")
-if(DEFINED ENV{JAVA_HOME} AND EXISTS "$ENV{JAVA_HOME}/include/jni.h")
+if(NOT TOPPLE_JNI)
+  # Left out on purpose.
+elseif(DEFINED ENV{JAVA_HOME} AND EXISTS "$ENV{JAVA_HOME}/include/jni.h")
   set(_jdk "$ENV{JAVA_HOME}")
 else()
   find_program(_javac_on_path javac)
@@ -19,7 +22,7 @@ else()
   unset(_javac_on_path CACHE)
 endif()
 
-if(_jdk AND EXISTS "${_jdk}/include/jni.h" AND EXISTS "${_jdk}/bin/javac")
+if(TOPPLE_JNI AND _jdk AND EXISTS "${_jdk}/include/jni.h" AND EXISTS "${_jdk}/bin/javac")
   file(GLOB _md "${_jdk}/include/*/jni_md.h")
   find_library(TOPPLE_JVM_LIBRARY jvm PATHS "${_jdk}/lib/server" "${_jdk}/jre/lib/server"
                "${_jdk}/lib/amd64/server" NO_DEFAULT_PATH)
@@ -35,6 +38,8 @@ endif()
 
 if(TOPPLE_JDK_FOUND)
   message(STATUS "JDK for the JNI host: ${TOPPLE_JDK_HOME}")
+elseif(NOT TOPPLE_JNI)
+  message(STATUS "TOPPLE_JNI is off: the JNI host and its test are not built")
 else()
   message(STATUS "No JDK (javac, jni.h, libjvm) found: the JNI host and its test are not built "
                  "(install openjdk-17-jdk-headless or set JAVA_HOME)")
