@@ -259,6 +259,25 @@ int fontGeneration() { return state().generation; }
 
 bool fontAvailable(bool bold) { return openFont(bold, 16, 0) != nullptr; }
 
+char32_t missingGlyph(std::string_view text, bool bold) {
+    TTF_Font* f = openFont(bold, 16, 0);
+    if (!f) return 0;
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + std::size_t(n) > text.size()) return 0xFFFD;
+        char32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (int k = 1; k < n; ++k) {
+            unsigned char cc = static_cast<unsigned char>(text[i + std::size_t(k)]);
+            if ((cc & 0xC0) != 0x80) return 0xFFFD;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        i += std::size_t(n);
+        if (cp != U'\n' && cp != U'\r' && !TTF_GlyphIsProvided32(f, Uint32(cp))) return cp;
+    }
+    return 0;
+}
+
 void closeFonts() {
     FontState& s = state();
     for (auto& [k, f] : s.open)

@@ -47,6 +47,49 @@ Vec2 measureText(std::string_view text, const TextStyle& style);
 /// a font.
 std::shared_ptr<const Image> renderText(std::string_view text, const TextStyle& style);
 
+/// How a block of text is made to fit a box.
+enum class TextFit {
+    /// Drawn as it is, whatever its size.
+    None,
+    /// Keeps its lines; drawn smaller (down to the smallest size) until it fits, then each line
+    /// that is still too wide is cut and ends in "…". For buttons and titles.
+    Shrink,
+    /// Broken at spaces into lines as wide as the box (a word wider than the box is broken
+    /// between characters); drawn smaller when the lines are too tall for the box, and at the
+    /// smallest size the lines that do not fit are left out and the last one ends in "…".
+    /// For running text.
+    Wrap,
+};
+
+/// A text fitted to a box: what to draw and at which size.
+struct FittedText {
+    /// The lines to draw, joined by line feeds.
+    std::string text;
+    /// The font size to draw them at, in pixels.
+    int pixelSize = 0;
+    /// Their size in pixels, as measureText gives it at pixelSize; (0, 0) without a font.
+    Vec2 size;
+    /// Part of the text was left out.
+    bool cut = false;
+};
+
+/// Fits `text` drawn in `style` into a box of `box` pixels (outline and shadow included), never
+/// drawing smaller than `minPixelSize` (clamped to 1..style.pixelSize). The result's size stays
+/// inside the box unless a single character is wider or taller than the box at the smallest
+/// size. Without a font, with TextFit::None or a box of no area, the text comes back unchanged.
+/// Every cut is found by a doubling, then halving, search over its length, so fitting costs
+/// O(n log n) in the text's length n; a text that fits as it is is measured about three times.
+FittedText fitText(std::string_view text, const TextStyle& style, TextFit how, Vec2 box, int minPixelSize);
+
+/// Every byte of `text` belongs to a whole UTF-8 sequence (a lead byte and its continuation
+/// bytes; overlong forms are not looked for).
+bool validUtf8(std::string_view text);
+
+/// The first character of UTF-8 `text` that the font of that weight has no glyph for (line
+/// feeds aside); 0 when it has them all, U+FFFD for bytes that are not UTF-8, and 0 without a
+/// font.
+char32_t missingGlyph(std::string_view text, bool bold);
+
 /// Changes whenever the font files change (cached text made before is stale).
 int fontGeneration();
 /// Closes every open font (tests; the next use opens them again).

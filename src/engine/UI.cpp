@@ -146,14 +146,60 @@ TextStyle Label::pixelStyle() const {
 
 Vec2 Label::preferredSize() const { return measureText(text, pixelStyle()) / Canvas::scaleFactor(); }
 
-std::shared_ptr<const Image> Label::renderedText() const {
+Label::FitKey Label::fitKeyFor(Vec2 box) const {
+    FitKey k;
+    k.style = pixelStyle();
+    k.fit = fit;
+    float min = minFontSize > 0 ? minFontSize : fontSize * 0.5f;
+    k.minPixels = std::max(1, int(std::lround(std::clamp(min * Canvas::scaleFactor(), 1.0f, 4096.0f))));
+    // Whole pixels: a box that moves by a fraction of one does not fit the text again.
+    auto px = [](float v) { return (v > 0 && v < 1e6f) ? int(std::floor(v + 1e-3f)) : 0; };
+    const float k2 = Canvas::scaleFactor() * 2;
+    k.boxW = px(box.x - std::max(0.0f, padding.x) * k2);
+    k.boxH = px(box.y - std::max(0.0f, padding.y) * k2);
+    k.fonts = fontGeneration();
+    return k;
+}
+
+const FittedText& Label::fitted(Vec2 boxPixels) const {
+    FitKey k = fitKeyFor(boxPixels);
+    if (fitValid_ && k == fitKey_ && fitSource_ == text) return fitted_;
+    fitted_ = fitText(text, k.style, k.fit, {float(k.boxW), float(k.boxH)}, k.minPixels);
+    fitKey_ = k;
+    fitSource_ = text;
+    fitValid_ = true;
+    return fitted_;
+}
+
+namespace {
+// The label's rect in pixels before the local scales of it and its parents.
+Vec2 unscaledBox(const Label& l) {
+    const UIRect* r = l.gameObject().getComponent<UIRect>();
+    if (!r) return {};
+    Frame f = frameOf(*r);
+    Rect px = toPixels(f.r);
+    return {f.s.x > 0 ? px.w / f.s.x : 0, f.s.y > 0 ? px.h / f.s.y : 0};
+}
+}  // namespace
+
+const FittedText& Label::fitted() const { return fitted(unscaledBox(*this)); }
+
+std::shared_ptr<const Image> Label::renderedText() const { return renderedText(unscaledBox(*this)); }
+
+std::shared_ptr<const Image> Label::renderedText(Vec2 boxPixels) const {
     TextStyle st = pixelStyle();
-    if (cacheValid_ && cachedText_ == text && cachedStyle_ == st && cachedFonts_ == fontGeneration())
+    const std::string* shown = &text;
+    if (fit != TextFit::None) {
+        const FittedText& f = fitted(boxPixels);
+        st.pixelSize = f.pixelSize;
+        shown = &f.text;
+    }
+    if (cacheValid_ && cachedText_ == *shown && cachedStyle_ == st && cachedFonts_ == fontGeneration())
         return cachedImage_;
     cachedFonts_ = fontGeneration();
-    cachedText_ = text;
+    cachedText_ = *shown;
     cachedStyle_ = st;
-    cachedImage_ = renderText(text, st);
+    cachedImage_ = renderText(*shown, st);
     cacheValid_ = true;
     ++renderCount_;
     return cachedImage_;
@@ -569,13 +615,19 @@ std::vector<UIDrawCommand> UISystem::buildDrawList() {
                 d.source = img;
                 if (d.fill > 0 && d.color.a > 0 && d.rect.w > 0 && d.rect.h > 0) out.push_back(d);
             } else if (auto* lab = dynamic_cast<Label*>(c.get())) {
-                auto image = lab->renderedText();
-                if (!image || px.w < 0) continue;
                 float sx = e.frame.s.x, sy = e.frame.s.y;
+                // Fitted to the rect as laid out, before scales (a pressed button does not
+                // fit its text again).
+                Vec2 box{sx > 0 ? px.w / sx : 0, sy > 0 ? px.h / sy : 0};
+                auto image = lab->renderedText(box);
+                if (!image || px.w < 0) continue;
                 float w = image->width * sx, h = image->height * sy;
                 if (w <= 0 || h <= 0) continue;
-                float x = lab->hAlign == HAlign::Left ? px.x : lab->hAlign == HAlign::Right ? px.x + px.w - w : px.x + (px.w - w) * 0.5f;
-                float y = lab->vAlign == VAlign::Bottom ? px.y : lab->vAlign == VAlign::Top ? px.y + px.h - h : px.y + (px.h - h) * 0.5f;
+                const float k = Canvas::scaleFactor();
+                const float padX = std::max(0.0f, lab->padding.x) * k * sx, padY = std::max(0.0f, lab->padding.y) * k * sy;
+                const Rect in{px.x + padX, px.y + padY, px.w - 2 * padX, px.h - 2 * padY};
+                float x = lab->hAlign == HAlign::Left ? in.x : lab->hAlign == HAlign::Right ? in.x + in.w - w : in.x + (in.w - w) * 0.5f;
+                float y = lab->vAlign == VAlign::Bottom ? in.y : lab->vAlign == VAlign::Top ? in.y + in.h - h : in.y + (in.h - h) * 0.5f;
                 if (sx == 1 && sy == 1) { x = std::round(x); y = std::round(y); }
                 UIDrawCommand d;
                 d.kind = UIDrawCommand::Kind::Text;

@@ -133,6 +133,14 @@ public:
     /// Line height as a multiple of the font's own line height.
     float lineSpacing = 1.0f;
     bool raycastTarget = false;
+    /// How the text is fitted to the label's rect (TextFit); None draws it as it is.
+    TextFit fit = TextFit::None;
+    /// The smallest font size fitting may use, in reference units; 0 means half of fontSize.
+    float minFontSize = 0;
+    /// Space kept clear inside the rect on the left and right (x) and at the bottom and top (y),
+    /// in reference units: the text is fitted to and aligned in what is left (a title on a
+    /// ribbon keeps off its folded ends).
+    Vec2 padding{};
 
     Label() = default;
     explicit Label(std::string t, float size = 36) : text(std::move(t)), fontSize(size) {}
@@ -141,8 +149,15 @@ public:
     Vec2 preferredSize() const;
     /// The text style in pixels at the current screen.
     TextStyle pixelStyle() const;
-    /// The rendered text (cached; re-rendered only when text or style changed), or nullptr.
+    /// The text as drawn in a box of `boxPixels` (the rect's size in pixels before the local
+    /// scales of it and its parents, padding not yet taken off): fitted as `fit` asks; cached.
+    const FittedText& fitted(Vec2 boxPixels) const;
+    /// The same in the label's own rect at the current screen.
+    const FittedText& fitted() const;
+    /// The rendered text (cached; re-rendered only when what it shows changed), or nullptr.
     std::shared_ptr<const Image> renderedText() const;
+    /// The same, fitted to a box of `boxPixels`.
+    std::shared_ptr<const Image> renderedText(Vec2 boxPixels) const;
     /// How many times this label's text was rasterised (tests watch the cache with it).
     int renderCount() const { return renderCount_; }
 
@@ -154,6 +169,17 @@ private:
     mutable bool cacheValid_ = false;
     mutable int cachedFonts_ = -1;
     mutable int renderCount_ = 0;
+    struct FitKey {
+        TextStyle style;
+        TextFit fit = TextFit::None;
+        int minPixels = 0, boxW = 0, boxH = 0, fonts = -1;
+        bool operator==(const FitKey&) const = default;
+    };
+    mutable FitKey fitKey_;
+    mutable std::string fitSource_;  // the text fitted_ was made from
+    mutable FittedText fitted_;
+    mutable bool fitValid_ = false;
+    FitKey fitKeyFor(Vec2 boxPixels) const;
     mutable std::shared_ptr<Texture> texture_;  // the renderer's copy of cachedImage_
     mutable int textureOf_ = -1;  // renderCount_ of the image the texture was made from
 };

@@ -29,6 +29,7 @@ eng::Label& localisedLabel(eng::GameObject& o, const std::string& key, float siz
     label.outlineWidth = 3;
     label.outlineColor = {60, 36, 20, 220};
     label.shadowOffset = {0, -4};
+    label.fit = eng::TextFit::Shrink;  // on one line in every language
     o.addComponent<tx_LOC>().STRING = key;
     return label;
 }

@@ -45,7 +45,8 @@ Hud buildHud() {
         eng::GameObject& logIn = button("LogInBtn", playScreen, "button_pill_green", {0, 1}, {250, -90}, {380, 110},
                                         [](Manager& m) { m.LogIn(); });
         out.playerName = &text(node("PlayerName", logIn, {0.5f, 0.5f}, {0, 6}, {340, 90}), "Log In", 40, kWhite, false);
-        out.playerName->gameObject().addComponent<FitLabel>().baseSize = 40;
+        // A long name is drawn smaller, then cut with an ellipsis.
+        out.playerName->minFontSize = 26;
         // The player's leaderboard picture beside it (the leaderboard icon until one arrives).
         eng::GameObject& frame = node("LeaderFrame", playScreen, {0, 1}, {120, -90}, {110, 110});
         image(frame, "button_round_blue").raycastTarget = false;

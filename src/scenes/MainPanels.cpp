@@ -1,13 +1,16 @@
 // The main scene's panels: level select, next level, restart, settings, info and the rate
 // prompt, and the level button template the level select fills its grid with.
 
+#include "audio/SoundsEff.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/UI.h"
 #include "game/Manager.h"
+#include "host/LeaderBoard.h"
 #include "host/reportScore.h"
 #include "scenes/MainSceneParts.h"
 #include "scenes/Widgets.h"
+#include "text/Languages.h"
 #include "text/TextManager.h"
 
 namespace game::mainscene {
@@ -32,6 +35,37 @@ public:
         bool failed = title && title->text == TextManager::GetText("FAILED");
         messageText->text = failed ? TextManager::GetText("Out of balls!")
                                    : TextManager::GetText("LEVEL") + " " + eng::formatInt(Manager::PlatformNo + 1);
+    }
+};
+
+/// Shows the name of the language on screen, in that language (the settings button's label).
+class ShownLanguageName : public eng::Behaviour {
+public:
+    void onEnable() override { refresh(); }
+    void update() override { refresh(); }
+    void refresh() {
+        if (auto* l = gameObject().getComponent<eng::Label>(); l && l->text != Languages::shown().name)
+            l->text = Languages::shown().name;
+    }
+};
+
+/// Centres a caption and a number beside it ("LEVEL 12") as one line, however long the caption
+/// is in the language shown.
+class CaptionAndNumber : public eng::Behaviour {
+public:
+    eng::Ref<eng::Label> caption, number;
+    float gap = 20;
+    void update() override {
+        if (!caption || !number) return;
+        auto* c = caption->gameObject().getComponent<eng::UIRect>();
+        auto* n = number->gameObject().getComponent<eng::UIRect>();
+        if (!c || !n) return;
+        const float k = eng::Canvas::scaleFactor();
+        const float wc = caption->fitted().size.x / k, wn = number->fitted().size.x / k;
+        const float left = -(wc + gap + wn) * 0.5f;
+        // Caption right-aligned so its text ends at left + wc; number left-aligned after the gap.
+        c->anchoredPosition.x = left + wc - c->sizeDelta.x * 0.5f;
+        n->anchoredPosition.x = left + wc + gap + n->sizeDelta.x * 0.5f;
     }
 };
 
@@ -108,10 +142,14 @@ void buildNextLevelPanel(eng::GameObject& canvas, Panels& out) {
             st.setActive(false);
             out.starsLevel.push_back(&st);
         }
-        eng::GameObject& cap = node("LevelCaption", *card, {0.5f, 0.5f}, {-60, -80}, {260, 80});
-        text(cap, "LEVEL", 54, kInk);
+        eng::GameObject& cap = node("LevelCaption", *card, {0.5f, 0.5f}, {-60, -80}, {300, 80});
+        text(cap, "LEVEL", 54, kInk).hAlign = eng::HAlign::Right;
         eng::GameObject& num = node("levelNo", *card, {0.5f, 0.5f}, {100, -80}, {160, 80});
         out.levelNo = &text(num, "1", 64, kInk, false);
+        out.levelNo->hAlign = eng::HAlign::Left;
+        auto& line = card->addComponent<CaptionAndNumber>();
+        line.caption = cap.getComponent<eng::Label>();
+        line.number = out.levelNo;
         pillButton("NextBtn", *card, "green", "NEXT", {0.5f, 0}, {200, 65}, [](Manager& m) { m.InstPlatformNext(); },
                    {320, 130});
         iconButton("RestartBtn", *card, "orange", "restart", {0.5f, 0}, {-60, 65}, [](Manager& m) { m.RestartAll(); }, 130);
@@ -145,7 +183,7 @@ void buildRestartPanel(eng::GameObject& canvas, Panels& out) {
     {
         eng::GameObject& ribbonObj = ribbon(*card, "PAUSE", false);
         eng::GameObject& hint = node("Hint", *card, {0.5f, 0.5f}, {0, 115}, {820, 80});
-        fitWidth(text(hint, "Watch a video for one more ball?", 40, kInk), 820);
+        runningText(hint, "Watch a video for one more ball?", 40, kInk);
         hint.setActive(false);
         // Shown in the middle of the card when no extra ball is offered.
         eng::GameObject& message = node("Message", *card, {0.5f, 0.5f}, {0, 0}, {820, 300});
@@ -195,16 +233,32 @@ void buildRestartPanel(eng::GameObject& canvas, Panels& out) {
 
 void buildSettingsPanel(eng::GameObject& canvas, Panels& out) {
     eng::GameObject* card = nullptr;
-    eng::GameObject& settingsPanel = dialog("SettingsPanel", canvas, "panel", {960, 500}, &card);
+    eng::GameObject& settingsPanel = dialog("SettingsPanel", canvas, "panel", {960, 600}, &card);
     {
         ribbon(*card, "SETTINGS", true, 620);
-        eng::GameObject& cap = node("SoundCaption", *card, {0.5f, 0.5f}, {-90, -20}, {260, 80});
+        // Two rows: a caption on the left, its control on the right.
+        eng::GameObject& cap = node("SoundCaption", *card, {0.5f, 0.5f}, {-160, 20}, {400, 90});
         text(cap, "SOUND", 54, kInk);
-        out.soundOn = &iconButton("SoundOnBtn", *card, "green", "sound_on", {0.5f, 0.5f}, {130, -20},
+        out.soundOn = &iconButton("SoundOnBtn", *card, "green", "sound_on", {0.5f, 0.5f}, {190, 20},
                               [](Manager& m) { m.ToggleSound(); });
-        out.soundOff = &iconButton("SoundOffBtn", *card, "orange", "sound_off", {0.5f, 0.5f}, {130, -20},
+        out.soundOff = &iconButton("SoundOffBtn", *card, "orange", "sound_off", {0.5f, 0.5f}, {190, 20},
                                [](Manager& m) { m.ToggleSound(); });
         out.soundOff->setActive(false);
+        eng::GameObject& langCap = node("LanguageCaption", *card, {0.5f, 0.5f}, {-160, -150}, {400, 90});
+        text(langCap, "LANGUAGE", 54, kInk);
+        // Each language by its own name; a click steps to the next and every label follows.
+        eng::GameObject& lang = button("LanguageBtn", *card, "button_pill_blue", {0.5f, 0.5f}, {190, -150},
+                                       {360, 124}, [](Manager& m) {
+                                           m.PlaySound(SoundsEff::ClickSound);
+                                           Languages::next();
+                                           // The login label is set by code, not by the table:
+                                           // it follows too while nobody is logged in.
+                                           if (!LeaderBoard::Login && m.PlayerName)
+                                               m.PlayerName->text = TextManager::GetText("Log In");
+                                       });
+        eng::GameObject& name = node("LanguageBtnText", lang, {0.5f, 0.5f}, {0, 6}, {320, 100});
+        text(name, Languages::shown().name, 46, kWhite, false);
+        name.addComponent<ShownLanguageName>();
         iconButton("SettingsCloseBtn", *card, "orange", "close", {1, 1}, {-45, -45}, [](Manager& m) { m.SettingsOnOff(); },
                    110);
     }
@@ -214,16 +268,17 @@ void buildSettingsPanel(eng::GameObject& canvas, Panels& out) {
 
 void buildInfoPanel(eng::GameObject& canvas, Panels& out) {
     eng::GameObject* card = nullptr;
-    eng::GameObject& infoPanel = dialog("InfoPanel", canvas, "panel", {1160, 560}, &card);
+    eng::GameObject& infoPanel = dialog("InfoPanel", canvas, "panel", {1160, 640}, &card);
     {
         ribbon(*card, "HOW TO PLAY", true, 620);
         const char* lines[] = {"Drag back from the slingshot to aim, then let go to shoot.",
                                "Knock the bottles off their platforms onto the ground.",
                                "The fewer balls you use, the more stars you earn."};
         for (int i = 0; i < 3; ++i) {
-            eng::GameObject& l = node("InfoLine" + eng::formatInt(i + 1), *card, {0.5f, 0.5f}, {0, 60 - 100.0f * i},
-                                      {1020, 100});
-            fitWidth(text(l, lines[i], 38, kInk), 1020);
+            // Room for two lines each: the longer languages wrap.
+            eng::GameObject& l = node("InfoLine" + eng::formatInt(i + 1), *card, {0.5f, 0.5f}, {0, 90 - 130.0f * i},
+                                      {1020, 116});
+            runningText(l, lines[i], 38, kInk);
         }
         iconButton("InfoCloseBtn", *card, "orange", "close", {1, 1}, {-45, -45}, [](Manager& m) { m.ShowInfo(); }, 110);
     }
@@ -237,7 +292,7 @@ void buildRatePanel(eng::GameObject& canvas, Panels& out) {
     {
         ribbon(*card, "Enjoying Topple?");
         eng::GameObject& l = node("RateText", *card, {0.5f, 0.5f}, {0, 90}, {960, 120});
-        fitWidth(text(l, "Tap RATE US to give us five stars. It helps a lot!", 40, kInk), 960);
+        runningText(l, "Tap RATE US to give us five stars. It helps a lot!", 40, kInk);
         pillButton("RateNowBtn", *card, "green", "RATE US", {0.5f, 0.5f}, {0, -50}, [](Manager& m) { m.Rate(); });
         pillButton("RateLaterBtn", *card, "blue", "LATER", {0.5f, 0}, {-170, 55}, [](Manager& m) { m.RateLater(); },
                    {300, 120});

@@ -40,17 +40,16 @@ eng::Label& text(eng::GameObject& o, const std::string& key, float size, eng::Co
     l.outlineWidth = size >= 60 ? 4 : 0;
     l.outlineColor = {60, 30, 10, 220};
     l.shadowOffset = {0, -3};
+    l.fit = eng::TextFit::Shrink;
+    l.minFontSize = std::min(size, std::max(24.0f, size * 0.5f));
     if (localised) o.addComponent<tx_LOC>().STRING = key;
     return l;
 }
 
-void fitWidth(eng::Label& l, float width) {
-    l.text = TextManager::GetText(l.text);
-    for (int i = 0; i < 20; ++i) {
-        float w = l.preferredSize().x;
-        if (w <= width || w <= 0 || l.fontSize <= 20) return;
-        l.fontSize = std::max(20.0f, std::floor(l.fontSize * width / w));
-    }
+eng::Label& runningText(eng::GameObject& o, const std::string& key, float size, eng::Color c) {
+    eng::Label& l = text(o, key, size, c);
+    l.fit = eng::TextFit::Wrap;
+    return l;
 }
 
 eng::GameObject& button(const std::string& name, eng::GameObject& parent, const std::string& art, eng::Vec2 anchor,
@@ -94,26 +93,9 @@ eng::GameObject& dialog(const std::string& name, eng::GameObject& canvas, const 
 eng::GameObject& ribbon(eng::GameObject& card, const std::string& key, bool localised, float width) {
     eng::GameObject& r = node("Ribbon", card, {0.5f, 1.0f}, {0, 10}, {width, 170});
     image(r, "ribbon").raycastTarget = false;
-    text(r, key, 54, kWhite, localised);
+    // The title keeps to the band, off the tails and folds at its ends.
+    text(r, key, 54, kWhite, localised).padding = {width * 0.15f, 30};
     return r;
-}
-
-void FitLabel::update() {
-    auto* l = gameObject().getComponent<eng::Label>();
-    auto* r = gameObject().getComponent<eng::UIRect>();
-    if (!l || !r || l->text == fitted_) return;
-    const float width = r->sizeDelta.x;
-    l->fontSize = baseSize;
-    float w = l->preferredSize().x;
-    if (w > width && w > 0) l->fontSize = std::max(minSize, std::floor(baseSize * width / w));
-    // Still too long at the smallest size: cut it, whole UTF-8 characters at a time.
-    std::string cut = l->text;
-    while (l->preferredSize().x > width && !cut.empty()) {
-        while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.pop_back();
-        if (!cut.empty()) cut.pop_back();
-        l->text = cut + "...";
-    }
-    fitted_ = l->text;
 }
 
 }  // namespace game::widgets

@@ -1,6 +1,7 @@
 #pragma once
 // The menu widgets the scenes' builders share: UI nodes, images, labels, buttons that call the
-// game manager, dialogs with a card, title ribbons, and a label that shrinks to fit its rect.
+// game manager, dialogs with a card, title ribbons. Every label fits its rect in every language:
+// captions and titles shrink to one line, running text wraps.
 // Sizes and offsets are reference pixels of the 1920×1080 canvas.
 
 #include <functional>
@@ -34,11 +35,12 @@ eng::GameObject& node(const std::string& name, eng::GameObject& parent, eng::Vec
 eng::GameObject& fill(const std::string& name, eng::GameObject& parent);
 /// Adds an image of sprite `art` (none when empty) tinted `c`, stretched to the rect.
 eng::UIImage& image(eng::GameObject& o, const std::string& art, eng::Color c = kWhite);
-/// Adds a bold label showing `key`; `localised` labels follow the text table (tx_LOC).
+/// Adds a bold label showing `key`; `localised` labels follow the text table (tx_LOC). It stays
+/// on one line, drawn smaller when its text is too wide for the rect.
 eng::Label& text(eng::GameObject& o, const std::string& key, float size, eng::Color c = kWhite, bool localised = true);
-/// Lowers the label's font size until its text fits `width` reference units (a label whose
-/// text cannot be measured is left as it is).
-void fitWidth(eng::Label& l, float width);
+/// The same for running text: it wraps at spaces inside the rect, and is drawn smaller only when
+/// the lines are too tall for it.
+eng::Label& runningText(eng::GameObject& o, const std::string& key, float size, eng::Color c = kWhite);
 /// A pressable button calling `action` on the game manager.
 eng::GameObject& button(const std::string& name, eng::GameObject& parent, const std::string& art, eng::Vec2 anchor,
                         eng::Vec2 offset, eng::Vec2 size, Action action);
@@ -56,17 +58,5 @@ eng::GameObject& dialog(const std::string& name, eng::GameObject& canvas, const 
 /// The title banner of a card, with its label on the banner itself; `localised` false for a
 /// title the game sets (the restart panel's "FAILED" / "PAUSE").
 eng::GameObject& ribbon(eng::GameObject& card, const std::string& key, bool localised = true, float width = 760);
-
-/// Keeps a label's text inside its rect: a text too wide for it is drawn smaller (for texts
-/// that arrive while the game runs, such as the player's name).
-class FitLabel : public eng::Behaviour {
-public:
-    float baseSize = 40;
-    float minSize = 26;
-    void update() override;
-
-private:
-    std::string fitted_;
-};
 
 }  // namespace game::widgets

@@ -7,6 +7,7 @@
 #include "engine/Host.h"
 #include "engine/UI.h"
 #include "host/Ads.h"
+#include "text/Languages.h"
 #include "text/TextManager.h"
 
 namespace {
@@ -18,6 +19,8 @@ void LevelAsyncLoading::awake() { eng::host().allowCallback(gameObject().name(),
 
 void LevelAsyncLoading::start() {
     TextManager::LoadLanguage(std::string("local_en"));
+    // Then the player's language: the one chosen on the settings panel, else the system's.
+    Languages::apply();
     async = eng::loadSceneAsync("MainScene");
     async->allowSceneActivation = false;
     counter = 1;

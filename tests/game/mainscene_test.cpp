@@ -173,8 +173,10 @@ TEST_F(MainSceneTest, TheHostReachesTheLeaderboardAndTheStoreByNameAndAWinReport
     run(1.0f / 60);
     EXPECT_TRUE(LeaderBoard::Login);
     EXPECT_EQ(m->PlayerName->text.rfind("Alexander the", 0), 0u) << m->PlayerName->text;
-    EXPECT_LE(m->PlayerName->preferredSize().x, m->PlayerName->gameObject().getComponent<eng::UIRect>()->sizeDelta.x)
-        << "a long name is drawn smaller, and cut, to fit the login button";
+    EXPECT_EQ(m->PlayerName->text, "Alexander the Magnificent of Lower Topple") << "the name is kept whole";
+    const eng::FittedText& shown = m->PlayerName->fitted();
+    EXPECT_TRUE(shown.cut) << "a long name is drawn smaller, and cut, to fit the login button";
+    EXPECT_LE(shown.size.x, m->PlayerName->gameObject().getComponent<eng::UIRect>()->screenRect().w);
     ASSERT_TRUE(eng::SendMessage("LeaderBoard", "IsLogIn", "Zoë"));
     run(1.0f / 60);
     EXPECT_EQ(m->PlayerName->text, "Zoë");
