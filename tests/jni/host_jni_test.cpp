@@ -237,6 +237,10 @@ TEST_F(HostJniTest, FailuresBecomeTheCallsErrorAndTheGameGoesOn) {
         {"an empty name", jvmtest::kTestActivity, "", std::nullopt, true, "'' is not a method name"},
         {"a null activity", jvmtest::kTestActivity, "ShowInterstitial", std::nullopt, false,
          "no current activity"},
+        {"a current activity of another type", "org/topple/test/UntypedActivity", "ShowInterstitial",
+         std::nullopt, true,
+         "org.topple.test.UntypedActivity has no static currentActivity (java.lang.NoSuchFieldError: "
+         "currentActivity)"},
         {"a missing class", "org/topple/test/NoSuchActivity", "ShowInterstitial", std::nullopt, true,
          "no host activity class org.topple.test.NoSuchActivity (java.lang.NoClassDefFoundError: "
          "org/topple/test/NoSuchActivity)"},
