@@ -66,12 +66,6 @@ std::optional<AppEvent> appEventOf(const SDL_Event& ev) {
 }
 
 int runDesktop(Engine& engine, const WindowOptions& options) {
-#ifdef __ANDROID__
-    // The loop itself stops drawing in the background (below), so SDL need not block it there:
-    // the background event then reaches the game on this thread before Android may end the app.
-    SDL_SetHint(SDL_HINT_ANDROID_BLOCK_ON_PAUSE, "0");
-    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");  // the back key is the game's
-#endif
     SdlVideo video;
     if (!video.ok) return 1;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");

@@ -10,7 +10,9 @@
 //
 // The app's life cycle reaches the engine as Engine::appEvent between frames (SDL's app events,
 // a lost render device, the window's focus). Between the background and the foreground events
-// the loop neither ticks nor draws (on Android there is no surface to draw on).
+// the loop neither ticks nor draws (on Android there is no surface to draw on), so on Android SDL
+// is told not to block the loop itself (SDL_HINT_ANDROID_BLOCK_ON_PAUSE "0", set by the entry
+// point before SDL starts): the background event then reaches the game on its own thread.
 
 #include <functional>
 #include <optional>

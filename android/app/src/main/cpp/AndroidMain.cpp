@@ -27,6 +27,11 @@ extern "C" JNIEXPORT void JNICALL Java_org_topple_game_ToppleActivity_sendMessag
 }
 
 int main(int, char*[]) {  // SDL_main.h makes this SDL_main, which SDL's activity calls
+    // Before SDL starts. The window loop stops drawing in the background itself, so SDL need not
+    // block it there: the background event reaches the game (which pauses, and flushes its
+    // settings) on the game's thread, before Android may end the process.
+    SDL_SetHint(SDL_HINT_ANDROID_BLOCK_ON_PAUSE, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");  // the back key is the game's
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
     app::Options opt;
     opt.makeHost = []() -> std::unique_ptr<eng::HostTransport> {
