@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <climits>
 #include <cstring>
+#include <unordered_set>
 
 #include "engine/Format.h"
 #include "engine/Log.h"
@@ -35,7 +36,16 @@ AudioClip::AudioClip(std::string name, std::vector<std::int16_t> samples, int ch
     setSamples(std::move(samples));
 }
 
-AudioClip::~AudioClip() = default;
+namespace {
+// Clips of which the device holds a converted copy (main thread only), so that low memory can
+// drop the copies of those not sounding; the next play makes them again.
+std::unordered_set<const AudioClip*>& clipsOnDevice() {
+    static std::unordered_set<const AudioClip*> s;
+    return s;
+}
+}  // namespace
+
+AudioClip::~AudioClip() { clipsOnDevice().erase(this); }
 
 const std::vector<std::int16_t>& AudioClip::samples() const {
     static const std::vector<std::int16_t> none;
@@ -155,6 +165,7 @@ Mix_Chunk* chunkOf(const AudioClip& c) {
         auto d = std::make_unique<AudioClip::DeviceData>();
         d->chunk = makeChunk(c);
         c.setDeviceData(std::move(d));
+        clipsOnDevice().insert(&c);
     }
     return c.deviceData()->chunk;
 }
@@ -248,9 +259,29 @@ void AudioSystem::setPaused(bool paused) {
 
 bool AudioSystem::paused() const { return impl_->paused; }
 
+int AudioSystem::releaseSilentClips() {
+    if (impl_->headless) return 0;
+    std::unordered_set<const Mix_Chunk*> sounding;  // paused channels count: they go on later
+    for (int ch = 0, n = Mix_AllocateChannels(-1); ch < n; ++ch)
+        if (Mix_Playing(ch)) sounding.insert(Mix_GetChunk(ch));
+    int released = 0;
+    for (auto it = clipsOnDevice().begin(); it != clipsOnDevice().end();) {
+        const AudioClip* c = *it;
+        if (c->deviceData() && sounding.count(c->deviceData()->chunk)) {
+            ++it;
+            continue;
+        }
+        c->setDeviceData(nullptr);
+        it = clipsOnDevice().erase(it);
+        ++released;
+    }
+    return released;
+}
+
 void AudioSystem::appEvent(AppEvent e) {
     if (e == AppEvent::WillEnterBackground) setPaused(true);
     if (e == AppEvent::DidEnterForeground) setPaused(false);
+    if (e == AppEvent::LowMemory) releaseSilentClips();
 }
 
 std::string AudioSystem::driver() const { return impl_->headless ? std::string() : device().driver; }

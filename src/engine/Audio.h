@@ -151,7 +151,10 @@ public:
 
     /// Starts late clips whose samples have arrived; applies source volumes.
     void lateUpdate() override;
-    /// Pauses in the background, resumes in the foreground.
+    /// Drops the device's copies of the clips that do not sound now (made again when played);
+    /// returns how many. Nothing when headless.
+    int releaseSilentClips();
+    /// Pauses in the background, resumes in the foreground; low memory releases silent clips.
     void appEvent(AppEvent e) override;
 
     struct Impl;

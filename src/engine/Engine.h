@@ -119,7 +119,8 @@ public:
     ///   WillEnterBackground: behaviours hear onApplicationPause(true) (the game pauses), the
     ///     audio pauses, then the settings store is flushed;
     ///   DidEnterForeground: the audio resumes, behaviours hear onApplicationPause(false);
-    ///   LowMemory: caches that can be rebuilt are released (fonts, the screenshot renderer);
+    ///   LowMemory: caches that can be rebuilt are released (fonts, the screenshot renderer,
+    ///     the audio device's copies of silent clips);
     ///   RenderReset: textures are uploaded again (the atlas stays in memory for this);
     ///   FocusLost / FocusGained: behaviours hear onApplicationFocus(false / true);
     ///   Terminating: the settings store is flushed.

@@ -238,4 +238,39 @@ TEST(AudioDevice, OpensOnTheDummyDriverAndPlays) {
     useHeadlessAudio(true);
 }
 
+// Low memory: the device's copies of silent clips go, those that sound stay; a dropped one plays
+// again when asked.
+TEST(AudioDevice, LowMemoryReleasesTheCopiesOfSilentClipsOnly) {
+    setLogEcho(false);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    useHeadlessAudio(false);
+    {
+        Engine engine({1920, 1080, 3});
+        AudioSystem& sys = audio();
+        ASSERT_FALSE(sys.headless());
+        AudioClip blip("Blip", tone(0.02f));
+        AudioClip loop("Loop", tone(0.05f, 2), 2);
+        AudioSource& fx = createObject("Fx").addComponent<AudioSource>();
+        AudioSource& music = createObject("Music").addComponent<AudioSource>();
+        fx.playOneShot(&blip);
+        music.clip = &loop;
+        music.loop = true;
+        music.play();
+        ASSERT_NE(blip.deviceData(), nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the blip is over
+        engine.appEvent(AppEvent::LowMemory);
+        EXPECT_EQ(blip.deviceData(), nullptr);
+        EXPECT_NE(loop.deviceData(), nullptr);
+        EXPECT_TRUE(music.isPlaying());
+
+        engine.tick(kDt);
+        fx.playOneShot(&blip);
+        EXPECT_NE(blip.deviceData(), nullptr) << "made again to play";
+        music.stop();
+        EXPECT_GE(sys.releaseSilentClips(), 1);
+        EXPECT_EQ(loop.deviceData(), nullptr) << "silent once stopped";
+    }
+    useHeadlessAudio(true);
+}
+
 }  // namespace
