@@ -140,6 +140,9 @@ public:
             for (const auto& p : *Selling::Prices)
                 prices.push_back(p ? nlohmann::json(*p) : nlohmann::json());
         out["balls"] = Manager::TotalBallsCurrent;
+        auto& dropped = out["dropped"] = nlohmann::json::array();
+        for (const std::string& line : eng::logSince(logCursor_))
+            if (line.find("; dropped") != std::string::npos) dropped.push_back(line);
         return out;
     }
 
@@ -187,6 +190,7 @@ private:
 
     std::unique_ptr<eng::Engine> engine_;
     std::vector<std::string> received_;
+    std::size_t logCursor_ = eng::logLines().size();
 };
 
 fs::path freshFolder() {
@@ -243,6 +247,8 @@ TEST(HostSession, SameCallsOverJniAndOverThePipe) {
     EXPECT_EQ(jni["login"], true);
     EXPECT_EQ(jni["picture"], true);
     EXPECT_EQ(jni["prices"], nlohmann::json({"0,99", "1,99"}));
+    EXPECT_EQ(jni["dropped"], nlohmann::json::array()) << "every callback reached its object, the loading "
+                                                          "screen's price list too";
     const auto& calls = jni["calls"];
     for (const char* call : {"HideBanner()", "ShowStartInterstital", "LogIn()", "ShowVideo(ExtraBall)",
                              "FlurryCall(Video: ExtraBall)", "ShowExitPanel"})
