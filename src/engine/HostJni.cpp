@@ -111,16 +111,22 @@ Inbox& inbox() {
     return *box;
 }
 
+void dropTooLong(const std::string& object, const std::string& method) {
+    Inbox& box = inbox();
+    std::lock_guard lock(box.m);
+    ++box.droppedLong;
+    box.lastDropped = hostlimits::forLog(object) + "." + hostlimits::forLog(method);
+}
+
 void enqueue(HostTransport::Callback cb) {
+    if (cb.text.size() > hostlimits::textBytes || cb.object.size() > hostlimits::nameBytes ||
+        cb.method.size() > hostlimits::nameBytes) {
+        dropTooLong(cb.object, cb.method);
+        return;
+    }
     Inbox& box = inbox();
     std::lock_guard lock(box.m);
     const std::size_t size = cb.object.size() + cb.method.size() + cb.text.size();
-    if (cb.text.size() > hostlimits::textBytes || cb.object.size() > hostlimits::nameBytes ||
-        cb.method.size() > hostlimits::nameBytes) {
-        ++box.droppedLong;
-        box.lastDropped = hostlimits::forLog(cb.object) + "." + hostlimits::forLog(cb.method);
-        return;
-    }
     if (box.queue.size() >= hostlimits::pendingCallbacks || box.bytes + size > hostlimits::pendingBytes) {
         ++box.droppedFull;
         box.lastDropped = cb.object + "." + cb.method;
@@ -235,6 +241,16 @@ std::string dotted(std::string name) {
 }  // namespace
 
 void hostJniSendMessage(JNIEnv* env, jstring object, jstring method, jstring text) {
+    // A text longer in UTF-16 units than the limit is longer in UTF-8 bytes too: refused before
+    // it is copied, however large.
+    auto units = [env](jstring s) { return s ? std::size_t(env->GetStringLength(s)) : 0; };
+    if (units(text) > hostlimits::textBytes || units(object) > hostlimits::nameBytes ||
+        units(method) > hostlimits::nameBytes) {
+        dropTooLong(
+            units(object) > hostlimits::nameBytes ? std::string("(a long name)") : fromJava(env, object),
+            units(method) > hostlimits::nameBytes ? std::string("(a long name)") : fromJava(env, method));
+        return;
+    }
     enqueue({fromJava(env, object), fromJava(env, method), fromJava(env, text)});
 }
 
