@@ -20,9 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path& contentOverride() {
-    static fs::path p;
-    return p;
+// The content folder once found or set; an empty path is a valid answer (Android's assets).
+struct ContentFolder {
+    fs::path path;
+    bool known = false;
+};
+
+ContentFolder& contentOverride() {
+    static ContentFolder c;
+    return c;
 }
 
 fs::path& dataOverride() {
@@ -163,12 +169,19 @@ bool hasExtension(std::string_view relative) {
 }  // namespace
 
 const fs::path& contentRoot() {
-    fs::path& p = contentOverride();
-    if (p.empty()) p = findContentRoot();
-    return p;
+    ContentFolder& c = contentOverride();
+    if (!c.known) {
+        c.path = findContentRoot();
+        c.known = true;
+    }
+    return c.path;
 }
 
-void setContentRoot(fs::path p) { contentOverride() = std::move(p); }
+void setContentRoot(fs::path p) {
+    ContentFolder& c = contentOverride();
+    c.known = !p.empty();
+    c.path = std::move(p);
+}
 
 std::optional<std::string> loadTextResource(std::string_view path) {
     if (std::string why = refusal(path); !why.empty()) {
