@@ -3,6 +3,7 @@
 #include "Runner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,7 +41,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 void usage() {
     std::cerr << "usage: topple [--headless] [--seed N] [--screen WxH] [--data-dir DIR] [--host-cmd CMD]"
-                 " [--script FILE|-]\n";
+                 " [--script FILE|-] [--realtime]\n";
 }
 }  // namespace
 
@@ -88,6 +90,8 @@ std::optional<Options> parseArgs(int argc, char** argv) {
             auto v = value(a);
             if (!v) return std::nullopt;
             o.script = *v;
+        } else if (a == "--realtime") {
+            o.realtime = true;
         } else if (a == "--help" || a == "-h") {
             usage();
             return std::nullopt;
@@ -113,7 +117,8 @@ struct Session {
     std::unique_ptr<eng::Engine> engine;
 
     explicit Session(const Options& opt) {
-        eng::useHeadlessAudio(opt.headless);
+        // A real-time headless run plays its sound through SDL's audio driver (SDL_AUDIODRIVER).
+        eng::useHeadlessAudio(opt.headless && !opt.realtime);
         engine = std::make_unique<eng::Engine>(eng::EngineConfig{opt.width, opt.height, opt.seed});
         if (opt.makeHost) {
             if (auto host = opt.makeHost()) engine->host().setTransport(std::move(host));
@@ -240,7 +245,8 @@ std::optional<Args> readArgs(std::istream& in, const std::vector<Arg>& specs, bo
 
 class Script {
 public:
-    Script(eng::Engine& e, std::ostream& out) : engine_(e), out_(out) {}
+    Script(eng::Engine& e, std::ostream& out, bool realtime = false)
+        : engine_(e), out_(out), realtime_(realtime), started_(std::chrono::steady_clock::now()) {}
 
     /// Runs one line; returns false when the run should end. Sets `error` on a bad line.
     bool run(const std::string& line, std::string& error) {
@@ -258,7 +264,15 @@ public:
     }
 
     void frames(int n) {
-        for (int i = 0; i < n; ++i) engine_.tick(kFrame);
+        for (int i = 0; i < n; ++i) {
+            engine_.tick(kFrame);
+            if (realtime_) {
+                // Each frame still takes 1/60 s of game time; it is only held back to the clock.
+                ++paced_;
+                std::this_thread::sleep_until(started_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                             std::chrono::duration<double>(double(paced_) * kFrame)));
+            }
+        }
     }
 
     void dump() {
@@ -266,6 +280,9 @@ public:
         j["frame"] = eng::Time::frameCount();
         j["time"] = eng::Time::time();
         j["scene"] = eng::activeSceneName();
+        const eng::Camera& cam = eng::mainCamera();
+        j["camera"] = {{"size", {cam.pixelWidth(), cam.pixelHeight()}}, {"halfHeight", cam.orthographicSize},
+                       {"timeScale", eng::Time::timeScale()}};
         auto& objects = j["objects"] = nlohmann::json::array();
         for (eng::GameObject* o : eng::allObjects(true)) {
             eng::Vec3 p = o->transform().position();
@@ -323,6 +340,12 @@ private:
              "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number, at least 1)",
              &Script::drag},
             {"key", {Arg::key()}, "key takes: back", &Script::key},
+            {"resize",
+             {Arg::whole(16, 16384), Arg::whole(16, 16384)},
+             "resize takes WIDTH HEIGHT in pixels (whole numbers from 16 to 16384)",
+             &Script::resize,
+             false},
+            {"unfocus", {}, "", &Script::unfocus},
             {"frames", {Arg::whole(0)}, "frames takes a whole number", &Script::runFrames},
             {"wait", {Arg::number(0)}, "wait takes SECONDS of game time", &Script::wait},
             {"host", {word, word, Arg::optionalText()}, "host takes OBJECT METHOD [TEXT]", &Script::hostCall},
@@ -398,6 +421,20 @@ private:
         return {};
     }
 
+    // The screen changes shape, as when the player resizes the window or turns the phone.
+    std::string resize(const Args& a) {
+        eng::mainCamera().setScreenSize(int(a[0].number), int(a[1].number));
+        frames(1);
+        return {};
+    }
+
+    // The window loses focus, as when it is minimised or the app goes to the background.
+    std::string unfocus(const Args&) {
+        input().loseFocus();
+        frames(1);
+        return {};
+    }
+
     std::string runFrames(const Args& a) {
         frames(int(a[0].number));
         return {};
@@ -464,13 +501,16 @@ private:
     std::size_t logCursor_ = 0;
     std::size_t audioCursor_ = 0;
     bool quit_ = false;
+    bool realtime_ = false;
+    std::chrono::steady_clock::time_point started_;
+    std::uint64_t paced_ = 0;
 };
 
 }  // namespace
 
 int runHeadless(const Options& opt, std::istream& in, std::ostream& out) {
     Session session(opt);
-    Script script(*session.engine, out);
+    Script script(*session.engine, out, opt.realtime);
     std::string line;
     int lineNo = 0;
     while (std::getline(in, line)) {
@@ -484,6 +524,8 @@ int runHeadless(const Options& opt, std::istream& in, std::ostream& out) {
         }
         if (!go) break;
     }
+    if (opt.realtime)
+        if (eng::AudioSystem* a = eng::audioIfAny(); a && !a->mixReport().empty()) eng::log(a->mixReport());
     eng::settings().flush();
     return 0;
 }

@@ -76,6 +76,7 @@ const std::vector<ArtEntry>& artCatalogue() {
         art::addWorldArt(out);
         art::addBackgroundArt(out);
         art::addUIArt(out);
+        art::addHintArt(out);
         return out;
     }();
     return catalogue;

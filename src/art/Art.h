@@ -71,6 +71,11 @@
 // | level_tile_locked             | 180 × 180 px      | locked level button, lock included       |
 // | marker                        | 48 × 48 px        | small badge dot on a level button        |
 // | progress_frame / progress_fill| 820 × 70 px       | loading bar frame and its fill           |
+// | hint_hand                     | 1.3 × 1.64        | pointing hand of the aiming hint; pivot  |
+// |                               |                   | at the fingertip (0.32, 0.95)            |
+// | hint_ring                     | 0.9 × 0.9         | ripple where the hint's hand presses     |
+// | plain                         | 1 × 1             | white square: tint it for a flat fill    |
+// | hud_plate                     | 260 × 140 px      | dark translucent plate behind the goal   |
 //
 // Placing UI pieces: a panel's frame starts 26 px inside its image (the rest is shadow) and its
 // cream face 50 px inside. A round button's face is centred 4 px above the image centre

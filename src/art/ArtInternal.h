@@ -60,6 +60,7 @@ struct Rng {
 void addWorldArt(std::vector<ArtEntry>& out);
 void addBackgroundArt(std::vector<ArtEntry>& out);
 void addUIArt(std::vector<ArtEntry>& out);
+void addHintArt(std::vector<ArtEntry>& out);
 
 /// The ball shape shared by the ball, the extra ball and the ammo icon (centre, radius).
 void drawBall(Painter& p, Vec2 c, float r);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "engine/AudioMix.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
 
@@ -80,6 +81,9 @@ struct Device {
     bool tried = false;
     bool open = false;
     std::string driver;
+    // Null when the device mixes in a format the bus does not take. Never freed: the audio
+    // thread may still be mixing while the process exits.
+    MixBus* bus = nullptr;
 };
 
 Device& device() {
@@ -92,7 +96,8 @@ bool openMixer() {
         log(std::string("Audio: no audio driver (") + SDL_GetError() + ")");
         return false;
     }
-    if (Mix_OpenAudio(audioSampleRate, AUDIO_S16SYS, 2, 1024) != 0) {
+    // Float, so a sum of channels louder than full scale reaches the mix bus whole.
+    if (Mix_OpenAudio(audioSampleRate, AUDIO_F32SYS, 2, 1024) != 0) {
         log(std::string("Audio: no audio device (") + Mix_GetError() + ")");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
@@ -118,6 +123,20 @@ bool ensureDevice() {
         Mix_AllocateChannels(kChannels);
         const char* name = SDL_GetCurrentAudioDriver();
         d.driver = name ? name : "";
+        int rate = 0, channels = 0;
+        Uint16 format = 0;
+        if (Mix_QuerySpec(&rate, &format, &channels) && format == AUDIO_F32SYS) {
+            d.bus = new MixBus(rate, channels);
+            Mix_SetPostMix(
+                [](void* p, Uint8* stream, int len) {
+                    auto* bus = static_cast<MixBus*>(p);
+                    const std::size_t frameBytes = sizeof(float) * std::size_t(bus->channels());
+                    bus->process(reinterpret_cast<float*>(stream), std::size_t(len) / frameBytes);
+                },
+                d.bus);
+        } else {
+            log("Audio: the device does not mix in float; the mix is not limited");
+        }
     } else {
         log("Audio: playing nothing");
     }
@@ -243,6 +262,18 @@ AudioSystem::AudioSystem(bool headless) : impl_(std::make_unique<Impl>()) {
 
 AudioSystem::~AudioSystem() {
     if (!impl_->headless) Mix_HaltChannel(-1);
+}
+
+const MixBus* AudioSystem::mixBus() const { return impl_->headless ? nullptr : device().bus; }
+
+std::string AudioSystem::mixReport() const {
+    const MixBus* bus = mixBus();
+    if (!bus || bus->frames() == 0) return {};
+    const double ms = 1000.0 * double(bus->limitedFrames()) / double(bus->sampleRate());
+    const double seconds = double(bus->frames()) / double(bus->sampleRate());
+    return "Audio: the limiter held " + formatFixed(ms, 0) + " ms of " + formatFixed(seconds, 1) +
+           " s of mix down; loudest sample " + formatFixed(bus->peak(), 3) + " of full scale, " +
+           formatInt((long long)bus->clippedSamples()) + " samples clipped";
 }
 
 bool AudioSystem::headless() const { return impl_->headless; }

@@ -13,9 +13,10 @@
 //     by useHeadlessAudio() before the first audio() call of an engine.
 //   - Headless: plays nothing, records every play and stop. A looping clip plays until stopped;
 //     a non-looping one until its length has elapsed in real time (Time::realtime).
-//   - Device: SDL2_mixer on 32 channels; each source's own clip has a dedicated channel (gapless
-//     loops), one-shots take any free channel. When no device opens (no sound card), SDL's
-//     dummy driver is used; when even that fails the system behaves as headless.
+//   - Device: SDL2_mixer on 32 channels, mixed in float; each source's own clip has a dedicated
+//     channel (gapless loops), one-shots take any free channel. The sum passes the mix bus
+//     (master gain and limiter, AudioMix.h) on its way out. When no device opens (no sound
+//     card), SDL's dummy driver is used; when even that fails the system behaves as headless.
 //   The record is kept in both modes.
 
 #include <atomic>
@@ -75,6 +76,7 @@ private:
 };
 
 class AudioSystem;
+class MixBus;
 
 /// Plays its clip (play/stop/isPlaying, optionally looping) and overlays one-shots.
 class AudioSource : public Component {
@@ -144,6 +146,11 @@ public:
     void clearEvents() { events_.clear(); }
     /// One-shots of the device still sounding (0 when headless).
     int activeOneShots() const;
+    /// The device's mix bus (master gain and limiter, AudioMix.h); null when headless.
+    const MixBus* mixBus() const;
+    /// One line on how hard the mix bus has worked so far (for whoever tunes the mix); "" when
+    /// there is no bus or nothing was mixed.
+    std::string mixReport() const;
 
     /// Holds (true) or resumes (false) everything that sounds; what starts meanwhile holds too.
     void setPaused(bool paused);

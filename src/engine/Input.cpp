@@ -20,16 +20,19 @@ void Input::touchMove(int id, Vec2 px) { queue_.push_back({Ev::TMove, id, px, Ke
 void Input::touchUp(int id, Vec2 px) { queue_.push_back({Ev::TUp, id, px, Key::Back}); }
 void Input::touchCancel(int id) { queue_.push_back({Ev::TCancel, id, {}, Key::Back}); }
 void Input::keyDown(Key k) { queue_.push_back({Ev::KeyDown, 0, {}, k}); }
+void Input::loseFocus() { queue_.push_back({Ev::FocusLost, 0, {}, Key::Back}); }
 
 void Input::reset() {
     queue_.clear();
     down_ = held_ = up_ = backDown_ = f11Down_ = false;
+    focusLost_ = false;
     touches_.clear();
     primaryFinger_ = -1;
 }
 
 void Input::beginFrame() {
     down_ = up_ = backDown_ = f11Down_ = false;
+    focusLost_ = false;
     // Touches that ended last frame are gone; the others are stationary until they move.
     std::erase_if(touches_, [](const Touch& t) {
         return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled;
@@ -108,6 +111,7 @@ void Input::beginFrame() {
                 if (e.key == Key::Back) backDown_ = true;
                 if (e.key == Key::F11) f11Down_ = true;
                 break;
+            case Ev::FocusLost: focusLost_ = true; break;
         }
     }
 }

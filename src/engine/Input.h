@@ -35,6 +35,9 @@ public:
     const Touch& getTouch(int i) const { return touches_.at(static_cast<std::size_t>(i)); }
     const std::vector<Touch>& touches() const { return touches_; }
     bool getKeyDown(Key k) const;
+    /// Whether the game lost the player this frame: the window lost focus or was minimised, or
+    /// the app went to the background. A level being played pauses on it.
+    bool focusLost() const { return focusLost_; }
 
     // What the platform feeds.
     void pointerDown(Vec2 px);
@@ -45,6 +48,8 @@ public:
     void touchUp(int fingerId, Vec2 px);
     void touchCancel(int fingerId);
     void keyDown(Key k);
+    /// The window lost focus or was minimised, or the app went to the background.
+    void loseFocus();
 
     /// Applies queued events for a new frame (called by the engine).
     void beginFrame();
@@ -52,11 +57,12 @@ public:
     void reset();
 
 private:
-    enum class Ev { PDown, PMove, PUp, TDown, TMove, TUp, TCancel, KeyDown };
+    enum class Ev { PDown, PMove, PUp, TDown, TMove, TUp, TCancel, KeyDown, FocusLost };
     struct Event { Ev type; int id; Vec2 pos; Key key; };
     std::deque<Event> queue_;
     bool down_ = false, held_ = false, up_ = false;
     bool backDown_ = false, f11Down_ = false;
+    bool focusLost_ = false;
     Vec2 pos_;
     std::vector<Touch> touches_;
     int primaryFinger_ = -1;

@@ -63,10 +63,12 @@ bool SdlInput::handle(const SDL_Event& e, int windowW, int windowH, int outputW,
             return true;
         case SDL_APP_WILLENTERBACKGROUND:
             cancelAll(in);
+            in.loseFocus();
             return true;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                 cancelAll(in);
+                in.loseFocus();
                 return true;
             }
             return false;

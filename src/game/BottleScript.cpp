@@ -57,7 +57,8 @@ void BottleScript::onTriggerEnter(eng::Collider2D& other) {
     eng::GameObject& otherObj = other.gameObject();
     if (otherObj.compareTag("bottle") && SoundOk) {
         closeGate();
-        play(SoundsEff::HitBottle);
+        // Both bottles hear the meeting; the older one speaks for the two.
+        if (gameObject().serial() < otherObj.serial()) play(SoundsEff::HitBottle);
     }
     if (otherObj.compareTag("bottom")) {
         if (SoundOk) {

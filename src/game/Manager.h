@@ -1,15 +1,17 @@
 #pragma once
 // The game manager: one behaviour of the main scene, reachable as Manager::instance. It owns the
-// level flow (start, next, restart, home, back key), the level select, the menus, the ball
-// icons and the extra ball, the stars of the next-level panel, the background themes, the
-// walls, the sling facing, and plays every sound and music track of the game.
+// level flow (start, next, restart, home, back key, the pause that stops game time), the level
+// select, the menus, the ball icons and the extra ball, the stars of the next-level panel, the
+// goal display, the background themes, the walls and the screen frame each level is laid out
+// in, the sling facing, and plays every sound and music track of the game.
 //
 // Public fields are scene references set by the scene builder; a missing reference is logged
 // once and the step that needs it is skipped. The methods listed in methods() are addresses:
 // delayed calls, routines and scene controls reach them by name.
 //
 // The methods are defined in game/manager/, one file per section below: Flow.cpp (engine hooks,
-// level flow), Ammunition.cpp, Stars.cpp, LevelSelect.cpp, Menus.cpp, Sound.cpp, Decals.cpp.
+// level flow), Ammunition.cpp, Stars.cpp, Goal.cpp, LevelSelect.cpp, Menus.cpp, Sound.cpp,
+// Decals.cpp.
 // Code below the game reaches the manager through game/ManagerLink.h only.
 
 #include <memory>
@@ -24,6 +26,7 @@
 
 namespace eng {
 class AudioClip;
+class Camera;
 class AudioSource;
 class Label;
 class UIImage;
@@ -81,6 +84,15 @@ public:
     eng::Ref<eng::GameObject> SettingsPanel, SoundOnBtn, SoundOffBtn, RatePanel, InfoPanel;
     /// The pause button.
     eng::Ref<eng::GameObject> PauseBtn;
+    /// The goal display at the top of the screen while a level is played (its rect is the HUD's
+    /// room for it), with the level's number and its bottles knocked out of those needed.
+    eng::Ref<eng::GameObject> LevelGoal;
+    eng::Ref<eng::Label> GoalLevelText, GoalCountText;
+    /// The pause panel's resume button (shown on the restart panel only while paused).
+    eng::Ref<eng::GameObject> ResumeBtn;
+    /// A level button's earned star and the empty slot shown for the stars a won level lacks.
+    const eng::Sprite* LevelStar = nullptr;
+    const eng::Sprite* LevelStarEmpty = nullptr;
     /// The flying extra ball.
     eng::Template ExtraBall;
     /// The plus-one badge.
@@ -129,6 +141,8 @@ public:
     static inline int TotalBallsCurrent = 0;
     /// The current level, 0-based.
     static inline int PlatformNo = 0;
+    /// Half the height the camera shows, world units, when a level is laid out.
+    static constexpr float kViewHalfHeight = 5.0f;
 
     // ---- Engine hooks --------------------------------------------------------------------------
     /// Claims the singleton, reads the saved level, shows the start screen, asks for a banner.
@@ -181,6 +195,11 @@ public:
     /// Destroys every child of StarsTrans.
     void DestroyStarsImgs();
 
+    // ---- Goal ----------------------------------------------------------------------------------
+    /// Shows the goal display while a level is played ("LEVEL n" and fallen / needed), hides it
+    /// otherwise; a count that went up pops. Runs every frame.
+    void DisplayGoal();
+
     // ---- Level select --------------------------------------------------------------------------
     /// Opens the level select.
     void Levels();
@@ -194,8 +213,13 @@ public:
     void DestroyLevelsImgs();
 
     // ---- Menus ---------------------------------------------------------------------------------
-    /// Restart panel titled "PAUSE"; hides the reward button.
+    /// Restart panel titled "PAUSE" with its resume button; hides the reward button, cancels an
+    /// aim and stops game time (time scale 0) until the panel goes.
     void PauseMenu();
+    /// Closes the pause panel and lets game time run on from where it stopped.
+    void ResumeGame();
+    /// Whether the pause panel holds game time stopped.
+    bool paused() const { return paused_; }
     /// Toggles the settings panel.
     void SettingsOnOff();
     /// Toggles the info panel.
@@ -245,7 +269,29 @@ private:
     bool isActive(const eng::Ref<eng::GameObject>& o) const;
     void setRestartTitle(const std::string& text);
 
+    /// Places the four walls around the screen `cam` shows.
+    void placeWalls(const eng::Camera& cam);
+    /// Lays the next level out for the screen as it is now: the camera back to its own size, the
+    /// screen frame p and the walls from the current screen.
+    void fitScreen();
+    /// While a level laid out for another screen shape is played, widens the camera's view so
+    /// that everything the layout placed stays in view (until the next level start).
+    void keepLevelInView();
+    /// A level is being played: it exists and no panel or menu covers it.
+    bool playing() const;
+    /// Game time runs again (the pause panel went, by any path).
+    void endPause();
+    /// Removes what the last level left in the scene: its balls and decals.
+    void clearLevelLeftovers();
+
     bool claimed_ = false;
+    bool paused_ = false;
+    /// The goal as shown: the level instance it is for, bottles needed and fallen, the pop.
+    eng::Ref<eng::GameObject> goalLevel_;
+    int goalNeeded_ = 0, goalShown_ = -1;
+    float goalPop_ = 0;
+    /// The screen size (pixels) the current level was laid out for.
+    int laidOutWidth_ = 0, laidOutHeight_ = 0;
     /// Level instance that Home asked DestroyPlatform to remove.
     eng::Ref<eng::GameObject> homeLevel_;
 };

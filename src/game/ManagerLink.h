@@ -37,6 +37,8 @@ int ShotsLeft();
 int SpendShot();
 /// Takes one ball from the icon row into the sling and redraws the icons.
 void TakeBallIcon();
+/// Puts a ball taken into the sling back into the icon row (an aim that was cancelled).
+void ReturnBallIcon();
 /// Sets both ball counters to `balls` and redraws the icons (a level instance starts).
 void ResetBalls(int balls);
 /// The current level has been won (BottleScript::LevelCompleted).

@@ -20,17 +20,26 @@ using namespace widgets;
 namespace {
 
 /// The middle of the restart card: the extra-ball hint while the reward button shows, else a
-/// picture with a line for the title ("Out of balls!" on a failure, the level on a pause).
+/// picture with a line for the title ("Out of balls!" on a failure, the level on a pause). Its
+/// bottom row: resume (only while the game is paused), restart, levels and home.
 class RestartCardLook : public eng::Behaviour {
 public:
     eng::Ref<eng::Label> title, messageText;
-    eng::Ref<eng::GameObject> reward, hint, message;
+    eng::Ref<eng::GameObject> reward, hint, message, resume;
+    /// The row without resume, right to left: restart, levels, home.
+    std::vector<eng::Ref<eng::UIRect>> row;
     void onEnable() override { refresh(); }
     void update() override { refresh(); }
     void refresh() {
         bool offered = reward && reward->activeSelf();
         if (hint) hint->setActive(offered);
         if (message) message->setActive(!offered);
+        const bool paused = Manager::instance && Manager::instance->paused();
+        if (resume) resume->setActive(paused);
+        // Buttons 160 apart about the middle: three, or four with resume on the right.
+        const float first = paused ? 80.0f : 160.0f;
+        for (std::size_t i = 0; i < row.size(); ++i)
+            if (row[i]) row[i]->anchoredPosition.x = first - 160.0f * float(i);
         if (!messageText) return;
         bool failed = title && title->text == TextManager::GetText("FAILED");
         messageText->text = failed ? TextManager::GetText("Out of balls!")
@@ -212,18 +221,23 @@ void buildRestartPanel(eng::GameObject& canvas, Panels& out) {
         // The caption moves right of the icon.
         if (auto* caption = rewardBtn->transform().child(0)->gameObject().getComponent<eng::UIRect>())
             caption->place({0.5f, 0.5f}, {46, 6}, {320, 120});
-        iconButton("RestartBtn", *card, "green", "restart", {0.5f, 0}, {160, 55}, [](Manager& m) { m.RestartAll(); });
-        iconButton("LevelsBtn", *card, "blue", "levels", {0.5f, 0}, {0, 55},
-                   [](Manager& m) {
-                       if (m.RestartGO) m.RestartGO->setActive(false);
-                       m.Levels();
-                   });
-        iconButton("HomeBtn", *card, "blue", "home", {0.5f, 0}, {-160, 55},
-                   [](Manager& m) {
-                       if (m.RestartGO) m.RestartGO->setActive(false);
-                       if (m.PauseBtn) m.PauseBtn->setActive(false);
-                       m.Home();
-                   });
+        look.resume = &iconButton("ResumeBtn", *card, "green", "play", {0.5f, 0}, {240, 55},
+                                  [](Manager& m) { m.ResumeGame(); });
+        eng::GameObject& restartBtn =
+            iconButton("RestartBtn", *card, "orange", "restart", {0.5f, 0}, {160, 55}, [](Manager& m) { m.RestartAll(); });
+        eng::GameObject& levelsBtn = iconButton("LevelsBtn", *card, "blue", "levels", {0.5f, 0}, {0, 55},
+                                                [](Manager& m) {
+                                                    if (m.RestartGO) m.RestartGO->setActive(false);
+                                                    m.Levels();
+                                                });
+        eng::GameObject& homeBtn = iconButton("HomeBtn", *card, "blue", "home", {0.5f, 0}, {-160, 55},
+                                              [](Manager& m) {
+                                                  if (m.RestartGO) m.RestartGO->setActive(false);
+                                                  if (m.PauseBtn) m.PauseBtn->setActive(false);
+                                                  m.Home();
+                                              });
+        for (eng::GameObject* b : {&restartBtn, &levelsBtn, &homeBtn}) look.row.push_back(b->getComponent<eng::UIRect>());
+        out.resumeBtn = look.resume.get();
     }
     restartPanel.setActive(false);
     out.restartPanel = &restartPanel;
@@ -268,16 +282,19 @@ void buildSettingsPanel(eng::GameObject& canvas, Panels& out) {
 
 void buildInfoPanel(eng::GameObject& canvas, Panels& out) {
     eng::GameObject* card = nullptr;
-    eng::GameObject& infoPanel = dialog("InfoPanel", canvas, "panel", {1160, 640}, &card);
+    eng::GameObject& infoPanel = dialog("InfoPanel", canvas, "panel", {1160, 720}, &card);
     {
         ribbon(*card, "HOW TO PLAY", true, 620);
-        const char* lines[] = {"Drag back from the slingshot to aim, then let go to shoot.",
+        // What really works: a press anywhere in the open aims (pulling back from the slingshot
+        // itself, by the screen's edge, leaves too little room for power).
+        const char* lines[] = {"Press anywhere on the field and pull back to aim, then let go to shoot.",
+                               "The farther you pull, the harder the shot: the dots turn orange.",
                                "Knock the bottles off their platforms onto the ground.",
                                "The fewer balls you use, the more stars you earn."};
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             // Room for two lines each: the longer languages wrap.
-            eng::GameObject& l = node("InfoLine" + eng::formatInt(i + 1), *card, {0.5f, 0.5f}, {0, 90 - 130.0f * i},
-                                      {1020, 116});
+            eng::GameObject& l = node("InfoLine" + eng::formatInt(i + 1), *card, {0.5f, 0.5f}, {0, 130 - 108.0f * i},
+                                      {1020, 104});
             runningText(l, lines[i], 38, kInk);
         }
         iconButton("InfoCloseBtn", *card, "orange", "close", {1, 1}, {-45, -45}, [](Manager& m) { m.ShowInfo(); }, 110);

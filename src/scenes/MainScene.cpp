@@ -66,6 +66,12 @@ void wireMenus(Manager& m, const Hud& hud, const Panels& p) {
     m.RatePanel = p.ratePanel;
     m.InfoPanel = p.infoPanel;
     m.PauseBtn = hud.pauseBtn;
+    m.ResumeBtn = p.resumeBtn;
+    m.LevelGoal = hud.levelGoal;
+    m.GoalLevelText = hud.goalLevel;
+    m.GoalCountText = hud.goalCount;
+    m.LevelStar = eng::findSprite("star_small");
+    m.LevelStarEmpty = eng::findSprite("star_small_empty");
     if (eng::GameObject* logIn = eng::find("LogInBtn")) m.ButtonsLeader.push_back(logIn);
     for (eng::GameObject* o : eng::findAllByName("LogOutBtn", true)) m.ButtonsLeader.push_back(o);
     m.SpriteDefLeader = eng::findSprite("icon_leaderboard");

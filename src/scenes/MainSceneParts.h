@@ -28,10 +28,11 @@ struct World {
 };
 World buildWorld();
 
-/// The canvas with the pause button and the start screen (play, levels, the five round buttons,
+/// The canvas with the pause button, the level's goal display and the start screen (play, levels, the five round buttons,
 /// the leaderboard login and picture).
 struct Hud {
-    eng::GameObject *canvas = nullptr, *pauseBtn = nullptr, *playScreen = nullptr;
+    eng::GameObject *canvas = nullptr, *pauseBtn = nullptr, *playScreen = nullptr, *levelGoal = nullptr;
+    eng::Label *goalLevel = nullptr, *goalCount = nullptr;
     eng::Label* playerName = nullptr;
     eng::UIImage* leaderImage = nullptr;
 };
@@ -43,7 +44,7 @@ struct Panels {
     eng::GameObject* nextPanel = nullptr;
     std::vector<eng::GameObject*> starsLevel;
     eng::Label* levelNo = nullptr;
-    eng::GameObject *restartPanel = nullptr, *rewardBtn = nullptr;
+    eng::GameObject *restartPanel = nullptr, *rewardBtn = nullptr, *resumeBtn = nullptr;
     eng::GameObject *settingsPanel = nullptr, *soundOn = nullptr, *soundOff = nullptr;
     eng::GameObject *infoPanel = nullptr, *ratePanel = nullptr;
 };

@@ -12,8 +12,10 @@
 #include "engine/Render.h"
 #include "game/CountFallenBottles.h"
 #include "host/HostObjects.h"
+#include "scenes/AimHint.h"
 #include "scenes/MainSceneParts.h"
 #include "scenes/Slingshot.h"
+#include "shooting/TrajectoryScript.h"
 
 namespace game::mainscene {
 namespace {
@@ -65,6 +67,43 @@ eng::GameObject& wall(const std::string& name, eng::Vec2 size, const std::string
 
 // ---- the slingshot --------------------------------------------------------------------------------
 
+/// The first level's aiming hint: a hand, the ripple of its press and the dots of its shot.
+void aimHint(TrajectoryScript* preview) {
+    eng::GameObject& root = eng::createObject("AimHint");
+    auto& hint = root.addComponent<AimHint>();
+    if (preview) hint.launch = &preview->transform();
+    hint.ring = &sprite("HintRing", "hint_ring", {}, 39, &root.transform());
+    hint.hand = &sprite("HintHand", "hint_hand", {}, 40, &root.transform());
+    for (int i = 0; i < 12; ++i) {
+        eng::GameObject& dot = sprite("HintDot" + eng::formatInt(i), "dot", {}, 15, &root.transform());
+        const float size = 2.6f - 1.1f * float(i) / 11.0f;
+        dot.transform().setLocalScale({size, size, 1});
+        // The preview's dark halo, so the dots read over clouds and sky.
+        sprite("Halo", "dot", {}, 14, &dot.transform()).transform().setLocalScale({1.5f, 1.5f, 1});
+        dot.transform().child(0)->gameObject().getComponent<eng::SpriteRenderer>()->color = {40, 30, 20, 80};
+        hint.dots.push_back(&dot);
+    }
+    for (auto& c : root.transform().children()) c->gameObject().setActive(false);
+}
+
+/// Keeps the background covering the view when a level holds the camera wider than the screen
+/// (a resize during a level): scaled about its bottom edge, so its grass stays on the ground,
+/// with a ground fill below it.
+class CoverView : public eng::Behaviour {
+public:
+    eng::Ref<eng::GameObject> below;
+    void update() override {
+        const eng::Camera& cam = eng::mainCamera();
+        const float k = std::max({1.0f, cam.orthographicSize / 5.0f, cam.halfWidth() / 12.0f});
+        transform().setLocalScale({k, k, 1});
+        transform().setLocalPosition({0, -5 + 5 * k, transform().localPosition().z});
+        if (!below) return;
+        below->setActive(cam.orthographicSize > 5.0f);
+        below->transform().setLocalScale({24 * k, std::max(0.0f, cam.orthographicSize - 5.0f) + 0.1f, 1});
+        below->transform().setLocalPosition({0, -5 - 0.5f * (cam.orthographicSize - 5.0f) + 0.05f, 10});
+    }
+};
+
 eng::GameObject& slingshot(eng::GameObject*& standOut) {
     eng::GameObject& root = eng::createObject("SlingShot");
     // The sling graphic first: the manager mirrors it to face the shot.
@@ -78,7 +117,8 @@ eng::GameObject& slingshot(eng::GameObject*& standOut) {
     holder.transform().setLocalPosition({0, 1.45f + 0.14f - 0.41f, 0});
     standOut = &sprite("Stand", postSprite(0), {0, 0.41f, 0}, 7, &holder.transform());
     standOut->addComponent<PostToGround>().fit();
-    buildSlingshot(root);
+    SlingshotParts parts = buildSlingshot(root);
+    aimHint(parts.trajectory);
     return root;
 }
 
@@ -130,6 +170,10 @@ std::vector<eng::Template> decalTemplates() {
 World buildWorld() {
     World out;
     eng::GameObject& bg = sprite("BG", backgroundSprite(0), {0, 0, 10}, -100);
+    eng::GameObject& ground = sprite("BelowGround", "plain", {0, -5, 10}, -101);
+    ground.getComponent<eng::SpriteRenderer>()->color = {52, 122, 38, 255};
+    ground.setActive(false);
+    bg.addComponent<CoverView>().below = &ground;
     // Where each theme's background picture has its sun: glow 0 the day, 1 and 2 the sunset,
     // 3 the dusk (the night has none).
     const eng::Vec3 sun[4] = {{-6.4f, 2.5f, 9}, {3.6f, -1.0f, 9}, {3.6f, -1.0f, 9}, {6.5f, -1.6f, 9}};

@@ -77,10 +77,10 @@ void ArrowScript::onTriggerEnter(eng::Collider2D& other) {
 
     // Another ball is heard through its solid circle only. Its trigger twin reaches out a little
     // further, so counting it too would sound twice for one meeting (and early, when the other
-    // ball creeps up slowly).
+    // ball creeps up slowly). Both balls hear the meeting; the older one speaks for the two.
     if (o.compareTag("ball") && !other.isTrigger() && SoundOk) {
         closeGate();
-        play(SoundsEff::HitPlatform);
+        if (gameObject().serial() < o.serial()) play(SoundsEff::HitPlatform);
     }
 
     if (o.name() == "LeftColl" || o.name() == "RightColl") {

@@ -65,6 +65,31 @@ void BowControl::start() {
     bowPower = float(eng::settings().getInt("usedBow", 0) + 1) * 0.5f + 2.5f;
 }
 
+void BowControl::update() {
+    if (hasArrow && !canShoot()) CancelAim();
+}
+
+void BowControl::CancelAim() {
+    if (!hasArrow) return;
+    hasArrow = false;
+    isAiming = false;
+    startPos = {0, 0};
+    vel = {};
+    if (newArrow) {
+        eng::destroy(newArrow->gameObject());
+        ReturnBallIcon();
+    }
+    newArrow.reset();
+    if (SlingAnimator) {
+        SlingAnimator->setLayerWeight(1, 0);
+        SlingAnimator->setLayerWeight(0, 0);
+        SlingAnimator->evaluate(0);
+    }
+    if (armHolder) armHolder->setLocalEulerAngles({0, 0, 0});
+    if (auto* traj = eng::findFirst<TrajectoryScript>()) traj->DeactivateDots();
+    if (auto* player = gameObject().getComponent<PlayerControl>()) player->CancelDraw();
+}
+
 void BowControl::onDisable() {
     std::erase_if(PlayerControl::OnPlayerDeath, [this](const PlayerControl::DeathHandler& h) { return h.owner == this; });
 }
@@ -167,7 +192,7 @@ void BowControl::failureCheck() {
     if (shown(ManagerObject::RestartGO) || shown(ManagerObject::NextPlatformsGO) ||
         shown(ManagerObject::LevelsPanel) || shown(ManagerObject::playScreen))
         return;
-    setShown(ManagerObject::RestartGO, true);
+    // The title before the panel shows: its card words itself from the title as it appears.
     eng::GameObject* restart = ref(ManagerObject::RestartGO);
     eng::Transform* first = restart ? restart->transform().child(0) : nullptr;
     eng::Transform* title = first ? first->child(0) : nullptr;
@@ -175,6 +200,7 @@ void BowControl::failureCheck() {
         label->text = TextManager::GetText("FAILED");
     else
         eng::log("BowControl: the restart panel has no title label");
+    setShown(ManagerObject::RestartGO, true);
     play(SoundsEff::FailedSound);
 }
 

@@ -68,6 +68,8 @@ public:
     // ---- Operations --------------------------------------------------------------------------
     /// Takes the camera and sets bowPower from the settings store.
     void start() override;
+    /// Cancels a draw the guard no longer allows (CancelAim).
+    void update() override;
     /// Leaves PlayerControl::OnPlayerDeath.
     void onDisable() override;
 
@@ -79,6 +81,10 @@ public:
     void ReleseBow();
     /// Lets the ball drawn last fall: gravity scale 1 and its circle collider on (not destroyed).
     void DestroyCurrentArrow();
+    /// Takes back a ball still in the sling: it goes, its icon returns, the sling relaxes, the
+    /// dots hide and the pointer must be lifted before the next draw. Nothing is spent. Runs by
+    /// itself when a panel opens, the level ends or the game pauses during an aim.
+    void CancelAim();
     /// Stops this bow's pending out-of-balls routine, if one is running.
     void cancelInv() { StopRoutine("InvokeRestart"); }
     /// Launches the ball with `force` (length < 1 drops it; 1 to 2 is raised to length 2).

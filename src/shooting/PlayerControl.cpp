@@ -23,6 +23,8 @@ void PlayerControl::showTutorialDots() {
 }
 
 void PlayerControl::update() {
+    // The strip follows the screen: a window resized or a phone turned changes its height.
+    topScrLimit = float(eng::mainCamera().pixelHeight()) * 0.92f;
     eng::Input& in = eng::input();
     eng::Vec2 p = in.mousePosition();
     if (in.getMouseButtonDown(0) && canDraw) {
@@ -78,6 +80,13 @@ void PlayerControl::ReleaseBowMultiplayer() {
 }
 
 void PlayerControl::EnableDraw() { canDraw = true; }
+
+void PlayerControl::CancelDraw() {
+    didDraw = false;
+    // A finger still down must lift first (its release then allows the next draw).
+    canDraw = !eng::input().getMouseButton(0);
+    CancelInvoke("EnableDraw");
+}
 
 void PlayerControl::DisableLegAnimator() { eng::log("DisableLegAnimator"); }
 void PlayerControl::DisableBodyAnimator() { eng::log("DisableBodyAnimator"); }

@@ -58,6 +58,9 @@ public:
     void ReleaseBowMultiplayer();
     /// canDraw <- true (delayed call).
     void EnableDraw();
+    /// Forgets the draw of the press in progress (the bow took its ball back): nothing more is
+    /// aimed or released, and the next draw needs a new press.
+    void CancelDraw();
     /// Each writes its own name to the debug log and does nothing else.
     void DisableLegAnimator();
     void DisableBodyAnimator();

@@ -12,6 +12,15 @@
 #include "shooting/BowControl.h"
 #include "shooting/ShotConstants.h"
 
+eng::Color TrajectoryScript::powerTint(float speed) {
+    // White for a soft pull, through warm yellow to orange at a full one: the dots say how hard
+    // the shot will be, as their spacing (fixed steps of flight time) says how fast.
+    const float u = eng::clampf((speed - kSoftSpeed) / (kFullSpeed - kSoftSpeed), 0.0f, 1.0f);
+    auto mix = [](float a, float b, float k) { return std::uint8_t(std::lround(a + (b - a) * k)); };
+    if (u < 0.5f) return {255, mix(255, 226, u * 2), mix(255, 110, u * 2), 255};
+    return {255, mix(226, 128, (u - 0.5f) * 2), mix(110, 48, (u - 0.5f) * 2), 255};
+}
+
 void TrajectoryScript::start() {
     if (!trajectoryPoints.empty() && trajectoryPoints.front()) DeactivateDots();
 }
@@ -52,13 +61,17 @@ void TrajectoryScript::setTrajectoryPoints(eng::Vec3 pStartPosition, eng::Vec3 p
     float theta = std::atan2(vy, vx);
     float g = eng::physics().gravity().length();
 
+    const eng::Color tint = powerTint(s);
     float t = kDotStep;
     for (auto& dot : trajectoryPoints) {
         if (dot) {
             float x = pStartPosition.x + s * std::cos(theta) * t;
             float y = pStartPosition.y + s * std::sin(theta) * t - 0.5f * g * t * t + kLift;
             dot->transform().setPosition({x, y, kDotDepth});
-            if (auto* sr = dot->getComponent<eng::SpriteRenderer>()) sr->setEnabled(true);
+            if (auto* sr = dot->getComponent<eng::SpriteRenderer>()) {
+                sr->setEnabled(true);
+                sr->color = {tint.r, tint.g, tint.b, sr->color.a};
+            }
             dot->transform().setRotationZ(std::atan2(vy - g * t, vx) * eng::kRad2Deg);
         }
         t += kDotStep;

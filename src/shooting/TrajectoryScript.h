@@ -31,6 +31,12 @@ public:
     static constexpr float kLift = 0.55f;
     /// Depth the dots are drawn at.
     static constexpr float kDotDepth = 2.0f;
+    /// Launch speeds (units/s) the dots' colour runs between: white at a soft pull (1 unit),
+    /// orange at a full one (7 units, the longest pull that still fits most screens).
+    static constexpr float kSoftSpeed = 2.0f, kFullSpeed = 14.0f;
+
+    /// The dots' colour for a launch at `speed`: white, warm yellow, then orange as it grows.
+    static eng::Color powerTint(float speed);
 
     /// Hides every dot (when there is a first one).
     void start() override;

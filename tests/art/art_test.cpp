@@ -45,7 +45,7 @@ bool standsOnBottom(const std::string& n) {
 
 // Sprites meant to run to their edges (tiles, strips, full backgrounds, stretched pieces).
 bool edgeToEdge(const std::string& n) {
-    for (const char* p : {"bg_", "grass_", "sling_band", "plank_", "slab_", "metal_", "progress_"})
+    for (const char* p : {"bg_", "grass_", "sling_band", "plank_", "slab_", "metal_", "progress_", "plain"})
         if (startsWith(n, p)) return true;
     return false;
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/Audio.h"
+#include "engine/AudioMix.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 
@@ -219,6 +220,15 @@ TEST(AudioDevice, OpensOnTheDummyDriverAndPlays) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         engine.tick(kDt);
         EXPECT_TRUE(music.isPlaying());
+        // Forty loud one-shots at once sum to several times full scale: the device mixes them in
+        // float and its bus holds the sum under the ceiling.
+        const MixBus* bus = sys.mixBus();
+        ASSERT_NE(bus, nullptr);
+        EXPECT_GT(bus->frames(), 0u);
+        EXPECT_GT(bus->limitedFrames(), 0u);
+        EXPECT_LE(bus->peak(), MixBus::ceiling);
+        EXPECT_GT(bus->peak(), MixBus::ceiling * 0.9f);
+        EXPECT_EQ(bus->clippedSamples(), 0u);
         music.stop();
         EXPECT_FALSE(music.isPlaying());
 

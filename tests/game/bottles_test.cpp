@@ -3,6 +3,8 @@
 
 #include "GameFixture.h"
 
+#include "audio/SoundsEff.h"
+#include "engine/Audio.h"
 #include "engine/Physics.h"
 #include "layout/platformScipt.h"
 #include "shooting/ArrowScript.h"
@@ -151,6 +153,35 @@ TEST_F(BottleFixture, BallContactLeavesOneDecalAndAlwaysHidesTheTrail) {
     // The decal survives the grass and platform clean-up.
     run(1.6f);
     EXPECT_EQ(b->transform().childCount(), 1u);
+}
+
+TEST_F(BottleFixture, TwoBottlesMeetingSoundOnce) {
+    // The manager's effects player with a silent clip in every slot, named by slot number.
+    managerObj->setActive(false);
+    m->AudSrc = &managerObj->addComponent<eng::AudioSource>();
+    std::vector<std::unique_ptr<eng::AudioClip>> clips;
+    for (int i = 0; i < SoundsEff::Count; ++i) {
+        clips.push_back(std::make_unique<eng::AudioClip>("slot" + std::to_string(i), std::vector<std::int16_t>(441, 0)));
+        m->Sounds.push_back(clips.back().get());
+    }
+    managerObj->setActive(true);
+    run(0.6f);
+    startLevel(0);
+    std::vector<BottleScript*> bs = bottles();
+    ASSERT_GE(bs.size(), 2u);
+    auto collider = [](BottleScript* b) -> eng::Collider2D* {
+        if (auto* c = b->gameObject().getComponent<eng::Collider2D>()) return c;
+        return &b->gameObject().addComponent<eng::BoxCollider2D>();
+    };
+    eng::Collider2D *c0 = collider(bs[0]), *c1 = collider(bs[1]);
+    std::size_t cursor = eng::audio().events().size();
+    bs[1]->onTriggerEnter(*c0);  // each of the two hears the meeting, in either order
+    bs[0]->onTriggerEnter(*c1);
+    auto heard = eng::audio().eventsSince(cursor);
+    ASSERT_EQ(heard.size(), 1u) << "one clink for one meeting";
+    EXPECT_EQ(heard[0].clip, "slot" + std::to_string(SoundsEff::HitBottle));
+    EXPECT_FALSE(bs[0]->SoundOk);
+    EXPECT_FALSE(bs[1]->SoundOk) << "both gates close: the meeting was heard";
 }
 
 TEST_F(BottleFixture, BottlesRideAPlatformOnlyInAMovingLevel) {

@@ -215,6 +215,7 @@ struct DeadHost : eng::HostTransport {
 TEST_F(MainSceneTest, FailedHostCallsAreLoggedAndEveryActionGoesOn) {
     start();
     eng::host().setTransport(std::make_unique<DeadHost>());
+    run(1.0f / 60);  // the host's buttons become available on their next frame
     Manager* m = Manager::instance.get();
     std::size_t cursor = eng::logLines().size();
     for (const char* b : {"LeaderboardBtn", "ShareBtn", "LogInBtn"}) click(b);

@@ -122,6 +122,30 @@ TEST(SdlInput, LosingTheWindowCancelsTouchesStillDown) {
     EXPECT_FALSE(f.in.getMouseButton(0));
 }
 
+TEST(SdlInput, LosingTheWindowOrTheAppIsSaidForOneFrame) {
+    struct Row {
+        const char* what;
+        Uint32 type;
+        Uint8 windowEvent;
+        bool lost;
+    };
+    for (Row r : {Row{"focus lost", SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST, true},
+                  Row{"minimised", SDL_WINDOWEVENT, SDL_WINDOWEVENT_MINIMIZED, true},
+                  Row{"app to the background", SDL_APP_WILLENTERBACKGROUND, 0, true},
+                  Row{"focus gained", SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED, false},
+                  Row{"resized", SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESIZED, false}}) {
+        Feed f{{}, {}, 800, 600, 800, 600};
+        SDL_Event e{};
+        e.type = r.type;
+        if (r.type == SDL_WINDOWEVENT) e.window.event = r.windowEvent;
+        f(e);
+        f.in.beginFrame();
+        EXPECT_EQ(f.in.focusLost(), r.lost) << r.what;
+        f.in.beginFrame();
+        EXPECT_FALSE(f.in.focusLost()) << r.what << ": only on the frame it happened";
+    }
+}
+
 TEST(SdlInput, Keys) {
     struct Row {
         SDL_Keycode k;

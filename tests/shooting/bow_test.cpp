@@ -228,15 +228,45 @@ TEST_F(ShootingFixture, BowPowerComesFromTheStore) {
     EXPECT_FLOAT_EQ(BowControl::bowPower, 4.0f);
 }
 
-TEST_F(ShootingFixture, ARefusedReleaseLeavesTheBallInTheSling) {
-    dragHold({900, 500}, {600, 500});
-    restart->setActive(true);
-    release();
-    EXPECT_TRUE(parts.bow->hasArrow);
-    EXPECT_TRUE(BowControl::isAiming);
-    EXPECT_EQ(Manager::TotalBalls, 5);
-    ASSERT_EQ(balls().size(), 1u);
-    EXPECT_EQ(balls()[0]->transform().parent(), parts.finger);
+TEST_F(ShootingFixture, WhatEndsAnAimTakesTheBallBackAndSpendsNothing) {
+    struct Row {
+        const char* what;
+        std::function<void()> open, close;
+    };
+    const Row rows[] = {
+        {"the pause panel", [&] { m->PauseMenu(); }, [&] { m->ResumeGame(); }},
+        {"the restart panel", [&] { restart->setActive(true); }, [&] { restart->setActive(false); }},
+        {"the level select", [&] { levels->setActive(true); }, [&] { levels->setActive(false); }},
+        {"the start screen", [&] { play->setActive(true); }, [&] { play->setActive(false); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        dragHold({900, 500}, {600, 500});
+        ASSERT_TRUE(BowControl::isAiming);
+        ASSERT_EQ(Manager::TotalBallsCurrent, 4);
+        r.open();
+        frames(1);
+        EXPECT_FALSE(parts.bow->hasArrow);
+        EXPECT_FALSE(BowControl::isAiming);
+        EXPECT_TRUE(balls().empty()) << "the ball left the sling";
+        EXPECT_EQ(Manager::TotalBalls, 5);
+        EXPECT_EQ(Manager::TotalBallsCurrent, 5) << "its icon is back";
+        EXPECT_EQ(parts.animator->layerWeight(1), 0) << "the sling relaxed";
+        for (auto& dot : parts.trajectory->trajectoryPoints) EXPECT_FALSE(dot->activeSelf());
+        // The finger still down moves on and lifts: nothing is aimed, released or spent.
+        moveTo({500, 450});
+        release();
+        r.close();
+        frames(1);
+        EXPECT_EQ(Manager::TotalBalls, 5);
+        EXPECT_TRUE(balls().empty());
+        // The next press shoots as usual.
+        shoot({300, 0});
+        EXPECT_EQ(Manager::TotalBalls, 4) << "a shot after " << r.what;
+        Manager::TotalBalls = Manager::TotalBallsCurrent = 5;
+        for (auto* b : balls()) eng::destroy(*b);
+        frames(1);
+    }
 }
 
 // ---- running out of balls ---------------------------------------------------------------------

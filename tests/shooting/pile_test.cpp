@@ -95,7 +95,7 @@ TEST_F(SpentBalls, APileDroppedOnTheFloorComesToRestAndStaysSilent) {
     }
 }
 
-TEST_F(SpentBalls, ABallRollingIntoAnotherIsHeardOnceByEachWhenTheyMeet) {
+TEST_F(SpentBalls, ABallRollingIntoAnotherIsHeardOnceWhenTheyMeet) {
     box({0, -3}, {12, 0.4f});
     const float restY = -2.8f + game::kBallRadius;
     for (float speed : {0.1f, 0.3f, 0.9f}) {  // below the speed at which balls bounce apart
@@ -111,8 +111,8 @@ TEST_F(SpentBalls, ABallRollingIntoAnotherIsHeardOnceByEachWhenTheyMeet) {
         }
         ASSERT_LT(closest, 2 * game::kBallRadius + 0.01f) << "they met";
         std::vector<std::string> s = sounds();
-        EXPECT_EQ(count(s, "HitPlatform"), 2) << "one for each ball";
-        EXPECT_EQ(heard(), 2);
+        EXPECT_EQ(count(s, "HitPlatform"), 1) << "one sound for the meeting of two balls";
+        EXPECT_EQ(heard(), 2) << "each ball heard it";
         for (auto* t : touches) EXPECT_LE(t->widestGap, game::kBallTriggerMargin + speed * eng::Time::fixedDeltaTime + 1e-3f);
         for (auto* o : named("Ball")) eng::destroy(*o);
         touches.clear();

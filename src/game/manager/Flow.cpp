@@ -11,6 +11,7 @@
 #include "engine/Camera.h"
 #include "engine/Engine.h"
 #include "engine/Format.h"
+#include "engine/Host.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -99,6 +100,7 @@ void Manager::awake() {
 void Manager::start() { StartRoutine(StartSequence(), "StartSequence"); }
 
 void Manager::onDestroy() {
+    endPause();  // a scene that goes while paused must not leave game time stopped
     if (claimed_ && instance.get() == this) instance.reset();
 }
 
@@ -117,25 +119,85 @@ eng::Routine Manager::StartSequence() {
     } else {
         missing("SlingShot sling graphic");
     }
-    float left = cam.screenToWorldPoint({0, 0, 0}).x;
-    float top = cam.screenToWorldPoint({float(cam.pixelWidth()), float(cam.pixelHeight()), 0}).y;
-    if (topWall) topWall->setPosition({0, top + 21, 0}); else missing("topWall");
-    if (botWall) botWall->setPosition({0, -0.5f - top, 0}); else missing("botWall");
-    if (leftWall) leftWall->setPosition({left - 0.5f, 0, 0}); else missing("leftWall");
-    if (rightWall) rightWall->setPosition({0.5f - left, 0, 0}); else missing("rightWall");
+    placeWalls(cam);
+    laidOutWidth_ = cam.pixelWidth();
+    laidOutHeight_ = cam.pixelHeight();
     if (SlingShot) SlingShot->transform().setPosition({p.x * 0.7f, eng::rng().range(p.y * -0.5f, 0), 0});
     ShowRate = eng::settings().getInt("ShowRate", -2) + 1;
     eng::settings().setInt("ShowRate", ShowRate);
     co_await eng::wait(0.25f);
 
-    if (ShowRate >= 1 && Rated <= 0) setActive(RatePanel, true, "RatePanel");
+    // Rating goes through the host: without one the prompt would only record an answer.
+    if (ShowRate >= 1 && Rated <= 0 && eng::host().hasHost()) setActive(RatePanel, true, "RatePanel");
     bool soundOff = eng::settings().getInt("SoundOn", 1) < 1;
     setActive(SoundOnBtn, !soundOff, "SoundOnBtn");
     setActive(SoundOffBtn, soundOff, "SoundOffBtn");
     PlayMusic(0);
 }
 
+void Manager::placeWalls(const eng::Camera& cam) {
+    float left = cam.screenToWorldPoint({0, 0, 0}).x;
+    float top = cam.screenToWorldPoint({float(cam.pixelWidth()), float(cam.pixelHeight()), 0}).y;
+    if (topWall) topWall->setPosition({0, top + 21, 0}); else missing("topWall");
+    if (botWall) botWall->setPosition({0, -0.5f - top, 0}); else missing("botWall");
+    if (leftWall) leftWall->setPosition({left - 0.5f, 0, 0}); else missing("leftWall");
+    if (rightWall) rightWall->setPosition({0.5f - left, 0, 0}); else missing("rightWall");
+}
+
+void Manager::fitScreen() {
+    eng::Camera& cam = eng::mainCamera();
+    cam.orthographicSize = kViewHalfHeight;
+    p = cam.screenToWorldPoint({0, float(cam.pixelHeight()), 0});
+    placeWalls(cam);
+    laidOutWidth_ = cam.pixelWidth();
+    laidOutHeight_ = cam.pixelHeight();
+}
+
+void Manager::keepLevelInView() {
+    eng::Camera& cam = eng::mainCamera();
+    if (laidOutHeight_ <= 0) return;  // before the start routine has measured the screen
+    if (!Platform) {
+        // Between levels the world simply follows the screen; the next start lays out anew.
+        if (cam.pixelWidth() != laidOutWidth_ || cam.pixelHeight() != laidOutHeight_) {
+            fitScreen();
+            if (SlingShot) {
+                eng::Vec3 at = SlingShot->transform().position();
+                SlingShot->transform().setPosition({p.x * 0.7f, at.y, at.z});
+            }
+        }
+        return;
+    }
+    // The level keeps the frame it was laid out in (walls, pieces, slingshot, ball row): a
+    // narrower screen shows that frame's whole width, with more room above and below.
+    const float laidOut = float(laidOutWidth_) / float(laidOutHeight_);
+    const float want = kViewHalfHeight * std::max(1.0f, laidOut / cam.aspect());
+    if (cam.orthographicSize != want) cam.orthographicSize = want;
+}
+
+bool Manager::playing() const {
+    return Platform && !isActive(playScreen) && !isActive(LevelsPanel) && !isActive(RestartGO) &&
+           !isActive(NextPlatformsGO) && !isActive(SettingsPanel) && !isActive(InfoPanel) && !isActive(RatePanel);
+}
+
+void Manager::endPause() {
+    if (!paused_) return;
+    paused_ = false;
+    eng::Time::setTimeScale(1);
+}
+
+void Manager::clearLevelLeftovers() {
+    DestroyBalls();
+    DestroyEff();
+}
+
 void Manager::update() {
+    keepLevelInView();
+    DisplayGoal();
+    // However the pause panel went (restart, levels, home, a host callback), time runs again.
+    if (paused_ && !isActive(RestartGO)) endPause();
+    // The player has left the game (another window, minimised, the app in the background).
+    if (eng::input().focusLost() && playing()) PauseMenu();
+
     if (BowControl::isAiming && SlingShot) {
         if (eng::Transform* sling = SlingShot->transform().child(0)) {
             float m = TrajectoryScript::magnitude;
@@ -145,24 +207,27 @@ void Manager::update() {
     }
 
     if (!eng::input().getKeyDown(eng::Key::Back)) return;
+    // What was open when the key was pressed (an answer may open or close other panels).
+    const bool next = isActive(NextPlatformsGO), restart = isActive(RestartGO), levels = isActive(LevelsPanel);
+    const bool settingsOpen = isActive(SettingsPanel), infoOpen = isActive(InfoPanel);
     bool closed = false;
-    if (isActive(NextPlatformsGO)) {
-        NextPlatformsGO->setActive(false);
+    if (next || (restart && !paused_)) {
+        // A result panel (won, or out of balls): as its Levels button, never a dead level.
+        if (restart) RestartGO->setActive(false);
+        Levels();
         closed = true;
-    }
-    if (isActive(RestartGO)) {
-        RestartGO->setActive(false);
+    } else if (restart) {
+        ResumeGame();
         closed = true;
-    }
-    if (isActive(LevelsPanel)) {
+    } else if (levels) {
         Home();
         closed = true;
     }
-    if (isActive(SettingsPanel)) {
+    if (settingsOpen && isActive(SettingsPanel)) {
         SettingsOnOff();
         closed = true;
     }
-    if (isActive(InfoPanel)) {
+    if (infoOpen && isActive(InfoPanel)) {
         ShowInfo();
         closed = true;
     }
@@ -184,6 +249,7 @@ void Manager::update() {
 // ---- level flow -------------------------------------------------------------------------------
 
 void Manager::InstPlatform(int platNo) {
+    endPause();
     setActive(LevelsPanel, false, "LevelsPanel");
     PlatformNo = platNo;
     eng::settings().setInt("PlatformNo", platNo);
@@ -195,6 +261,8 @@ void Manager::InstPlatform(int platNo) {
 }
 
 void Manager::InstPlatformNext() {
+    endPause();
+    clearLevelLeftovers();
     setActive(LevelsPanel, false, "LevelsPanel");
     FirstRun = eng::settings().getInt("FirstRun", 0);
     int count = int(PlatformsGO.size());
@@ -229,6 +297,8 @@ void Manager::InstPlatformDelayed() {
     DestroyStarsImgs();
     BottleScript::LevelCompleted = false;
     if (!Platform) {
+        // Every level is laid out for the screen it starts on.
+        fitScreen();
         if (PlatformNo < 0 || static_cast<std::size_t>(PlatformNo) >= PlatformsGO.size() ||
             !PlatformsGO[std::size_t(PlatformNo)]) {
             eng::log("Manager: no level template for level " + eng::formatInt(PlatformNo));
@@ -247,10 +317,11 @@ void Manager::InstPlatformDelayed() {
 }
 
 void Manager::RestartAll() {
+    endPause();
     BottleScript::LevelCompleted = false;
     DestroyPlatformDelayed();
     ReposPlatformAspect::NoOfBottles = 0;
-    DestroyBalls();
+    clearLevelLeftovers();
     setActive(NextPlatformsGO, false, "NextPlatformsGO");
     setActive(RestartGO, false, "RestartGO");
     Invoke("InstPlatformDelayed", 0.1f);
@@ -259,6 +330,8 @@ void Manager::RestartAll() {
 }
 
 void Manager::Home() {
+    endPause();
+    clearLevelLeftovers();
     DestroyBallsImgs();
     homeLevel_ = Platform;
     DestroyPlatformDelayed();
@@ -338,6 +411,7 @@ std::span<const eng::Method> Manager::methods() const {
         eng::method("PrevPanel", &Manager::PrevPanel),
         eng::method("DestroyLevelsImgs", &Manager::DestroyLevelsImgs),
         eng::method("PauseMenu", &Manager::PauseMenu),
+        eng::method("ResumeGame", &Manager::ResumeGame),
         eng::method("SettingsOnOff", &Manager::SettingsOnOff),
         eng::method("ShowInfo", &Manager::ShowInfo),
         eng::method("ToggleSound", &Manager::ToggleSound),

@@ -45,6 +45,8 @@ void Manager::DestroyLevelsImgs() {
 }
 
 void Manager::DisplayLevels() {
+    endPause();
+    clearLevelLeftovers();
     PlaySound(SoundsEff::ClickSound);
     DestroyBallsImgs();
     DestroyPlatformDelayed();
@@ -86,10 +88,18 @@ void Manager::DisplayLevels() {
                 const std::string starsKey = "NoOfStars" + eng::formatInt(n);
                 if ((PanelNo == 2 || PanelNo == 3) && open->child(4))
                     open->child(4)->gameObject().setActive(store.hasKey(starsKey));
-                // A damaged store could hold any number: show what the row has room for.
+                // A damaged store could hold any number: show what the row has room for. A won
+                // level shows all three places, the stars it lacks as empty slots, so a 0-star
+                // win never looks unplayed.
                 const int stars = std::clamp(store.getInt(starsKey, 0), 0, 3);
-                for (int s = 0; s < stars; ++s)
-                    if (eng::Transform* star = open->child(std::size_t(s))) star->gameObject().setActive(true);
+                const bool won = store.hasKey(starsKey) && LevelStar && LevelStarEmpty;
+                for (int s = 0; s < 3; ++s) {
+                    eng::Transform* star = open->child(std::size_t(s));
+                    if (!star || (s >= stars && !won)) continue;
+                    star->gameObject().setActive(true);
+                    if (auto* img = star->gameObject().getComponent<eng::UIImage>(); img && won)
+                        img->sprite = s < stars ? LevelStar : LevelStarEmpty;
+                }
             }
         }
     }

@@ -42,6 +42,11 @@ void TakeBallIcon() {
     if (Manager::instance) Manager::instance->DisplayBalls();
 }
 
+void ReturnBallIcon() {
+    Manager::TotalBallsCurrent += 1;
+    if (Manager::instance) Manager::instance->DisplayBalls();
+}
+
 void ResetBalls(int balls) {
     Manager::TotalBalls = balls;
     Manager::TotalBallsCurrent = balls;

@@ -12,10 +12,25 @@
 #include "text/TextManager.h"
 
 void Manager::PauseMenu() {
+    // Game time stops under the panel: the ball in flight, the platforms, delayed calls and the
+    // out-of-balls check wait where they are. Music and the host's real-time checks go on. An
+    // aim in progress is cancelled by the bow, whose guard now refuses. Paused and titled before
+    // the panel shows: its card lays itself out from both the moment it appears.
+    if (!paused_) {
+        paused_ = true;
+        eng::Time::setTimeScale(0);
+    }
+    setRestartTitle(TextManager::GetText("PAUSE"));
     setActive(RestartGO, true, "RestartGO");
     setActive(RewardBtn, false, "RewardBtn");
-    setRestartTitle(TextManager::GetText("PAUSE"));
     PlaySound(SoundsEff::PanelOutSound);
+}
+
+void Manager::ResumeGame() {
+    if (!paused_) return;
+    setActive(RestartGO, false, "RestartGO");
+    endPause();
+    PlaySound(SoundsEff::ClickSound);
 }
 
 void Manager::SettingsOnOff() {

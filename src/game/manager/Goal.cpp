@@ -1,0 +1,42 @@
+// The goal display: the level's number and its bottles knocked out of those it needs, at the top
+// of the screen while a level is played.
+
+#include <algorithm>
+
+#include "engine/Engine.h"
+#include "engine/Format.h"
+#include "engine/UI.h"
+#include "game/BottleScript.h"
+#include "game/Manager.h"
+#include "layout/ReposPlatformAspect.h"
+#include "text/TextManager.h"
+
+namespace {
+/// How long a count that went up stays enlarged, seconds of real time, and by how much.
+constexpr float kPopSeconds = 0.35f, kPopScale = 0.35f;
+}  // namespace
+
+void Manager::DisplayGoal() {
+    if (!LevelGoal) return;
+    const bool show = Platform && !isActive(playScreen) && !isActive(LevelsPanel);
+    if (LevelGoal->activeSelf() != show) LevelGoal->setActive(show);
+    if (!show) return;
+    // The target is the new layout's; the game flow clears it when the level ends, so the count
+    // of a won level stays as it was reached.
+    if (goalLevel_.get() != Platform.get()) {
+        goalLevel_ = Platform;
+        goalNeeded_ = 0;
+        goalShown_ = -1;
+    }
+    if (ReposPlatformAspect::NoOfBottles > 0) goalNeeded_ = ReposPlatformAspect::NoOfBottles;
+    const int fallen = std::clamp(BottleScript::bottlesFall, 0, std::max(goalNeeded_, 0));
+    if (GoalLevelText) GoalLevelText->text = TextManager::GetText("LEVEL") + " " + eng::formatInt(PlatformNo + 1);
+    if (GoalCountText) GoalCountText->text = eng::formatInt(fallen) + "/" + eng::formatInt(goalNeeded_);
+    if (goalShown_ >= 0 && fallen > goalShown_) goalPop_ = kPopSeconds;
+    goalShown_ = fallen;
+    goalPop_ = std::max(0.0f, goalPop_ - eng::Time::unscaledDeltaTime());
+    if (GoalCountText) {
+        const float k = 1 + kPopScale * goalPop_ / kPopSeconds;
+        GoalCountText->transform().setLocalScale({k, k, 1});
+    }
+}
