@@ -30,7 +30,7 @@ test: bootstrap
 
 bench: bootstrap
 	cmake --preset release
-	cmake --build --preset release --target topple topple-levels topple_bench --parallel $(NPROC)
+	cmake --build --preset release --target topple topple-levels topple_bench topple_bare_window topple_play_window topple_present_hook --parallel $(NPROC)
 	scripts/bench build/release
 
 asan: export SDL_VIDEODRIVER := dummy

@@ -276,6 +276,9 @@ public:
     }
 
     void dump() {
+        // The store writes on a thread of its own: a dump is a point where what it shows of the
+        // settings is also on disk, so a script may kill the game right after one.
+        eng::settings().waitForFlush();
         nlohmann::json j;
         j["frame"] = eng::Time::frameCount();
         j["time"] = eng::Time::time();

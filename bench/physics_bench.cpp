@@ -1,11 +1,15 @@
 // One physics step of the same scene, raw in Box2D and through our layer (transform sync,
-// trigger contacts, write-back): 60 bottle polygons stacked on 20 static platforms, each bottle
-// with a trigger around it, a trigger zone below, and a bullet ball fired through them.
+// trigger contacts, write-back): bottle polygons in threes on static platforms, each bottle
+// with a trigger around it, a trigger zone below, and a bullet ball fired through the lowest row.
+//   physics_overhead_ratio        60 bottles on 20 platforms
+//   physics_overhead_ratio_<n>    n bottles (50 to 800), the platforms in a wider grid
 
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <cmath>
 #include <vector>
 
@@ -25,17 +29,21 @@ struct Bottle {
     float x, y;
 };
 
-std::vector<Platform> platforms() {
+/// `count` platforms in rows of at least five, from the lower left.
+std::vector<Platform> platforms(int count) {
     std::vector<Platform> out;
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 5; ++col) out.push_back({-6.0f + float(col) * 3.0f, -3.0f + float(row) * 2.0f});
+    const int cols = std::max(5, int(std::ceil(std::sqrt(double(count)))));
+    for (int i = 0; i < count; ++i)
+        out.push_back({-6.0f + float(i % cols) * 3.0f, -3.0f + float(i / cols) * 2.0f});
     return out;
 }
 
-std::vector<Bottle> bottles() {
+/// Three bottles on each platform, `count` in all.
+std::vector<Bottle> bottles(int count) {
     std::vector<Bottle> out;
-    for (const Platform& p : platforms())
-        for (int k = 0; k < 3; ++k) out.push_back({p.x - 0.6f + 0.6f * float(k), p.y + 0.1f + 0.31f + 0.005f});
+    for (const Platform& p : platforms((count + 2) / 3))
+        for (int k = 0; k < 3 && int(out.size()) < count; ++k)
+            out.push_back({p.x - 0.6f + 0.6f * float(k), p.y + 0.1f + 0.31f + 0.005f});
     return out;
 }
 
@@ -55,11 +63,14 @@ float polygonArea(const std::vector<eng::Vec2>& pts) {
     return std::fabs(a) * 0.5f;
 }
 
+/// The trigger zone below reaches past the widest grid.
+float floorHalfWidth(int count) { return count <= 60 ? 12.0f : 200.0f; }
+
 const eng::Vec2 kBallStart{-9.0f, -2.45f}, kBallVelocity{28.0f, 3.0f};
 
 // ---- raw Box2D ---------------------------------------------------------------------------------
 
-double runRaw() {
+double runRaw(int count) {
     b2World world(b2Vec2(0, -9.81f));
     auto staticBox = [&](float x, float y, float hw, float hh, bool sensor) {
         b2BodyDef bd;
@@ -73,15 +84,15 @@ double runRaw() {
         fd.friction = 0.4f;
         b->CreateFixture(&fd);
     };
-    for (const Platform& p : platforms()) staticBox(p.x, p.y, 1.2f, 0.1f, false);
-    staticBox(0, -5.5f, 12, 0.5f, true);
+    for (const Platform& p : platforms((count + 2) / 3)) staticBox(p.x, p.y, 1.2f, 0.1f, false);
+    staticBox(0, -5.5f, floorHalfWidth(count), 0.5f, true);
     b2Vec2 pts[6], big[6];
     for (int i = 0; i < 6; ++i) {
         pts[i].Set(bottleShape()[std::size_t(i)].x, bottleShape()[std::size_t(i)].y);
         big[i] = 1.1f * pts[i];
     }
     float density = 0.5f / polygonArea(bottleShape());
-    for (const Bottle& q : bottles()) {
+    for (const Bottle& q : bottles(count)) {
         b2BodyDef bd;
         bd.type = b2_dynamicBody;
         bd.position.Set(q.x, q.y);
@@ -134,7 +145,7 @@ struct Counter : eng::Component {
     void onTriggerExit(eng::Collider2D&) override { ++*n; }
 };
 
-double runOurs(int& triggerEvents) {
+double runOurs(int count, int& triggerEvents) {
     using namespace eng;
     Engine engine({1920, 1080, 1});
     auto staticBox = [&](const char* name, float x, float y, Vec2 size, bool trigger) {
@@ -145,11 +156,11 @@ double runOurs(int& triggerEvents) {
         b.setTrigger(trigger);
         return &o;
     };
-    for (const Platform& p : platforms()) staticBox("platform", p.x, p.y, {2.4f, 0.2f}, false);
-    staticBox("bottom", 0, -5.5f, {24, 1}, true)->addComponent<Counter>(&triggerEvents);
+    for (const Platform& p : platforms((count + 2) / 3)) staticBox("platform", p.x, p.y, {2.4f, 0.2f}, false);
+    staticBox("bottom", 0, -5.5f, {2 * floorHalfWidth(count), 1}, true)->addComponent<Counter>(&triggerEvents);
     std::vector<Vec2> big;
     for (Vec2 p : bottleShape()) big.push_back(p * 1.1f);
-    for (const Bottle& q : bottles()) {
+    for (const Bottle& q : bottles(count)) {
         GameObject& o = createObject("bottle");
         o.transform().setPosition({q.x, q.y, 0});
         auto& rb = o.addComponent<Rigidbody2D>();
@@ -183,8 +194,8 @@ void BM_PhysicsStep(benchmark::State& state) {
     double raw = 0, ours = 0;
     int events = 0;
     for (auto _ : state) {
-        raw += runRaw();
-        ours += runOurs(events);
+        raw += runRaw(60);
+        ours += runOurs(60, events);
     }
     double n = double(state.iterations()) * kSteps;
     state.counters["FIGURE_physics_step_raw_us"] = raw / n;
@@ -194,5 +205,25 @@ void BM_PhysicsStep(benchmark::State& state) {
     state.SetLabel("physics_step_raw_us=us;physics_step_ours_us=us;physics_overhead_ratio=x");
 }
 BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_PhysicsStepBodies(benchmark::State& state) {
+    eng::setLogEcho(false);
+    const int count = int(state.range(0));
+    double raw = 0, ours = 0;
+    int events = 0;
+    for (auto _ : state) {
+        raw += runRaw(count);
+        ours += runOurs(count, events);
+    }
+    double n = double(state.iterations()) * kSteps;
+    const std::string suffix = std::string("_").append(std::to_string(count));
+    state.counters["FIGURE_physics_step_raw_us" + suffix] = raw / n;
+    state.counters["FIGURE_physics_step_ours_us" + suffix] = ours / n;
+    state.counters["FIGURE_physics_overhead_ratio" + suffix] = ours / raw;
+    state.SetLabel("physics_step_raw_us" + suffix + "=us;physics_step_ours_us" + suffix +
+                   "=us;physics_overhead_ratio" + suffix + "=x");
+}
+BENCHMARK(BM_PhysicsStepBodies)->Arg(50)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)->Repetitions(5);
 
 }  // namespace

@@ -1,24 +1,15 @@
 // Rendering costs at 1920×1080: a frame of 300 world sprites and 30 text labels.
 //   render_submit_us          sorting the world and building the draw list (no rasterising)
-//   render_frame_software_ms  a whole frame drawn by SDL's software renderer (with read-back)
-//   render_frame_default_ms   a whole frame in a window with SDL's default renderer
+//   render_frame_synthetic_software_ms  that frame drawn by SDL's software renderer
 //   atlas_build_ms            drawing and packing a set of 40 sprite recipes
-//   atlas_game_art_ms         drawing and packing every sprite of the game's art (what the first
-//                             drawn frame of a window pays)
-//   startup_first_frame_ms    `topple --headless`: process start to the end of its first frame
+// The game's own frames, start-up and window costs are measured as a player meets them:
+// play_bench.cpp (headless frames) and bench/figures/window.sh (a real window under Xvfb).
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <cmath>
 #include <vector>
 
 #include "engine/Camera.h"
@@ -27,10 +18,6 @@
 #include "engine/Random.h"
 #include "engine/Render.h"
 #include "engine/UI.h"
-#include "engine/Window.h"
-#include "art/Art.h"
-
-extern char** environ;
 
 namespace {
 
@@ -129,41 +116,10 @@ void BM_RenderFrameSoftware(benchmark::State& state) {
         totalMs += msSince(t0);
     }
     state.counters["batches"] = r.lastFrameStats().batches;
-    state.counters["FIGURE_render_frame_software_ms"] = totalMs / double(state.iterations());
+    state.counters["FIGURE_render_frame_synthetic_software_ms"] = totalMs / double(state.iterations());
     state.SetLabel("ms");
 }
 BENCHMARK(BM_RenderFrameSoftware)->Unit(benchmark::kMillisecond)->Iterations(20);
-
-void BM_RenderFrameDefault(benchmark::State& state) {
-    Session s;
-    const int frames = 60;
-    double totalMs = 0;
-    int measured = 0;
-    for (auto _ : state) {
-        Clock::time_point last{};
-        int seen = 0;
-        eng::WindowOptions opt;
-        opt.width = 1920;
-        opt.height = 1080;
-        opt.vsync = false;
-        opt.maxFrames = frames;
-        opt.onFrame = [&] {
-            auto now = Clock::now();
-            if (seen++ >= 2) {  // the first frames upload the atlas
-                totalMs += std::chrono::duration<double, std::milli>(now - last).count();
-                ++measured;
-            }
-            last = now;
-        };
-        if (eng::runDesktop(s.engine, opt) != 0) {
-            state.SkipWithError("no video: run under xvfb-run for this figure");
-            return;
-        }
-    }
-    if (measured > 0) state.counters["FIGURE_render_frame_default_ms"] = totalMs / measured;
-    state.SetLabel("ms");
-}
-BENCHMARK(BM_RenderFrameDefault)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_AtlasBuild(benchmark::State& state) {
     eng::setLogEcho(false);
@@ -180,61 +136,5 @@ void BM_AtlasBuild(benchmark::State& state) {
     state.SetLabel("ms");
 }
 BENCHMARK(BM_AtlasBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_AtlasBuildGameArt(benchmark::State& state) {
-    eng::setLogEcho(false);
-    double totalMs = 0;
-    int pages = 0;
-    for (auto _ : state) {
-        game::registerArt();
-        auto t0 = Clock::now();
-        pages = eng::buildAtlas();
-        totalMs += msSince(t0);
-    }
-    state.counters["pages"] = pages;
-    state.counters["sprites"] = double(eng::allSprites().size());
-    state.counters["FIGURE_atlas_game_art_ms"] = totalMs / double(state.iterations());
-    state.SetLabel("ms");
-}
-// Once: the game registers its art once per process (registering again would pack it anew).
-BENCHMARK(BM_AtlasBuildGameArt)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_StartupFirstFrame(benchmark::State& state) {
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "topple";
-    if (!std::filesystem::exists(exe)) {
-        state.SkipWithError("the topple runner is not built next to this benchmark");
-        return;
-    }
-    const auto script = std::filesystem::temp_directory_path() / ("topple-bench-" + std::to_string(getpid()) + ".txt");
-    std::ofstream(script) << "frames 1\nquit\n";
-    const auto dataDir = std::filesystem::temp_directory_path() / ("topple-bench-data-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dataDir);
-    std::string exeS = exe.string(), scriptS = script.string(), dataS = dataDir.string();
-    double totalMs = 0;
-    for (auto _ : state) {
-        char* argv[] = {exeS.data(), const_cast<char*>("--headless"), const_cast<char*>("--data-dir"), dataS.data(),
-                        const_cast<char*>("--script"), scriptS.data(), nullptr};
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        auto t0 = Clock::now();
-        pid_t pid = 0;
-        int rc = posix_spawn(&pid, exeS.c_str(), &fa, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&fa);
-        int status = 0;
-        if (rc == 0) waitpid(pid, &status, 0);
-        totalMs += msSince(t0);
-        if (rc != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the runner failed");
-            break;
-        }
-    }
-    std::filesystem::remove(script);
-    std::filesystem::remove_all(dataDir);
-    state.counters["FIGURE_startup_first_frame_ms"] = totalMs / double(state.iterations());
-    state.SetLabel("ms");
-}
-BENCHMARK(BM_StartupFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

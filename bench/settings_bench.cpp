@@ -1,5 +1,7 @@
 // The settings store with a full game's keys (stars and unlocks of 60 levels and the counters):
-// one durable flush, and one load at start-up.
+//   settings_flush_us        one durable flush (queued, then waited for: the disk's cost)
+//   settings_flush_call_us   what a flush costs the game thread (the writing is the store's thread)
+//   settings_load_us         one load at start-up
 
 #include <benchmark/benchmark.h>
 
@@ -43,15 +45,19 @@ void BM_SettingsFlush(benchmark::State& state) {
     TempFolder tmp;
     eng::SettingsStore s(tmp.dir / "settings.json");
     fill(s);
-    double totalUs = 0;
+    double totalUs = 0, callUs = 0;
     int i = 0;
     for (auto _ : state) {
         s.setInt("PanelNo", ++i % 4 + 1);
         auto t0 = std::chrono::steady_clock::now();
         if (!s.flush()) state.SkipWithError("flush failed");
+        auto t1 = std::chrono::steady_clock::now();
+        if (!s.waitForFlush()) state.SkipWithError("flush failed");
+        callUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
         totalUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     }
     state.counters["FIGURE_settings_flush_us"] = totalUs / double(state.iterations());
+    state.counters["FIGURE_settings_flush_call_us"] = callUs / double(state.iterations());
     state.SetLabel("us");
 }
 BENCHMARK(BM_SettingsFlush)->Unit(benchmark::kMicrosecond);

@@ -19,6 +19,7 @@
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/Synth.h"
+#include "engine/Threads.h"
 
 using namespace eng::synth;
 
@@ -510,12 +511,16 @@ struct Bank {
         if (started) return;
         started = true;
         worker = std::thread([this] {
+            eng::lowerThreadPriority();  // the game thread's first frames come first
             const auto t0 = std::chrono::steady_clock::now();
             // The level tracks are made beside the rest; the effects come first as they are
             // wanted soonest, then the menu track.
             std::vector<std::thread> level;
             for (int i = 1; i < kTracks; ++i)
-                level.emplace_back([this, i] { tracks[std::size_t(i)]->setSamples(renderTrack(i)); });
+                level.emplace_back([this, i] {
+                    eng::lowerThreadPriority();
+                    tracks[std::size_t(i)]->setSamples(renderTrack(i));
+                });
             for (int i = 0; i < soundSlotCount; ++i) slots[std::size_t(i)]->setSamples(renderSlot(i));
             tracks[0]->setSamples(renderTrack(0));
             for (auto& t : level) t.join();

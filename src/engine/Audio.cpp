@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <unordered_set>
 
@@ -23,6 +24,10 @@ namespace eng {
 
 struct AudioClip::DeviceData {
     Mix_Chunk* chunk = nullptr;
+    // The chunk's samples when the clip's own cannot serve (a float device, or a mono clip on a
+    // stereo one), made once from the clip.
+    std::vector<std::int16_t> s16;
+    std::vector<float> f32;
     ~DeviceData() {
         // Mix_FreeChunk halts every channel still playing the chunk first.
         if (chunk) Mix_FreeChunk(chunk);
@@ -178,11 +183,50 @@ Mix_Chunk* makeChunk(const AudioClip& c) {
     return chunk;
 }
 
+// When the device plays at our rate, the chunk is the clip's own samples (a 16-bit device) or
+// one copy made in the device's form (float, or mono doubled to stereo): no WAV image, and no
+// converted copy beside it. SDL turns 16-bit samples into floats as x / 32768, and so does this.
+Mix_Chunk* chunkInDeviceForm(const AudioClip& c, AudioClip::DeviceData& d) {
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&freq, &format, &channels) == 0) return nullptr;
+    if (freq != audioSampleRate || (channels != 1 && channels != 2) || channels < c.channels()) return nullptr;
+    if (format != AUDIO_S16SYS && format != AUDIO_F32SYS) return nullptr;
+    const auto& s = c.samples();
+    if (s.empty()) return nullptr;
+    const std::size_t repeat = std::size_t(channels / c.channels());
+    const std::size_t count = s.size() * repeat;
+    Uint8* data = nullptr;
+    std::size_t bytes = 0;
+    if (format == AUDIO_F32SYS) {
+        d.f32.resize(count);
+        for (std::size_t i = 0; i < s.size(); ++i)
+            for (std::size_t k = 0; k < repeat; ++k) d.f32[i * repeat + k] = float(s[i]) * (1.0f / 32768.0f);
+        data = reinterpret_cast<Uint8*>(d.f32.data());
+        bytes = count * sizeof(float);
+    } else if (repeat == 1) {
+        data = reinterpret_cast<Uint8*>(const_cast<std::int16_t*>(s.data()));
+        bytes = count * sizeof(std::int16_t);
+    } else {
+        d.s16.resize(count);
+        for (std::size_t i = 0; i < s.size(); ++i) d.s16[2 * i] = d.s16[2 * i + 1] = s[i];
+        data = reinterpret_cast<Uint8*>(d.s16.data());
+        bytes = count * sizeof(std::int16_t);
+    }
+    if (bytes > std::size_t(UINT32_MAX)) return nullptr;
+    return Mix_QuickLoad_RAW(data, Uint32(bytes));
+}
+
 Mix_Chunk* chunkOf(const AudioClip& c) {
     if (!c.ready()) return nullptr;
     if (!c.deviceData()) {
         auto d = std::make_unique<AudioClip::DeviceData>();
-        d->chunk = makeChunk(c);
+        d->chunk = chunkInDeviceForm(c, *d);
+        if (!d->chunk) {
+            d->f32.clear();
+            d->s16.clear();
+            d->chunk = makeChunk(c);
+        }
         c.setDeviceData(std::move(d));
         clipsOnDevice().insert(&c);
     }

@@ -386,6 +386,7 @@ void Engine::appEvent(AppEvent e) {
             tellBehaviours([](Behaviour& b) { b.onApplicationPause(true); });
             tellSystems();
             impl_->settings->flush();
+            impl_->settings->waitForFlush();  // on disk before this returns, not on the flush thread
             break;
         case AppEvent::DidEnterForeground:
             tellSystems();
@@ -407,6 +408,7 @@ void Engine::appEvent(AppEvent e) {
         case AppEvent::Terminating:
             tellSystems();
             impl_->settings->flush();
+            impl_->settings->waitForFlush();
             break;
     }
 }

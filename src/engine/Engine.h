@@ -117,13 +117,13 @@ public:
 
     /// Tells the engine, its systems and the game's behaviours about the app's life cycle:
     ///   WillEnterBackground: behaviours hear onApplicationPause(true) (the game pauses), the
-    ///     audio pauses, then the settings store is flushed;
+    ///     audio pauses, then the settings store is flushed and waited for (on disk on return);
     ///   DidEnterForeground: the audio resumes, behaviours hear onApplicationPause(false);
     ///   LowMemory: caches that can be rebuilt are released (fonts, the screenshot renderer,
     ///     the audio device's copies of silent clips);
     ///   RenderReset: textures are uploaded again (the atlas stays in memory for this);
     ///   FocusLost / FocusGained: behaviours hear onApplicationFocus(false / true);
-    ///   Terminating: the settings store is flushed.
+    ///   Terminating: the settings store is flushed and waited for.
     void appEvent(AppEvent e);
 
     void addSystem(System* s);

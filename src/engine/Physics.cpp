@@ -205,16 +205,32 @@ struct Pair {
     bool sameKey(const Pair& o) const { return ka == o.ka && kb == o.kb; }
 };
 
-// Only notes that the set of touching trigger contacts may have changed; never calls out.
-struct ContactFlag : b2ContactListener {
-    bool dirty = true;
-    static bool sensor(b2Contact* c) { return c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor(); }
-    void BeginContact(b2Contact* c) override { dirty = dirty || sensor(c); }
-    void EndContact(b2Contact* c) override { dirty = dirty || sensor(c); }
+// Copies each begin and end of a contact with a sensor into a plain record; never calls out.
+// (Box2D reports a begin when a contact starts touching and an end when it stops or is
+// destroyed, so the last record of a pair tells whether it touches now.) `rescan` asks for the
+// touching set to be read afresh instead: at the start, and when a trigger flag flips (that
+// changes which touching contacts count without a begin or an end).
+struct ContactLog : b2ContactListener {
+    std::vector<Pair> events;  // `entered` true for a begin
+    bool rescan = true;
+    void record(b2Contact* c, bool begin) {
+        b2Fixture* fa = c->GetFixtureA();
+        b2Fixture* fb = c->GetFixtureB();
+        if (rescan || (!fa->IsSensor() && !fb->IsSensor())) return;
+        auto* sa = reinterpret_cast<ShapeLink*>(fa->GetUserData().pointer);
+        auto* sb = reinterpret_cast<ShapeLink*>(fb->GetUserData().pointer);
+        if (!sa || !sb || !sa->collider || !sb->collider || sa->collider == sb->collider) return;
+        Collider2D* x = sa->collider;
+        Collider2D* y = sb->collider;
+        if (x->serial() > y->serial()) std::swap(x, y);
+        events.push_back({x->serial(), y->serial(), x, y, begin});
+    }
+    void BeginContact(b2Contact* c) override { record(c, true); }
+    void EndContact(b2Contact* c) override { record(c, false); }
 };
 
 struct WorldImpl {
-    ContactFlag contactFlag;  // outlives the world
+    ContactLog contactLog;  // outlives the world
     b2World world{b2Vec2(0.0f, -9.81f)};
     std::vector<std::unique_ptr<BodyLink>> bodies;
     std::vector<std::unique_ptr<ShapeLink>> shapes;
@@ -514,7 +530,7 @@ struct WorldImpl {
         b2Body* b = sl->body->body;
         wakeTouching(b);
         sl->fixture->SetSensor(c.isTrigger());
-        contactFlag.dirty = true;
+        contactLog.rescan = true;
         sl->fixture->SetDensity(c.isTrigger() ? 0.0f : 1.0f);
         applyMass(*sl->body);
         if (b->GetType() != b2_staticBody) b->SetAwake(true);
@@ -664,13 +680,49 @@ struct WorldImpl {
     // Forgets the pairs of `c` without a word (its memory is going).
     void dropPairsOf(Collider2D& c) {
         std::erase_if(pairs, [&](const Pair& p) { return p.a == &c || p.b == &c; });
+        std::erase_if(contactLog.events, [&](const Pair& p) { return p.a == &c || p.b == &c; });
     }
 
+    // The touching set changes only through Box2D's begins and ends (inside Step, or when
+    // contacts are destroyed) or a trigger flag flip. Usually only the pairs of this step's
+    // records are looked up and changed; after a flip the whole set is read again.
     void updateTriggers() {
-        // The touching set changes only through Box2D's begin/end (inside Step or when contacts
-        // are destroyed) or a trigger flag flip; otherwise the last comparison still holds.
-        if (!contactFlag.dirty) return;
-        contactFlag.dirty = false;
+        if (contactLog.rescan) {
+            contactLog.rescan = false;
+            contactLog.events.clear();
+            rescanTriggers();
+        } else {
+            applyContactRecords();
+        }
+        deliverChanges();
+    }
+
+    void applyContactRecords() {
+        exits.clear();
+        enters.clear();
+        auto& ev = contactLog.events;
+        if (ev.empty()) return;
+        // The last record of each pair says whether it touches now.
+        std::stable_sort(ev.begin(), ev.end());
+        for (std::size_t k = 0; k < ev.size(); ++k) {
+            if (k + 1 < ev.size() && ev[k + 1].sameKey(ev[k])) continue;
+            const Pair& e = ev[k];
+            auto it = std::lower_bound(pairs.begin(), pairs.end(), e);
+            const bool known = it != pairs.end() && it->sameKey(e);
+            if (e.entered && !known) {
+                Pair p = e;
+                p.entered = false;
+                pairs.insert(it, p);
+                enters.push_back(p);
+            } else if (!e.entered && known) {
+                if (it->entered) exits.push_back(*it);
+                pairs.erase(it);
+            }
+        }
+        ev.clear();
+    }
+
+    void rescanTriggers() {
         scratch.clear();
         for (b2Contact* k = world.GetContactList(); k; k = k->GetNext()) {
             if (!k->IsTouching()) continue;
@@ -704,6 +756,9 @@ struct WorldImpl {
             }
         }
         pairs.swap(merged);
+    }
+
+    void deliverChanges() {
         if (exits.empty() && enters.empty()) return;
         // Callbacks may disable or destroy colliders (which edits `pairs`): work on copies.
         std::vector<Pair> ex(exits), en(enters);
@@ -761,7 +816,7 @@ WorldImpl& W() { return physics().impl(); }
 // PhysicsWorld
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {
-    impl_->world.SetContactListener(&impl_->contactFlag);
+    impl_->world.SetContactListener(&impl_->contactLog);
     impl_->world.SetAllowSleeping(true);
     impl_->world.SetContinuousPhysics(true);
 }

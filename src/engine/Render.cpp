@@ -59,6 +59,16 @@ struct Backend {
     };
     std::vector<PageTex> pages;
     int uploads = 0;  // textures filled during the current submit
+    bool pixelsWanted = false;  // a page's texture had to be made after its pixels were freed
+
+    /// Whether every page is held here as a texture of its current version.
+    bool holdsEveryPage() const {
+        const auto& atlas = atlasPages();
+        if (pages.size() < atlas.size()) return false;
+        for (std::size_t i = 0; i < atlas.size(); ++i)
+            if (!pages[i].tex || pages[i].version != atlas[i].version) return false;
+        return true;
+    }
 
     Backend() : id(g_nextBackendId++) { liveBackends().insert(id); }
     ~Backend() {
@@ -83,6 +93,10 @@ struct Backend {
         }
         if (!p.tex) {
             if (p.failed) return nullptr;
+            if (src.released) {
+                pixelsWanted = true;
+                return nullptr;
+            }
             p.tex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                       src.pixels.width, src.pixels.height);
             if (!p.tex) {
@@ -96,6 +110,10 @@ struct Backend {
             p.version = 0;
         }
         if (p.version != src.version) {
+            if (src.released) {  // its pixels are gone: everything is packed again next frame
+                pixelsWanted = true;
+                return nullptr;
+            }
             SDL_UpdateTexture(p.tex, nullptr, src.pixels.pixels.data(), src.pixels.width * 4);
             p.version = src.version;
             ++uploads;
@@ -122,6 +140,7 @@ std::unordered_set<Texture*>& allTextures() {
 class Texture {
 public:
     std::shared_ptr<const Image> image;
+    std::uint64_t serial = 0;  // never reused: frames compare textures by it, not by address
     struct Slot {
         int backend;
         SDL_Texture* tex;
@@ -178,8 +197,10 @@ std::shared_ptr<Texture> makeTexture(std::shared_ptr<const Image> image) {
     if (!image || image->width <= 0 || image->height <= 0 ||
         image->pixels.size() != std::size_t(image->width) * std::size_t(image->height))
         return nullptr;
+    static std::uint64_t nextSerial = 1;
     auto t = std::make_shared<Texture>();
     t->image = std::move(image);
+    t->serial = nextSerial++;
     return t;
 }
 
@@ -222,20 +243,18 @@ struct Renderer::Impl {
         Color color;
         Vec2 sub0{0, 0}, sub1{1, 1};
         std::uint32_t poly = 0, polyCount = 0;  // points in `polyPts`, when polyCount > 0
+        std::uint64_t texSerial = 0;            // `texture`'s serial (0 for atlas pages)
+        // Filled by buildTriangles: the triangles (indices into `vertices`) and the screen box
+        // they cover (SDL's top-left origin).
+        std::uint32_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     };
     std::vector<Cmd> cmds;
     std::vector<Vec2> polyPts;
 
     // The same frame as triangles for accelerated backends.
-    struct Batch {
-        int page = -1;
-        Texture* texture = nullptr;
-        std::size_t firstVertex = 0, vertexCount = 0;
-        std::size_t firstIndex = 0, indexCount = 0;
-    };
     std::vector<Vertex> vertices;
     std::vector<int> indices;
-    std::vector<Batch> batches;
     int spritesDrawn = 0;
     float screenH = 0;  // for the y flip
 
@@ -252,6 +271,7 @@ struct Renderer::Impl {
     std::unique_ptr<Backend> software;  // screenshots
     bool drawing = false;
     FrameStats stats;
+    std::uint64_t presented = 0;
 
     struct SortItem {
         int order;
@@ -293,16 +313,19 @@ struct Renderer::Impl {
         if (!s) {
             cmd.page = 0;
             cmd.plain = true;
-            ensureAtlas();
+            if (atlasPages().empty()) ensureAtlas();
         } else {
-            if (s->page < 0) ensureAtlas();
+            if (s->page < 0) {
+                if (lazyAtlas) packSpriteNow(s);
+                else ensureAtlas();
+            }
             const auto& pages = atlasPages();
             if (s->page < 0 || std::size_t(s->page) >= pages.size()) return;
             cmd.page = s->page;
             cmd.tx = float(s->atlasX);
             cmd.ty = float(s->atlasY);
-            cmd.tw = float(s->width);
-            cmd.th = float(s->height);
+            cmd.tw = float(s->texWidth);
+            cmd.th = float(s->texHeight);
             cmd.texW = float(pages[std::size_t(s->page)].pixels.width);
             cmd.texH = float(pages[std::size_t(s->page)].pixels.height);
         }
@@ -319,6 +342,7 @@ struct Renderer::Impl {
         Cmd cmd;
         cmd.page = -1;
         cmd.texture = t;
+        cmd.texSerial = t->serial;
         cmd.tw = cmd.texW = float(t->image->width);
         cmd.th = cmd.texH = float(t->image->height);
         cmd.m = m;
@@ -344,36 +368,35 @@ struct Renderer::Impl {
         return 4;
     }
 
-    /// Triangles of every command, batched by texture (accelerated backends).
+    /// Triangles of every command (accelerated backends); indices count from the frame's first
+    /// vertex, so any run of commands is drawn with one call per texture.
     void buildTriangles() {
         vertices.clear();
         indices.clear();
-        batches.clear();
         Vec2 pts[16];
-        for (const Cmd& c : cmds) {
-            if (batches.empty() || batches.back().page != c.page || batches.back().texture != c.texture) {
-                Batch b;
-                b.page = c.page;
-                b.texture = c.texture;
-                b.firstVertex = vertices.size();
-                b.firstIndex = indices.size();
-                batches.push_back(b);
-            }
-            Batch& b = batches.back();
-            const int base = int(vertices.size() - b.firstVertex);
+        for (Cmd& c : cmds) {
+            const int base = int(vertices.size());
             const int n = shape(c, polyPts, pts);
+            c.firstVertex = std::uint32_t(base);
+            c.firstIndex = std::uint32_t(indices.size());
+            c.x0 = c.y0 = 1e30f;
+            c.x1 = c.y1 = -1e30f;
             for (int i = 0; i < n; ++i) {
                 Vec2 sp = c.m.apply(pts[i]);
                 Vec2 t = texCoord(c, pts[i]);
                 vertices.push_back({sp.x, screenH - sp.y, c.color, t.x, t.y});
+                c.x0 = std::min(c.x0, sp.x);
+                c.x1 = std::max(c.x1, sp.x);
+                c.y0 = std::min(c.y0, screenH - sp.y);
+                c.y1 = std::max(c.y1, screenH - sp.y);
             }
             for (int i = 1; i + 1 < n; ++i) {
                 indices.push_back(base);
                 indices.push_back(base + i);
                 indices.push_back(base + i + 1);
             }
-            b.vertexCount = vertices.size() - b.firstVertex;
-            b.indexCount = indices.size() - b.firstIndex;
+            c.vertexCount = std::uint32_t(n);
+            c.indexCount = std::uint32_t(indices.size()) - c.firstIndex;
         }
     }
 
@@ -387,31 +410,43 @@ struct Renderer::Impl {
         SDL_RenderClear(b.sdl);
     }
 
+    /// Draws the commands [from, to) through `b`, one call per run of the same texture.
+    /// Returns false when drawing failed (logged).
+    bool drawRange(Backend& b, std::size_t from, std::size_t to, int& calls) {
+        std::size_t i = from;
+        while (i < to) {
+            const Cmd& c = cmds[i];
+            std::size_t j = i + 1;
+            while (j < to && cmds[j].page == c.page && cmds[j].texture == c.texture) ++j;
+            SDL_Texture* tex = textureOf(b, c);
+            const std::uint32_t first = c.firstIndex, count = cmds[j - 1].firstIndex + cmds[j - 1].indexCount - first;
+            if (tex && count > 0) {
+                const auto* v = reinterpret_cast<const SDL_Vertex*>(vertices.data());
+                if (SDL_RenderGeometry(b.sdl, tex, v, int(vertices.size()), indices.data() + first, int(count)) != 0) {
+                    log(std::string("Renderer: drawing failed: ") + SDL_GetError());
+                    return false;
+                }
+                ++calls;
+            }
+            i = j;
+        }
+        return true;
+    }
+
     void submitAccelerated(Backend& b) {
         int calls = 0;
-        for (const Batch& bt : batches) {
-            SDL_Texture* tex = bt.page >= 0 ? b.page(std::size_t(bt.page))
-                                            : (bt.texture ? bt.texture->forBackend(b) : nullptr);
-            if (!tex || bt.indexCount == 0) continue;
-            const auto* v = reinterpret_cast<const SDL_Vertex*>(vertices.data() + bt.firstVertex);
-            if (SDL_RenderGeometry(b.sdl, tex, v, int(bt.vertexCount), indices.data() + bt.firstIndex,
-                                   int(bt.indexCount)) != 0) {
-                log(std::string("Renderer: drawing failed: ") + SDL_GetError());
-                break;
-            }
-            ++calls;
-        }
+        drawRange(b, 0, cmds.size(), calls);
         stats.batches = calls;
     }
 
     // SDL's software renderer samples triangles without filtering, and its shortcut from
     // triangles to rectangles drops texels and quarter turns. So upright and turned quads are
     // drawn as (rotated) filtered copies, and only the other shapes as triangles.
-    void submitSoftware(Backend& b) {
-        int calls = 0;
+    void drawRangeSoftware(Backend& b, std::size_t from, std::size_t to, int& calls) {
         Vec2 pts[16];
         std::vector<SDL_Vertex> tri;
-        for (const Cmd& c : cmds) {
+        for (std::size_t ci = from; ci < to; ++ci) {
+            const Cmd& c = cmds[ci];
             SDL_Texture* tex = textureOf(b, c);
             if (!tex) continue;
             const Affine& m = c.m;
@@ -468,7 +503,307 @@ struct Renderer::Impl {
                 log(std::string("Renderer: drawing failed: ") + SDL_GetError());
             ++calls;
         }
+    }
+
+    void submitSoftware(Backend& b) {
+        int calls = 0;
+        drawRangeSoftware(b, 0, cmds.size(), calls);
         stats.batches = calls;
+    }
+
+    void drawCmds(Backend& b, std::size_t from, std::size_t to, int& calls) {
+        if (b.software) drawRangeSoftware(b, from, to, calls);
+        else drawRange(b, from, to, calls);
+    }
+
+    // ---- The window's layer cache -------------------------------------------------------------
+    //
+    // Most of a frame is the same as the last one: the sky, the hills, the panels. Each frame is
+    // lined up with the previous one command by command; a run of commands that has stayed the
+    // same for a few frames is drawn once into a texture of its screen box (a layer) and from
+    // then on composited in its place with one copy, while the commands that move are drawn as
+    // before. A layer is kept for as long as the same run shows up again, anywhere in the list.
+    // The first layer of a frame is opaque (it starts from the clear colour); the others hold
+    // premultiplied colour (a transparent texture blended into gives exactly that) and are
+    // composited with the matching blend, so the picture equals drawing each command, up to
+    // rounding. A frame that looks the same as the one on screen (nothing changed, or a shape
+    // moved by less than a pixel) is not drawn or presented at all.
+    // Screenshots never use layers: they draw every command, as they always did.
+
+    struct Layer {
+        SDL_Texture* tex = nullptr;
+        SDL_Rect box{};
+        bool base = false;  // starts the frame: opaque, from the clear colour
+        std::vector<Cmd> cmds;
+        std::vector<Vec2> poly;
+        int idleFrames = 0;
+        std::size_t at = 0;  // where it matched this frame
+        bool used = false;
+    };
+    static constexpr int kMaxLayers = 4;
+    static constexpr int kSettleFrames = 3;    // unchanged this many frames before it is cached
+    static constexpr int kLookAhead = 8;       // commands skipped when lining frames up
+    static constexpr float kStillPixels = 1.0f;  // a smaller move of a whole shape is not drawn
+
+    std::vector<Layer> layers;
+    std::vector<Cmd> prevCmds;  // the last frame presented
+    std::vector<Vec2> prevPoly;
+    std::vector<Vertex> prevVertices;
+    std::vector<std::uint16_t> age, prevAge;   // per command: frames it has stayed the same
+    std::vector<int> coveredBy;                // per command: the layer drawing it, or -1
+    struct SceneKey {
+        int w = 0, h = 0;
+        Color clear{};
+        std::uint64_t atlas = 0;
+        bool operator==(const SceneKey&) const = default;
+    } layerKey;
+    bool redrawNext = true;   // the next frame is drawn even when unchanged (expose, resize)
+    bool premultipliedOk = true;
+    bool lastSkipped = false;
+    bool layersOn = true;
+    bool lazyAtlas = false;  // while a window frame is built: art not needed yet is drawn meanwhile
+    bool keepWindowFrames = false;  // tests compare the window's picture with a screenshot
+    Image lastWindowFrame;
+
+    static bool sameCmd(const Cmd& a, const std::vector<Vec2>& pa, const Cmd& b, const std::vector<Vec2>& pb) {
+        if (a.page != b.page || a.texSerial != b.texSerial || a.plain != b.plain || a.polyCount != b.polyCount ||
+            !(a.color == b.color) || !(a.sub0 == b.sub0) || !(a.sub1 == b.sub1))
+            return false;
+        if (a.m.a != b.m.a || a.m.b != b.m.b || a.m.c != b.m.c || a.m.d != b.m.d || a.m.tx != b.m.tx || a.m.ty != b.m.ty)
+            return false;
+        if (a.tx != b.tx || a.ty != b.ty || a.tw != b.tw || a.th != b.th || a.texW != b.texW || a.texH != b.texH)
+            return false;
+        for (std::uint32_t k = 0; k < a.polyCount; ++k)
+            if (!(pa[a.poly + k] == pb[b.poly + k])) return false;
+        return true;
+    }
+
+    static std::uint64_t atlasStamp() {
+        std::uint64_t s = 0;
+        for (const AtlasPage& p : atlasPages()) s = s * 1000003u + p.version * 31u + std::uint64_t(p.pixels.width);
+        return s;
+    }
+
+    void dropLayers() {
+        for (Layer& l : layers)
+            if (l.tex) SDL_DestroyTexture(l.tex);
+        layers.clear();
+    }
+
+    /// Lines this frame up with the last one presented: the age of each command. Returns true
+    /// when the frame would look the same: the same commands, of which those that moved moved
+    /// less than kStillPixels at every corner (a slow spin shows in whole-pixel steps).
+    bool lineUp() {
+        const std::size_t n = cmds.size(), pn = prevCmds.size();
+        age.assign(n, 0);
+        bool same = n == pn;
+        std::size_t i = 0, j = 0;
+        while (i < n && j < pn) {
+            if (sameCmd(cmds[i], polyPts, prevCmds[j], prevPoly)) {
+                age[i] = std::uint16_t(std::min<int>(prevAge[j] + 1, 1000));
+                ++i, ++j;
+                continue;
+            }
+            if (same && !movedLessThanAPixel(cmds[i], prevCmds[j])) same = false;
+            int k = 1;
+            while (k <= kLookAhead && !(j + std::size_t(k) < pn && sameCmd(cmds[i], polyPts, prevCmds[j + std::size_t(k)], prevPoly))) ++k;
+            if (k <= kLookAhead) {  // commands of the last frame that are gone
+                same = false;
+                j += std::size_t(k);
+                continue;
+            }
+            k = 1;
+            while (k <= kLookAhead && !(i + std::size_t(k) < n && sameCmd(cmds[i + std::size_t(k)], polyPts, prevCmds[j], prevPoly))) ++k;
+            if (k <= kLookAhead) {  // new commands
+                same = false;
+                i += std::size_t(k);
+                continue;
+            }
+            ++i, ++j;  // changed in place
+        }
+        return same && i == n;
+    }
+
+    /// True when `now` is `before` moved by less than kStillPixels at every vertex, all else equal.
+    bool movedLessThanAPixel(const Cmd& now, const Cmd& before) const {
+        if (now.page != before.page || now.texSerial != before.texSerial || now.plain != before.plain ||
+            now.polyCount != before.polyCount || !(now.color == before.color) || !(now.sub0 == before.sub0) ||
+            !(now.sub1 == before.sub1) || now.vertexCount != before.vertexCount)
+            return false;
+        if (now.tx != before.tx || now.ty != before.ty || now.tw != before.tw || now.th != before.th) return false;
+        for (std::uint32_t k = 0; k < now.vertexCount; ++k) {
+            const Vertex& a = vertices[now.firstVertex + k];
+            const Vertex& b = prevVertices[before.firstVertex + k];
+            if (std::fabs(a.x - b.x) >= kStillPixels || std::fabs(a.y - b.y) >= kStillPixels) return false;
+        }
+        return true;
+    }
+
+    bool runMatches(const Layer& l, std::size_t a) const {
+        if (a + l.cmds.size() > cmds.size()) return false;
+        for (std::size_t k = 0; k < l.cmds.size(); ++k)
+            if (coveredBy[a + k] >= 0 || !sameCmd(cmds[a + k], polyPts, l.cmds[k], l.poly)) return false;
+        return true;
+    }
+
+    /// Finds each layer's run in this frame; layers not seen for two frames are freed.
+    void matchLayers() {
+        coveredBy.assign(cmds.size(), -1);
+        std::sort(layers.begin(), layers.end(), [](const Layer& x, const Layer& y) { return x.at < y.at; });
+        for (std::size_t li = 0; li < layers.size(); ++li) {
+            Layer& l = layers[li];
+            l.used = false;
+            std::size_t found = cmds.size();
+            if (l.base) {
+                if (runMatches(l, 0)) found = 0;
+            } else if (runMatches(l, l.at)) {
+                found = l.at;
+            } else {
+                for (std::size_t a = 0; a < cmds.size() && found == cmds.size(); ++a)
+                    if (runMatches(l, a)) found = a;
+            }
+            if (found == cmds.size()) {
+                ++l.idleFrames;
+                continue;
+            }
+            l.used = true;
+            l.idleFrames = 0;
+            l.at = found;
+            for (std::size_t k = 0; k < l.cmds.size(); ++k) coveredBy[found + k] = int(li);
+        }
+        for (std::size_t li = layers.size(); li-- > 0;) {
+            if (layers[li].idleFrames < 2) continue;
+            SDL_DestroyTexture(layers[li].tex);
+            layers.erase(layers.begin() + long(li));
+            for (int& c : coveredBy)
+                if (c > int(li)) --c;
+        }
+    }
+
+    SDL_Rect boxOf(std::size_t from, std::size_t to, int w, int h) const {
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (std::size_t k = from; k < to; ++k) {
+            x0 = std::min(x0, cmds[k].x0);
+            y0 = std::min(y0, cmds[k].y0);
+            x1 = std::max(x1, cmds[k].x1);
+            y1 = std::max(y1, cmds[k].y1);
+        }
+        const int ix0 = std::max(0, int(std::floor(x0)) - 1), iy0 = std::max(0, int(std::floor(y0)) - 1);
+        const int ix1 = std::min(w, int(std::ceil(x1)) + 1), iy1 = std::min(h, int(std::ceil(y1)) + 1);
+        return {ix0, iy0, std::max(0, ix1 - ix0), std::max(0, iy1 - iy0)};
+    }
+
+    /// Caches the largest settled run not drawn by a layer yet (one a frame, so that the cost is
+    /// spread); nothing when every slot holds a layer in use.
+    void addLayer(Backend& b, Color clearColor, int w, int h) {
+        if (int(layers.size()) >= kMaxLayers) return;
+        std::size_t bestFrom = 0, bestTo = 0;
+        long long bestArea = 0;
+        for (std::size_t i = 0; i < cmds.size();) {
+            if (coveredBy[i] >= 0 || age[i] < kSettleFrames) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < cmds.size() && coveredBy[j] < 0 && age[j] >= kSettleFrames) ++j;
+            const bool base = i == 0;
+            if (base || premultipliedOk) {
+                SDL_Rect box = base ? SDL_Rect{0, 0, w, h} : boxOf(i, j, w, h);
+                const long long area = (long long)box.w * box.h;
+                if ((j - i >= 2 || area >= (long long)w * h / 4) && area > bestArea) {
+                    bestArea = area;
+                    bestFrom = i;
+                    bestTo = j;
+                }
+            }
+            i = j;
+        }
+        if (bestArea < (long long)w * h / 16) return;  // not worth a texture
+        Layer l;
+        l.base = bestFrom == 0;
+        l.box = l.base ? SDL_Rect{0, 0, w, h} : boxOf(bestFrom, bestTo, w, h);
+        l.tex = SDL_CreateTexture(b.sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, l.box.w, l.box.h);
+        if (!l.tex) return;
+        SDL_SetTextureScaleMode(l.tex, SDL_ScaleModeNearest);
+        const SDL_BlendMode premultiplied =
+            SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                       SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+        if (SDL_SetTextureBlendMode(l.tex, l.base ? SDL_BLENDMODE_NONE : premultiplied) != 0) {
+            premultipliedOk = false;
+            SDL_DestroyTexture(l.tex);
+            return;
+        }
+        if (SDL_SetRenderTarget(b.sdl, l.tex) != 0) {
+            SDL_DestroyTexture(l.tex);
+            return;
+        }
+        SDL_SetRenderDrawBlendMode(b.sdl, SDL_BLENDMODE_NONE);
+        if (l.base) SDL_SetRenderDrawColor(b.sdl, clearColor.r, clearColor.g, clearColor.b, 255);
+        else SDL_SetRenderDrawColor(b.sdl, 0, 0, 0, 0);
+        SDL_RenderClear(b.sdl);
+        int calls = 0;
+        if (l.box.x == 0 && l.box.y == 0) {
+            drawCmds(b, bestFrom, bestTo, calls);
+        } else {
+            // Into the box: the run's own vertices moved by the box's corner.
+            const Cmd& first = cmds[bestFrom];
+            const Cmd& last = cmds[bestTo - 1];
+            std::vector<Vertex> saved(vertices.begin() + first.firstVertex,
+                                      vertices.begin() + last.firstVertex + last.vertexCount);
+            for (std::uint32_t v = first.firstVertex; v < last.firstVertex + last.vertexCount; ++v) {
+                vertices[v].x -= float(l.box.x);
+                vertices[v].y -= float(l.box.y);
+            }
+            drawCmds(b, bestFrom, bestTo, calls);
+            std::copy(saved.begin(), saved.end(), vertices.begin() + first.firstVertex);
+        }
+        SDL_SetRenderTarget(b.sdl, nullptr);
+        l.cmds.assign(cmds.begin() + long(bestFrom), cmds.begin() + long(bestTo));
+        l.poly = polyPts;
+        l.at = bestFrom;
+        l.used = true;
+        const int index = int(layers.size());
+        for (std::size_t k = bestFrom; k < bestTo; ++k) coveredBy[k] = index;
+        layers.push_back(std::move(l));
+    }
+
+    /// Draws this frame into the window through the layers; returns false when it was not drawn
+    /// because it is the same as the one on screen.
+    bool submitWindow(Backend& b, Color clearColor) {
+        const SceneKey key{int(mainCamera().pixelWidth()), int(mainCamera().pixelHeight()), clearColor, atlasStamp()};
+        const bool looksSame = lineUp();
+        const bool sameScene = key == layerKey;
+        if (looksSame && sameScene && !redrawNext) return false;
+        prevCmds = cmds;
+        prevPoly = polyPts;
+        prevVertices = vertices;
+        prevAge = age;
+        redrawNext = false;
+        if (!sameScene) {
+            dropLayers();
+            layerKey = key;
+        }
+        matchLayers();
+        if (layersOn) addLayer(b, clearColor, key.w, key.h);
+        clearTarget(b, clearColor);
+        int calls = 0;
+        for (std::size_t i = 0; i < cmds.size();) {
+            if (coveredBy[i] < 0) {
+                std::size_t j = i;
+                while (j < cmds.size() && coveredBy[j] < 0) ++j;
+                drawCmds(b, i, j, calls);
+                i = j;
+                continue;
+            }
+            const Layer& l = layers[std::size_t(coveredBy[i])];
+            SDL_RenderCopy(b.sdl, l.tex, nullptr, &l.box);
+            ++calls;
+            i += l.cmds.size();
+        }
+        stats.batches = calls;
+        stats.sprites = spritesDrawn;
+        stats.quads = int(cmds.size());
+        return true;
     }
 
     void submit(Backend& b, Color clearColor) {
@@ -588,7 +923,8 @@ int Renderer::buildFrame() {
     const Camera& cam = mainCamera();
     const float W = float(cam.pixelWidth()), H = float(cam.pixelHeight());
     I.clear(H);
-    ensureAtlas();
+    if (I.lazyAtlas) ensureAtlasSoon();
+    else ensureAtlas();
 
     // World sprites, sorted.
     auto& items = I.sortBuf;
@@ -628,6 +964,8 @@ bool Renderer::drawingFrame() const { return impl_->drawing; }
 
 const Renderer::FrameStats& Renderer::lastFrameStats() const { return impl_->stats; }
 
+std::uint64_t Renderer::framesPresented() const { return impl_->presented; }
+
 void Renderer::lateUpdate() {
     const float dt = Time::deltaTime();
     auto animators = enabledAnimators();  // a pose change may enable or disable others
@@ -640,18 +978,46 @@ void Renderer::render() {
     Impl& I = *impl_;
     if (!I.window) return;  // headless: frames are drawn only for screenshots
     I.drawing = true;
+    I.lazyAtlas = true;
     buildFrame();
-    I.submit(*I.window, clearColor);
+    I.lazyAtlas = false;
+    I.window->uploads = 0;
+    const bool drawn = I.submitWindow(*I.window, clearColor);
+    I.stats.uploads = I.window->uploads;
     I.drawing = false;
+    I.lastSkipped = !drawn;
+    if (!drawn) return;
+    if (I.keepWindowFrames) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(I.window->sdl, &w, &h);
+        I.lastWindowFrame = Image(w, h);
+        if (SDL_RenderReadPixels(I.window->sdl, nullptr, SDL_PIXELFORMAT_RGBA32, I.lastWindowFrame.pixels.data(), w * 4) != 0)
+            I.lastWindowFrame = Image();
+    }
     SDL_RenderPresent(I.window->sdl);
+    ++I.presented;
+    // One copy of the art: once the window holds every page as a texture, the pixels go.
+    if (I.window->pixelsWanted) {
+        I.window->pixelsWanted = false;
+        restoreAtlasPixels();
+    } else if (!atlasPixelsReleased() && atlasSettled() && I.window->holdsEveryPage()) {
+        releaseAtlasPixels();
+    }
 }
 
 void Renderer::appEvent(AppEvent e) {
     Impl& I = *impl_;
     if (e == AppEvent::RenderReset) {
+        // The window may hold the only copy of the art: pack it again first, so that the next
+        // frame uploads it whole.
+        if (atlasPixelsReleased()) restoreAtlasPixels();
+        I.dropLayers();  // render targets: their contents went with the device
+        I.redrawNext = true;
         if (I.window) I.window->forgetTextures();
         if (I.software) I.software->forgetTextures();
         log("Renderer: the device lost its textures; they are uploaded again");
+    } else if (e == AppEvent::DidEnterForeground) {
+        I.redrawNext = true;  // a new surface: the picture on screen is gone, unchanged or not
     } else if (e == AppEvent::LowMemory && !I.drawing) {
         I.software.reset();  // the screenshot surface and its textures: made again when needed
     }
@@ -659,6 +1025,7 @@ void Renderer::appEvent(AppEvent e) {
 
 Image Renderer::captureFrame() {
     Impl& I = *impl_;
+    restoreAtlasPixels();  // a window may have kept the art only as textures
     const int w = screenWidth(), h = screenHeight();
     if (!I.ensureSoftware(w, h)) return {};
     I.drawing = true;
@@ -679,6 +1046,7 @@ Image Renderer::captureFrame() {
 
 bool Renderer::screenshot(const std::string& pngPath) {
     Impl& I = *impl_;
+    restoreAtlasPixels();  // a window may have kept the art only as textures
     if (pngPath.empty()) {
         log("Screenshot: no file name given");
         return false;
@@ -710,9 +1078,33 @@ void attachWindowRenderer(Renderer& r, SDL_Window* window, SDL_Renderer* sdl) {
     b->software = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     r.impl().window = std::move(b);
     r.impl().sdlWindow = window;
+    r.impl().redrawNext = true;
+    restoreAtlasPixels();  // a new window holds no textures yet
 }
 
+void redrawWindow(Renderer& r, bool dropCache) {
+    r.impl().redrawNext = true;
+    if (dropCache) {
+        r.impl().dropLayers();
+        restoreAtlasPixels();  // the textures that held the art are lost
+    }
+}
+
+bool lastFrameSkipped(Renderer& r) { return r.impl().lastSkipped; }
+
+void keepWindowFrames(Renderer& r, bool keep) { r.impl().keepWindowFrames = keep; }
+
+void useWindowLayers(Renderer& r, bool on) {
+    r.impl().layersOn = on;
+    if (!on) r.impl().dropLayers();
+}
+
+const Image& lastWindowFrame(Renderer& r) { return r.impl().lastWindowFrame; }
+
 void detachWindowRenderer(Renderer& r) {
+    r.impl().dropLayers();
+    r.impl().prevCmds.clear();
+    r.impl().redrawNext = true;
     r.impl().window.reset();
     r.impl().sdlWindow = nullptr;
 }

@@ -240,6 +240,8 @@ public:
         int uploads = 0;     // textures filled (atlas pages, text images)
     };
     const FrameStats& lastFrameStats() const;
+    /// Frames presented in a window so far (frames skipped because nothing changed not counted).
+    std::uint64_t framesPresented() const;
 
     /// Builds this frame's draw list (sorting the world, running the overlay passes, batching the
     /// triangles) without sending it anywhere; returns the number of shapes (benchmarks time it).
@@ -247,8 +249,10 @@ public:
 
     void lateUpdate() override;
     void render() override;
-    /// RenderReset: every texture is made and filled again on the next draw (the atlas pages
-    /// and text images stay in memory for this). LowMemory: drops the screenshot renderer.
+    /// RenderReset: every texture is made and filled again on the next draw (the atlas is packed
+    /// again first if its pixels were released) and the next frame is drawn whole.
+    /// DidEnterForeground: the next frame is drawn even when unchanged. LowMemory: drops the
+    /// screenshot renderer.
     void appEvent(AppEvent e) override;
 
     struct Impl;

@@ -196,6 +196,8 @@ std::optional<std::string> loadTextResource(std::string_view path) {
     return std::nullopt;
 }
 
+std::optional<std::string> readWholeFile(const std::string& name) { return readThroughRWops(name); }
+
 std::string contentFile(std::string_view path) {
     if (!refusal(path).empty()) return {};
     const std::string relative = normalized(path);

@@ -21,6 +21,9 @@ void setContentRoot(std::filesystem::path p);
 /// without an extension also finds <path>.txt. nullopt when missing or refused (refusals are logged).
 std::optional<std::string> loadTextResource(std::string_view path);
 
+/// The whole of what SDL_RWFromFile opens as `name` (a file, or an APK asset on Android);
+/// nullopt when it cannot be opened or read.
+std::optional<std::string> readWholeFile(const std::string& name);
 /// The name by which SDL_RWFromFile opens content/<path> (a file, or an APK asset on Android),
 /// or "" when the path is refused or nothing opens under that name.
 std::string contentFile(std::string_view path);

@@ -3,7 +3,7 @@
 // integer that fits an int) is damage: the file is kept aside and the store starts empty.
 //
 // A flush writes the whole object to "<file>.tmp" in the same folder, fsyncs it, renames it over
-// the file and fsyncs the folder. rename() replaces the name atomically, so a reader (or the next
+// the file and fsyncs the folder, on the store's writer thread. rename() replaces the name atomically, so a reader (or the next
 // start after a crash) sees either the old or the new file, never a mix.
 
 #include "engine/SettingsStore.h"
@@ -13,6 +13,12 @@
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -168,25 +174,17 @@ void SettingsStore::load() {
             aside.string() + "; starting from defaults");
 }
 
-bool SettingsStore::flush() {
-    if (file_.empty()) return true;
+namespace {
 
-    std::string text;
-    try {
-        nlohmann::json j(values_);
-        text = j.dump(1, '\t') + "\n";
-    } catch (const nlohmann::json::exception& e) {
-        log("Settings file " + file_.string() + " not written: " + e.what());
-        return false;
-    }
-
-    fs::path tmp = file_;
+// Writes `text` as the whole file, atomically and durably. Returns "" or what went wrong.
+// Runs on the writer thread: touches nothing but the file system.
+std::string writeFile(const fs::path& file, const std::string& text) {
+    fs::path tmp = file;
     tmp += ".tmp";
     auto fail = [&](const std::string& what) {
         int e = errno;
         ::unlink(tmp.c_str());
-        log("Settings file " + file_.string() + " not written: " + what + ": " + errnoText(e));
-        return false;
+        return "Settings file " + file.string() + " not written: " + what + ": " + errnoText(e);
     };
 
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -204,20 +202,102 @@ bool SettingsStore::flush() {
         return fail("cannot sync " + tmp.string());
     }
     if (::close(fd) != 0) return fail("cannot close " + tmp.string());
-    if (::rename(tmp.c_str(), file_.c_str()) != 0) return fail("cannot replace the file");
+    if (::rename(tmp.c_str(), file.c_str()) != 0) return fail("cannot replace the file");
 
-    fs::path folder = file_.parent_path();
+    fs::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
     int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0 || ::fsync(dfd) != 0) {
         int e = errno;
         if (dfd >= 0) ::close(dfd);
-        log("Settings file " + file_.string() +
-            " replaced, but its folder could not be synced: " + errnoText(e));
-        return false;
+        return "Settings file " + file.string() + " replaced, but its folder could not be synced: " + errnoText(e);
     }
     ::close(dfd);
+    return {};
+}
+
+}  // namespace
+
+// The writer thread: takes the newest text queued and writes it; failures wait in `errors` for
+// the game thread to log them (the log is not shared between threads).
+struct SettingsStore::Writer {
+    fs::path file;
+    std::mutex m;
+    std::condition_variable cv;
+    std::optional<std::string> queued;
+    bool writing = false, stopping = false;
+    std::vector<std::string> errors;
+    std::thread thread;
+
+    explicit Writer(fs::path f) : file(std::move(f)), thread([this] { run(); }) {}
+    ~Writer() {
+        {
+            std::lock_guard lock(m);
+            stopping = true;
+        }
+        cv.notify_all();
+        thread.join();
+    }
+
+    void run() {
+        std::unique_lock lock(m);
+        for (;;) {
+            cv.wait(lock, [&] { return queued || stopping; });
+            if (!queued) return;  // stopping, and everything is written
+            std::string text = std::move(*queued);
+            queued.reset();
+            writing = true;
+            lock.unlock();
+            std::string error = writeFile(file, text);
+            lock.lock();
+            writing = false;
+            if (!error.empty()) errors.push_back(std::move(error));
+            cv.notify_all();
+        }
+    }
+
+    void queue(std::string text) {
+        {
+            std::lock_guard lock(m);
+            queued = std::move(text);
+        }
+        cv.notify_all();
+    }
+
+    /// Waits for the queue to empty; returns the failures since the last call.
+    std::vector<std::string> drain(bool wait) {
+        std::unique_lock lock(m);
+        if (wait) cv.wait(lock, [&] { return !queued && !writing; });
+        return std::exchange(errors, {});
+    }
+};
+
+SettingsStore::SettingsStore() = default;
+
+SettingsStore::~SettingsStore() { waitForFlush(); }
+
+bool SettingsStore::flush() {
+    if (file_.empty()) return true;
+
+    std::string text;
+    try {
+        nlohmann::json j(values_);
+        text = j.dump(1, '\t') + "\n";
+    } catch (const nlohmann::json::exception& e) {
+        log("Settings file " + file_.string() + " not written: " + e.what());
+        return false;
+    }
+    if (!writer_) writer_ = std::make_unique<Writer>(file_);
+    for (auto& e : writer_->drain(false)) log(std::move(e));  // earlier failures, reported late
+    writer_->queue(std::move(text));
     return true;
+}
+
+bool SettingsStore::waitForFlush() {
+    if (!writer_) return true;
+    auto errors = writer_->drain(true);
+    for (auto& e : errors) log(std::move(e));
+    return errors.empty();
 }
 
 }  // namespace eng

@@ -3,7 +3,10 @@
 //
 // Writes live in memory and are visible at once; flush() makes all of them durable atomically
 // (temporary file, fsync, rename, fsync of the folder), so a crash at any moment leaves either
-// the state before or after one flush. A damaged file is kept aside under a new name, logged,
+// the state before or after one flush. The writing runs on a thread of the store's own: flush()
+// only takes a copy of the values and returns, so the game thread never waits for the disk. A
+// flush queued while another is being written replaces any older one still waiting (the newest
+// values win); waitForFlush() and the destructor wait until everything queued is on disk. A damaged file is kept aside under a new name, logged,
 // and the store starts from defaults. A failed write keeps the old file and the values in
 // memory, and is logged.
 //
@@ -12,6 +15,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace eng {
@@ -19,7 +23,7 @@ namespace eng {
 class SettingsStore {
 public:
     /// A store kept only in memory (flush does nothing and succeeds).
-    SettingsStore() = default;
+    SettingsStore();
     /// A store kept in `file`; loads it if it exists.
     explicit SettingsStore(std::filesystem::path file);
 
@@ -29,8 +33,17 @@ public:
     void setInt(const std::string& key, int value);
     /// Whether `key` has a value (set, or loaded from the file).
     bool hasKey(const std::string& key) const;
-    /// Makes every write so far durable. Returns false (and logs) when writing failed.
+    /// Makes every write so far durable, in the background (see above). Returns false when the
+    /// values could not even be turned into the file's text (logged); a failed write is logged
+    /// and reported by waitForFlush().
     bool flush();
+    /// Waits until every flush so far is written. Returns false when one of them failed since
+    /// the last wait (each failure is logged, on this thread).
+    bool waitForFlush();
+
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
 
     /// Every key and value, in key order (for dumps).
     const std::map<std::string, int>& values() const { return values_; }
@@ -41,6 +54,8 @@ private:
     void load();
     std::filesystem::path file_;
     std::map<std::string, int> values_;
+    struct Writer;
+    std::unique_ptr<Writer> writer_;
 };
 
 }  // namespace eng

@@ -28,8 +28,10 @@ struct Sprite {
     int width = 0, height = 0;   // pixels of the image
     float pixelsPerUnit = 100;   // world size = pixels / pixelsPerUnit
     Vec2 pivot{0.5f, 0.5f};      // fraction of the image, from the bottom left
-    // Where the renderer packed it (filled by the atlas).
+    // Where the renderer packed it (filled by the atlas), and the size it was drawn at there:
+    // the art may be drawn smaller than `width` × `height` when the screen needs no more.
     int page = -1, atlasX = 0, atlasY = 0;
+    int texWidth = 0, texHeight = 0;
     Vec2 worldSize() const { return {width / pixelsPerUnit, height / pixelsPerUnit}; }
 };
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -35,6 +37,9 @@ struct FontState {
     std::string override_;
     bool overridden = false;
     std::map<std::tuple<bool, int, int>, TTF_Font*> open;  // (bold, size, outline)
+    // Each font file is read once; every size is opened from these bytes, so a new text size
+    // costs no file access (the bytes outlive the fonts made from them).
+    std::map<std::string, std::shared_ptr<const std::vector<char>>> bytes;
     bool failureLogged[2] = {false, false};
     int generation = 0;
     // Fonts stay open for the whole run; they are closed at exit so none is left behind.
@@ -102,6 +107,18 @@ bool ttfReady() {
     return true;
 }
 
+// The bytes of the font file at `path`, read on first use; null when it cannot be read.
+std::shared_ptr<const std::vector<char>> fontBytes(const std::string& path) {
+    FontState& s = state();
+    if (auto it = s.bytes.find(path); it != s.bytes.end()) return it->second;
+    std::shared_ptr<const std::vector<char>> data;
+    // Through SDL_RWops, which also reads an APK asset (the shipped font on Android).
+    if (std::optional<std::string> b = readWholeFile(path))
+        data = std::make_shared<const std::vector<char>>(b->begin(), b->end());
+    s.bytes[path] = data;
+    return data;
+}
+
 TTF_Font* openFont(bool bold, int size, int outline) {
     FontState& s = state();
     auto key = std::make_tuple(bold, size, outline);
@@ -109,8 +126,10 @@ TTF_Font* openFont(bool bold, int size, int outline) {
     TTF_Font* f = nullptr;
     const std::string& path = fontFile(bold);
     if (ttfReady() && !path.empty()) {
-        // Through SDL_RWops, which also opens an APK asset; the font keeps it open and closes it.
-        f = TTF_OpenFontRW(SDL_RWFromFile(path.c_str(), "rb"), 1, size);
+        if (auto data = fontBytes(path); data && !data->empty()) {
+            SDL_RWops* rw = SDL_RWFromConstMem(data->data(), int(data->size()));
+            f = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+        }
         if (f) {
             TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
             if (outline > 0) TTF_SetFontOutline(f, outline);

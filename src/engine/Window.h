@@ -3,9 +3,12 @@
 // with a vsynced renderer that eng::renderer() draws into.
 //
 // The loop: poll events (fed to eng::Input through SdlInput) → engine.tick(real frame time)
-// → the renderer's render pass draws and presents. F11 toggles desktop fullscreen; a resize sets
-// the main camera to the drawable size (pixels, not window points); while the window is
-// minimised nothing is drawn and the loop sleeps in SDL_WaitEvent. When vsync is unavailable the
+// → the renderer's render pass draws and presents, unless the frame looks the same as the one on
+// screen; then the loop waits for the rest of the frame in SDL_WaitEventTimeout, so an input or
+// window event wakes it at once and the game's clocks keep their pace. F11 toggles desktop
+// fullscreen; a resize sets the main camera to the drawable size (pixels, not window points) and
+// the art scale to match it; while the window is minimised nothing is drawn and the loop sleeps
+// in SDL_WaitEvent. When vsync is unavailable the
 // loop is capped at the display's refresh rate.
 //
 // The app's life cycle reaches the engine as Engine::appEvent between frames (SDL's app events,

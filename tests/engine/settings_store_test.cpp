@@ -123,6 +123,24 @@ TEST_F(SettingsStoreTest, FlushedValuesReloadExactly) {
     EXPECT_EQ(j["PlatformNo"], 59);
 }
 
+// Flushes are written on the store's own thread: a burst of them ends with the newest values on
+// disk by the time the store is gone (a quit waits for the write in flight).
+TEST_F(SettingsStoreTest, ABurstOfFlushesLeavesTheNewestValuesOnDisk) {
+    {
+        SettingsStore s(file);
+        for (int n = 1; n <= 200; ++n) {
+            s.setInt("n", n);
+            s.setInt("triple", 3 * n);
+            ASSERT_TRUE(s.flush());
+        }
+    }
+    SettingsStore again(file);
+    EXPECT_EQ(again.getInt("n", 0), 200);
+    EXPECT_EQ(again.getInt("triple", 0), 600);
+    EXPECT_FALSE(fs::exists(dir / "settings.json.tmp"));
+    EXPECT_TRUE(newLog().empty());
+}
+
 TEST_F(SettingsStoreTest, WritesWithoutFlushAreLostOnReopen) {
     {
         SettingsStore s(file);
@@ -196,6 +214,7 @@ TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndReported) {
         // The store goes on from defaults and writes a sound file again.
         s.setInt("PanelNo", 3);
         EXPECT_TRUE(s.flush());
+        EXPECT_TRUE(s.waitForFlush());
         EXPECT_EQ(SettingsStore(file).getInt("PanelNo", 1), 3);
     }
 }
@@ -226,6 +245,7 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsOldFileAndMemory) {
     SettingsStore s(file);
     s.setInt("PanelNo", 2);
     ASSERT_TRUE(s.flush());
+    ASSERT_TRUE(s.waitForFlush());
     const std::string before = read(file);
 
     struct Case {
@@ -251,7 +271,8 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsOldFileAndMemory) {
         if (!c.block()) continue;
         logStart = eng::logLines().size();
         s.setInt("PanelNo", value);
-        EXPECT_FALSE(s.flush());
+        EXPECT_TRUE(s.flush());  // queued: the failure shows when it has been tried
+        EXPECT_FALSE(s.waitForFlush());
         EXPECT_EQ(s.getInt("PanelNo", 1), value);  // the write stays in memory
         c.unblock();
         EXPECT_EQ(read(file), before);  // the old file is untouched
@@ -261,13 +282,15 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsOldFileAndMemory) {
         EXPECT_NE(lines[0].find(file.string()), std::string::npos) << lines[0];
 
         EXPECT_TRUE(s.flush());  // and the next flush writes it
+        EXPECT_TRUE(s.waitForFlush());
         EXPECT_EQ(SettingsStore(file).getInt("PanelNo", 1), value);
         ++value;
     }
 
     SettingsStore nowhere(dir / "no-such-folder" / "settings.json");
     nowhere.setInt("a", 1);
-    EXPECT_FALSE(nowhere.flush());
+    nowhere.flush();
+    EXPECT_FALSE(nowhere.waitForFlush());
     EXPECT_EQ(nowhere.getInt("a", 0), 1);
 }
 

@@ -102,6 +102,7 @@ TEST_F(LevelSelectFixture, PanelsWrapAndAreSavedAtOnce) {
                    Step{false, 3, 31}}) {
         s.next ? m->NextPanel() : m->PrevPanel();
         EXPECT_EQ(m->PanelNo, s.panel);
+        eng::settings().waitForFlush();  // the store writes on its own thread
         EXPECT_EQ(eng::SettingsStore(dir / "settings.json").getInt("PanelNo", 0), s.panel) << "flushed";
         auto bs = buttons();
         ASSERT_EQ(bs.size(), 15u);

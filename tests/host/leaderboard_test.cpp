@@ -78,9 +78,11 @@ TEST_F(LeaderBoardTest, HostAnswersSetAndSaveTheState) {
     board();
     EXPECT_TRUE(eng::host().deliver("LeaderBoard", "IsLogIn", ""));
     EXPECT_TRUE(LeaderBoard::Login) << "an empty name still logs in";
+    eng::settings().waitForFlush();  // the store writes on its own thread
     EXPECT_EQ(eng::SettingsStore(file).getInt("LogInLeader", -5), 1) << "flushed";
     EXPECT_TRUE(eng::host().deliver("LeaderBoard", "LogOut", "anything"));
     EXPECT_FALSE(LeaderBoard::Login);
+    eng::settings().waitForFlush();  // the store writes on its own thread
     EXPECT_EQ(eng::SettingsStore(file).getInt("LogInLeader", -5), 0) << "flushed";
 }
 

@@ -1,8 +1,17 @@
 // The sprite registry and atlas packing; overlay drawing: rects, fills, textures.
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
 
 #include "RenderFixture.h"
+#include "engine/RenderInternal.h"
 #include "engine/RenderInternal.h"
 
 using namespace eng;
@@ -181,4 +190,105 @@ TEST_F(RenderTest, TexturesDrawTheirImageTintedAndUpsideRight) {
     EXPECT_TRUE(sameColor(px(frame, 120, 60), kBlack)) << "transparent half";
     tex.reset();  // dropping a texture the renderer used is fine
     renderer().captureFrame();
+}
+
+// A window smaller than the art's design draws the art smaller: the atlas holds fewer pixels,
+// pages are only as tall as what they hold, and sprites keep their size on screen.
+TEST_F(RenderTest, ArtScaleDrawsSmallerPagesButTheSameSprites) {
+    const Sprite* big = solid("test/scaled", {40, 90, 200, 255}, 72, 36);
+    place("scaled", big, {0, 0, 0});
+    const Color before = pxWorld(renderer().captureFrame(), 1.5f, 0.5f);
+    setArtScale(0.5f);
+    buildAtlas();
+    EXPECT_EQ(big->texWidth, 36);
+    EXPECT_EQ(big->texHeight, 18);
+    EXPECT_EQ(big->worldSize().x, 4.0f) << "the world size is the registered one";
+    for (const AtlasPage& p : atlasPages()) EXPECT_LT(p.pixels.height, kAtlasPageSize) << "sized to its shelves";
+    const Image frame = renderer().captureFrame();
+    EXPECT_TRUE(sameColor(pxWorld(frame, 1.5f, 0.5f), before));
+    EXPECT_TRUE(sameColor(pxWorld(frame, 2.2f, 0.5f), {0, 0, 0, 255})) << "nothing drawn past its edge";
+    EXPECT_EQ(spriteImage(big)->width, 72) << "its picture at the registered size, on demand";
+    setArtScale(1.0f);
+    buildAtlas();
+    EXPECT_EQ(big->texWidth, 72);
+}
+
+// A window's art is drawn once and kept on disk: the next start loads it, a damaged record is
+// drawn again (never shown), and the file is written anew.
+namespace {
+int g_drawn[3] = {0, 0, 0};
+void registerCounted() {
+    for (int i = 0; i < 3; ++i)
+        registerSprite("test/cached" + std::to_string(i), 20 + i, 10, 18, {0.5f, 0.5f}, [i](Image& img) {
+            ++g_drawn[i];
+            for (auto& p : img.pixels) p = rgba(std::uint8_t(60 * i), 100, 200);
+        });
+}
+/// Runs the window's atlas path until every sprite is packed.
+void packLikeAWindow() {
+    for (int k = 0; k < 400; ++k) {
+        ensureAtlasSoon();
+        bool all = true;
+        for (const Sprite* s : allSprites()) all = all && s->page >= 0;
+        if (all) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    FAIL() << "the atlas never finished";
+}
+Color pageColor(const char* name) {
+    const Sprite* s = findSprite(name);
+    const Image& page = atlasPages()[std::size_t(s->page)].pixels;
+    std::uint32_t v = page.pixels[std::size_t(s->atlasY + 3) * std::size_t(page.width) + std::size_t(s->atlasX + 3)];
+    return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), 255};
+}
+}  // namespace
+
+TEST_F(RenderTest, ArtCacheIsLoadedOnTheNextStartAndDamageIsRedrawn) {
+    const auto dir = std::filesystem::temp_directory_path() / ("topple_artcache_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    const auto file = dir / "art.bin";
+    setArtCacheFile(file);
+    registerCounted();
+    packLikeAWindow();
+    waitForArtCache();
+    ASSERT_TRUE(std::filesystem::exists(file)) << "the drawn art was written";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(g_drawn[i], 1);
+
+    struct Case {
+        const char* what;
+        bool damage;
+        int drawnAgain[3];
+    };
+    for (const Case& c : {Case{"a second start loads every sprite", false, {0, 0, 0}},
+                          Case{"a damaged record is drawn again", true, {0, 1, 0}}}) {
+        SCOPED_TRACE(c.what);
+        if (c.damage) {
+            // Flip a byte in the middle sprite's pixels (the records follow in registration order
+            // of the file; find the sprite's name and damage what follows it).
+            std::string bytes;
+            {
+                std::ifstream in(file, std::ios::binary);
+                bytes.assign(std::istreambuf_iterator<char>(in), {});
+            }
+            const auto at = bytes.find("test/cached1");
+            ASSERT_NE(at, std::string::npos);
+            bytes[at + 12 + 4 + 4 + 8 + 40] ^= 0x5A;
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        const auto before = std::filesystem::last_write_time(file);
+        int counts[3] = {g_drawn[0], g_drawn[1], g_drawn[2]};
+        registerCounted();  // as a new process registers its art
+        setArtCacheFile(file);
+        packLikeAWindow();
+        waitForArtCache();
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(g_drawn[i] - counts[i], c.drawnAgain[i]) << "sprite " << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(sameColor(pageColor(("test/cached" + std::to_string(i)).c_str()),
+                                  {std::uint8_t(60 * i), 100, 200, 255}, 0));
+        if (c.damage) {
+            EXPECT_NE(std::filesystem::last_write_time(file), before) << "written anew";
+        }
+    }
+    setArtCacheFile({});
+    std::filesystem::remove_all(dir);
 }

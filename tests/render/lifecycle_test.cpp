@@ -107,7 +107,7 @@ TEST_F(LifeCycleTest, TheWindowLoopPassesSdlsEventsToTheEngine) {
     opt.width = 320;
     opt.height = 180;
     opt.vsync = false;
-    opt.maxFrames = 5;
+    opt.maxFrames = 10;
     opt.onFrame = [&] {
         if (frame > 0) uploads.push_back(renderer().lastFrameStats().uploads);
         SDL_Event ev{};
@@ -118,7 +118,7 @@ TEST_F(LifeCycleTest, TheWindowLoopPassesSdlsEventsToTheEngine) {
             ev.type = SDL_APP_DIDENTERFOREGROUND;
             SDL_PushEvent(&ev);
         }
-        if (frame == 2) {
+        if (frame == 7) {
             ev.type = SDL_RENDER_DEVICE_RESET;
             SDL_PushEvent(&ev);
         }
@@ -127,9 +127,12 @@ TEST_F(LifeCycleTest, TheWindowLoopPassesSdlsEventsToTheEngine) {
     if (runDesktop(*engine, opt) != 0) GTEST_SKIP() << "no video driver here";
     EXPECT_EQ(heard, (std::vector<std::string>{"A:pause", "B:pause", "A:resume", "B:resume"}));
     EXPECT_EQ(storedOnDisk("pausedByB"), 1);
-    // What frames 1 to 4 uploaded; the reset pushed before frame 3 is polled before frame 4.
-    EXPECT_EQ(uploads, (std::vector<int>{uploads[0], 0, 0, uploads[0]}));
-    EXPECT_GT(uploads[0], 0);
+    // What frames 1 to 9 uploaded (the first frames may pack the art again for the window's
+    // scale); the reset pushed before frame 8 is polled before frame 9.
+    ASSERT_EQ(uploads.size(), 9u);
+    EXPECT_EQ(uploads[6], 0) << "settled: nothing is uploaded";
+    EXPECT_EQ(uploads[7], 0);
+    EXPECT_GT(uploads[8], 0) << "the frame after the reset uploads the atlas again";
 
     SDL_Event focus{};
     focus.type = SDL_WINDOWEVENT;

@@ -3,6 +3,7 @@
 
 #include "RenderFixture.h"
 #include "engine/Camera.h"
+#include "engine/RenderInternal.h"
 #include "engine/Window.h"
 
 using namespace eng;
@@ -32,4 +33,110 @@ TEST_F(RenderTest, DesktopLoopTicksDrawsAndHandsBack) {
     engine->tick(kDt);
     EXPECT_EQ(passes, 3) << "headless again: frames are not drawn";
     EXPECT_TRUE(sameColor(pxWorld(renderer().captureFrame(), 0, 0), {255, 0, 0, 255}));
+}
+
+// The window draws only frames that look different, and what it draws through its cached
+// layers is the picture a screenshot draws command by command.
+namespace {
+struct Spinner : Behaviour {
+    float degreesPerFrame = 0, unitsPerFrame = 0;
+    void update() override {
+        auto& t = transform();
+        t.setLocalEulerAngles({0, 0, t.localEulerAngles().z + degreesPerFrame});
+        t.setLocalPosition(t.localPosition() + Vec3{unitsPerFrame, 0, 0});
+    }
+};
+
+SpriteRenderer& put(const char* name, const Sprite* s, Vec3 pos, int order) {
+    GameObject& o = createObject(name);
+    o.transform().setLocalPosition(pos);
+    return o.addComponent<SpriteRenderer>(s, order);
+}
+
+/// A sky, a turning burst over it, hills and a panel in front: the shape of a menu.
+Spinner& menuLikeScene() {
+    put("sky", solid("test/sky", {90, 160, 230, 255}, 18 * 18, 18 * 10), {0, 0, 0}, -100);
+    auto& burst = put("burst", solid("test/burst", {255, 240, 180, 120}, 90, 90), {-3, 2, 0}, -90);
+    put("hill", solid("test/hill", {60, 170, 70, 230}, 18 * 16, 50), {0, -3.5f, 0}, -50);
+    put("panel", solid("test/panel", {250, 250, 250, 200}, 120, 60), {2, 0, 0}, 10);
+    return burst.gameObject().addComponent<Spinner>();
+}
+}  // namespace
+
+TEST_F(RenderTest, WindowPresentsOnlyFramesThatLookDifferent) {
+    struct Case {
+        const char* name;
+        float degreesPerFrame, unitsPerFrame;
+        int minPresented, maxPresented;  // of 30 frames
+    };
+    const Case cases[] = {
+        {"still", 0, 0, 1, 3},
+        {"a slow spin shows in whole pixels", 0.05f, 0, 2, 12},
+        {"a moving shape every frame", 0, 0.2f, 28, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.reset();
+        engine = std::make_unique<Engine>(EngineConfig{kW, kH, 1});
+        Spinner& s = menuLikeScene();
+        s.degreesPerFrame = c.degreesPerFrame;
+        s.unitsPerFrame = c.unitsPerFrame;
+        WindowOptions opt;
+        opt.width = 640;
+        opt.height = 360;
+        opt.vsync = false;
+        opt.maxFrames = 30;
+        const std::uint64_t before = renderer().framesPresented();
+        if (runDesktop(*engine, opt) != 0) GTEST_SKIP() << "no video driver here";
+        const auto presented = int(renderer().framesPresented() - before);
+        EXPECT_GE(presented, c.minPresented);
+        EXPECT_LE(presented, c.maxPresented);
+    }
+}
+
+TEST_F(RenderTest, WindowFramesThroughCachedLayersLookLikeFramesDrawnWhole) {
+    Image frames[2];
+    for (int layers = 0; layers < 2; ++layers) {
+        engine.reset();
+        engine = std::make_unique<Engine>(EngineConfig{kW, kH, 1});
+        Spinner& s = menuLikeScene();
+        s.degreesPerFrame = 3;
+        useWindowLayers(renderer(), layers == 1);
+        keepWindowFrames(renderer(), true);
+        WindowOptions opt;
+        opt.width = 640;
+        opt.height = 360;
+        opt.vsync = false;
+        opt.maxFrames = 12;  // the layers settle after a few frames
+        if (runDesktop(*engine, opt) != 0) GTEST_SKIP() << "no video driver here";
+        frames[layers] = lastWindowFrame(renderer());
+        ASSERT_FALSE(frames[layers].pixels.empty());
+    }
+    ASSERT_EQ(frames[0].pixels.size(), frames[1].pixels.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < frames[0].pixels.size(); ++i)
+        for (int k = 0; k < 24; k += 8)
+            worst = std::max(worst, std::abs(int(frames[0].pixels[i] >> k & 0xFF) - int(frames[1].pixels[i] >> k & 0xFF)));
+    EXPECT_LE(worst, 2) << "the layers change the picture";
+}
+
+// The window keeps one copy of the art: once every page is a texture, the pixels are freed; a
+// screenshot afterwards packs the art again and shows it.
+TEST_F(RenderTest, WindowKeepsTheArtAsTexturesOnlyAndScreenshotsStillShowIt) {
+    place("red", solid("test/red-once", {255, 0, 0, 255}), {0, 0, 0});
+    WindowOptions opt;
+    opt.width = 640;
+    opt.height = 360;
+    opt.vsync = false;
+    opt.maxFrames = 4;
+    bool released = false;
+    opt.onFrame = [&] { released = atlasPixelsReleased(); };
+    if (runDesktop(*engine, opt) != 0) GTEST_SKIP() << "no video driver here";
+    EXPECT_TRUE(released);
+    buildAtlas();
+    releaseAtlasPixels();  // as a window leaves the art while it runs
+    ASSERT_TRUE(atlasPixelsReleased());
+    mainCamera().setScreenSize(kW, kH);
+    EXPECT_TRUE(sameColor(pxWorld(renderer().captureFrame(), 0, 0), {255, 0, 0, 255}));
+    EXPECT_FALSE(atlasPixelsReleased());
 }
