@@ -21,6 +21,7 @@ struct Options {
     std::string dataDir;
     std::string hostCmd;
     std::string script;  // a file, or "-" for standard input
+    std::string artCache;  // the art's disk cache folder for a headless run (none when empty)
     bool realtime = false;  // headless: frames paced to the clock, sound through the audio driver
     /// Makes the host transport instead of --host-cmd (the platform's own: Android's JNI host).
     std::function<std::unique_ptr<eng::HostTransport>()> makeHost;

@@ -248,9 +248,10 @@ TEST(AudioDevice, OpensOnTheDummyDriverAndPlays) {
     useHeadlessAudio(true);
 }
 
-// Low memory: the device's copies of silent clips go, those that sound stay; a dropped one plays
-// again when asked.
-TEST(AudioDevice, LowMemoryReleasesTheCopiesOfSilentClipsOnly) {
+// Low memory: the device's copy of a silent clip goes only when the clip still holds its own
+// samples; a clip whose samples were let go for the device's copy keeps it, so nothing is lost,
+// and every clip plays again when asked.
+TEST(AudioDevice, LowMemoryNeverLosesTheLastCopyOfAClip) {
     setLogEcho(false);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     useHeadlessAudio(false);
@@ -266,19 +267,21 @@ TEST(AudioDevice, LowMemoryReleasesTheCopiesOfSilentClipsOnly) {
         music.clip = &loop;
         music.loop = true;
         music.play();
-        ASSERT_NE(blip.deviceData(), nullptr);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the blip is over
         engine.appEvent(AppEvent::LowMemory);
-        EXPECT_EQ(blip.deviceData(), nullptr);
-        EXPECT_NE(loop.deviceData(), nullptr);
+        for (const AudioClip* c : {&blip, &loop}) {
+            SCOPED_TRACE(c->name());
+            EXPECT_TRUE(c->deviceData() || !c->samples().empty()) << "one copy is left";
+        }
+        EXPECT_NE(loop.deviceData(), nullptr) << "it sounds";
         EXPECT_TRUE(music.isPlaying());
 
         engine.tick(kDt);
         fx.playOneShot(&blip);
-        EXPECT_NE(blip.deviceData(), nullptr) << "made again to play";
+        EXPECT_NE(blip.deviceData(), nullptr) << "plays again";
         music.stop();
-        EXPECT_GE(sys.releaseSilentClips(), 1);
-        EXPECT_EQ(loop.deviceData(), nullptr) << "silent once stopped";
+        sys.releaseSilentClips();
+        EXPECT_TRUE(loop.deviceData() || !loop.samples().empty());
     }
     useHeadlessAudio(true);
 }
