@@ -6,12 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Host.h"
+
 namespace eng::hostlimits {
 
-/// Callbacks delivered in one frame; the rest wait for the next frames, in order.
-inline constexpr std::size_t callbacksPerFrame = 64;
-/// Bytes of callback text delivered in one frame (one larger callback still goes alone).
-inline constexpr std::size_t bytesPerFrame = 256 * 1024;
+/// Callbacks handed over in one frame, as the bridge delivers them; the rest wait, in order.
+inline constexpr std::size_t callbacksPerFrame = HostBridge::maxCallbacksPerFrame;
+/// Bytes of callbacks handed over in one frame (one larger callback still goes alone).
+inline constexpr std::size_t bytesPerFrame = HostBridge::maxBytesPerFrame;
 /// Callbacks held while the game does not read them; later ones are dropped and counted.
 inline constexpr std::size_t pendingCallbacks = 4096;
 /// Bytes held while the game does not read them.
