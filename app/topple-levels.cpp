@@ -32,7 +32,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "CommandLine.h"
 
 #include "engine/Audio.h"
 #include "engine/Camera.h"
@@ -466,74 +469,74 @@ std::optional<Aspect> parseAspect(const std::string& s) {
     return Aspect{s, int(std::lround(1080.0 * *w / *h)), 1080};
 }
 
-std::optional<Options> parse(int argc, char** argv) {
+constexpr std::string_view kUsage =
+    "usage: topple-levels verify [--levels A-B] [--seeds N] [--aspects 16:9,19.5:9,4:3] [--jobs J] [--verbose] "
+    "[--screenshot DIR]";
+
+/// The options of the command line; nullopt when the program should end at once with `exitCode`
+/// (0 after --help or --version, 2 after printing why the command line is wrong and the usage).
+std::optional<Options> readOptions(int argc, char** argv, int& exitCode) {
     Options o;
-    if (argc < 2 || std::string(argv[1]) != "verify") return std::nullopt;
-    std::string aspects = "16:9,19.5:9,4:3";
-    for (int i = 2; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= argc) return std::nullopt;
-            return std::string(argv[++i]);
-        };
-        auto whole = [](const std::string& t, int lo, int hi) -> std::optional<int> {
-            auto d = eng::parseDouble(t);
-            if (!d || *d != std::floor(*d) || *d < lo || *d > hi) return std::nullopt;
-            return int(*d);
-        };
-        if (a == "--levels") {
-            auto v = value();
-            if (!v) return std::nullopt;
-            auto dash = v->find('-');
-            auto f = whole(v->substr(0, dash), 1, game::kLevelCount);
-            auto l = dash == std::string::npos ? f : whole(v->substr(dash + 1), 1, game::kLevelCount);
-            if (!f || !l || *l < *f) return std::nullopt;
-            o.first = *f;
-            o.last = *l;
-        } else if (a == "--seeds") {
-            auto v = value();
-            auto n = v ? whole(*v, 1, 1000) : std::nullopt;
-            if (!n) return std::nullopt;
-            o.seeds = *n;
-        } else if (a == "--aspects") {
-            auto v = value();
-            if (!v) return std::nullopt;
-            aspects = *v;
-        } else if (a == "--jobs") {
-            auto v = value();
-            auto n = v ? whole(*v, 1, 256) : std::nullopt;
-            if (!n) return std::nullopt;
-            o.jobs = *n;
-        } else if (a == "--screenshot") {
-            auto v = value();
-            if (!v) return std::nullopt;
-            o.screenshots = *v;
-        } else if (a == "--verbose") {
-            o.verbose = true;
-        } else {
-            return std::nullopt;
-        }
+    std::string levels, seeds, aspects = "16:9,19.5:9,4:3", jobs;
+    CLI::App cli{"The level verifier: plays every level headless as a player would and reports whether it "
+                 "can be won.",
+                 "topple-levels"};
+    cli.set_version_flag("--version", TOPPLE_VERSION, "print the version and exit");
+    cli.require_subcommand(1, 1);
+    CLI::App* verify = cli.add_subcommand("verify", "play the levels, seeds and aspects and report each");
+    verify->add_option("--levels", levels, "the levels to play: A-B or one level, from 1 to 60 (default all)")
+        ->type_name("A-B");
+    verify->add_option("--seeds", seeds, "layouts per level and aspect: seeds 1 to N, N up to 1000 (default 20)")
+        ->type_name("N");
+    verify->add_option("--aspects", aspects, "screen shapes, W:H separated by commas (default 16:9,19.5:9,4:3)")
+        ->type_name("LIST");
+    verify->add_option("--jobs", jobs, "layouts verified at once, 1 to 256 (default 1)")->type_name("J");
+    verify->add_flag("--verbose", o.verbose, "list each layout's shots as runner drag lines");
+    verify->add_option("--screenshot", o.screenshots, "write pictures of each layout into DIR")->type_name("DIR");
+    if (auto code = app::parseCommandLine(cli, argc, argv, kUsage, std::cout, std::cerr)) {
+        exitCode = *code;
+        return std::nullopt;
+    }
+    auto refuse = [&](std::string_view why) -> std::optional<Options> {
+        std::cerr << "topple-levels: " << why << "\n" << kUsage << "\n";
+        exitCode = 2;
+        return std::nullopt;
+    };
+    auto whole = [](const std::string& t, int lo, int hi) -> std::optional<int> {
+        auto d = eng::parseDouble(t);
+        if (!d || *d != std::floor(*d) || *d < lo || *d > hi) return std::nullopt;
+        return int(*d);
+    };
+    if (!levels.empty()) {
+        auto dash = levels.find('-');
+        auto f = whole(levels.substr(0, dash), 1, game::kLevelCount);
+        auto l = dash == std::string::npos ? f : whole(levels.substr(dash + 1), 1, game::kLevelCount);
+        if (!f || !l || *l < *f) return refuse("--levels takes A-B or one level, from 1 to 60, A not above B");
+        o.first = *f;
+        o.last = *l;
+    }
+    if (!seeds.empty()) {
+        auto n = whole(seeds, 1, 1000);
+        if (!n) return refuse("--seeds takes a whole number from 1 to 1000");
+        o.seeds = *n;
+    }
+    if (!jobs.empty()) {
+        auto n = whole(jobs, 1, 256);
+        if (!n) return refuse("--jobs takes a whole number from 1 to 256");
+        o.jobs = *n;
     }
     std::size_t start = 0;
     while (start <= aspects.size()) {
         auto comma = aspects.find(',', start);
         std::string one = aspects.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         auto asp = parseAspect(one);
-        if (!asp) return std::nullopt;
+        if (!asp) return refuse("--aspects takes W:H shapes (from 1:2 to 4:1) separated by commas, e.g. 16:9,4:3");
         o.aspects.push_back(*asp);
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
+    exitCode = 0;
     return o;
-}
-
-/// The options of the command line, or nullopt after printing the usage.
-std::optional<Options> readOptions(int argc, char** argv) {
-    auto opt = parse(argc, argv);
-    if (!opt)
-        std::cerr << "usage: topple-levels verify [--levels A-B] [--seeds N] [--aspects 16:9,19.5:9,4:3] "
-                     "[--jobs J] [--verbose] [--screenshot DIR]\n";
-    return opt;
 }
 
 // ---- running ----------------------------------------------------------------------------------
@@ -723,8 +726,9 @@ int report(const Options& opt, const std::vector<LayoutResult>& results,
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto opt = readOptions(argc, argv);
-    if (!opt) return 2;
+    int exitCode = 0;
+    auto opt = readOptions(argc, argv, exitCode);
+    if (!opt) return exitCode;
     eng::setLogEcho(false);
     auto wall0 = std::chrono::steady_clock::now();
     printHeader();

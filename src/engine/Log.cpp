@@ -63,13 +63,21 @@ bool g_echo = true;
 
 }  // namespace
 
+void writeLogFile(const std::string& line);  // LogFile.cpp
+
 void log(std::string line) {
 #ifdef __ANDROID__
     if (g_echo) __android_log_write(ANDROID_LOG_INFO, "Topple", line.c_str());
 #else
     if (g_echo) std::fprintf(stderr, "%s\n", line.c_str());
 #endif
+    writeLogFile(line);
     ring().add(std::move(line));
+}
+
+void notice(std::string line) {
+    if (!g_echo) std::fprintf(stderr, "%s\n", line.c_str());
+    log(std::move(line));
 }
 
 std::vector<std::string> logLines() {

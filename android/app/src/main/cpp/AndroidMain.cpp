@@ -34,6 +34,7 @@ int main(int, char*[]) {  // SDL_main.h makes this SDL_main, which SDL's activit
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");  // the back key is the game's
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
     app::Options opt;
+    opt.verbose = true;  // the debug log to logcat as well (the app has no terminal to be quiet in)
     opt.makeHost = []() -> std::unique_ptr<eng::HostTransport> {
         auto* env = static_cast<JNIEnv*>(SDL_AndroidGetJNIEnv());
         JavaVM* vm = nullptr;
