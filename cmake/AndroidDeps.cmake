@@ -7,9 +7,10 @@
 #   SDL2_IMAGE_SOURCE_DIR    SDL_image 2.6 or later
 #   BOX2D_SOURCE_DIR         Box2D 2.4.1
 #   NLOHMANN_JSON_SOURCE_DIR nlohmann/json 3.11
+#   CLI11_SOURCE_DIR         CLI11 2.x (the runner's command line)
 
 foreach(dir SDL2_SOURCE_DIR SDL2_MIXER_SOURCE_DIR SDL2_TTF_SOURCE_DIR SDL2_IMAGE_SOURCE_DIR
-            BOX2D_SOURCE_DIR NLOHMANN_JSON_SOURCE_DIR)
+            BOX2D_SOURCE_DIR NLOHMANN_JSON_SOURCE_DIR CLI11_SOURCE_DIR)
   if(NOT ${dir} OR NOT EXISTS "${${dir}}/CMakeLists.txt")
     message(FATAL_ERROR "Android build: set ${dir} to the library's source folder (now '${${dir}}')")
   endif()
@@ -55,7 +56,12 @@ endif()
 set(JSON_BuildTests OFF CACHE BOOL "" FORCE)
 add_subdirectory(${NLOHMANN_JSON_SOURCE_DIR} ${CMAKE_BINARY_DIR}/deps/json EXCLUDE_FROM_ALL)
 
-foreach(target SDL2::SDL2 SDL2_mixer::SDL2_mixer SDL2_ttf::SDL2_ttf SDL2_image::SDL2_image
+set(CLI11_BUILD_TESTS OFF CACHE BOOL "" FORCE)
+set(CLI11_BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
+set(CLI11_BUILD_DOCS OFF CACHE BOOL "" FORCE)
+add_subdirectory(${CLI11_SOURCE_DIR} ${CMAKE_BINARY_DIR}/deps/CLI11 EXCLUDE_FROM_ALL)
+
+foreach(target CLI11::CLI11 SDL2::SDL2 SDL2_mixer::SDL2_mixer SDL2_ttf::SDL2_ttf SDL2_image::SDL2_image
                nlohmann_json::nlohmann_json)
   if(NOT TARGET ${target})
     message(FATAL_ERROR "Android build: the source folders gave no target ${target}")
