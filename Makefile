@@ -7,6 +7,7 @@
 # make clean  remove the preset build folders (build/debug, release, asan, ci, fuzz)
 # make install PREFIX=DIR  build a release and install it under DIR (default /usr/local)
 # make package             build a release and its .deb (build/release/topple_*.deb)
+# make android  build the Android APK (needs the SDK, the NDK and the libraries' sources; README)
 
 SHELL := /bin/bash
 NPROC := $(shell nproc 2>/dev/null || echo 4)
@@ -16,7 +17,7 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 FUZZ_JOBS ?= 1
 
-.PHONY: play test bench asan fuzz clean bootstrap install package
+.PHONY: play test bench asan fuzz clean bootstrap install package android
 
 bootstrap:
 	@scripts/bootstrap
@@ -68,3 +69,6 @@ fuzz:
 
 clean:
 	rm -rf build/debug build/release build/asan build/ci build/fuzz
+
+android:
+	@scripts/android

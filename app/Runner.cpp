@@ -26,7 +26,9 @@
 #include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Host.h"
-#include "engine/HostPipe.h"
+#ifndef __ANDROID__
+#include "engine/HostPipe.h"  // a host process (posix_spawn) is the desktop's
+#endif
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Render.h"
@@ -120,10 +122,15 @@ struct Session {
         eng::useHeadlessAudio(opt.headless && !opt.realtime);
         eng::keepAudioRecord(opt.headless);  // only a script reads it
         engine = std::make_unique<eng::Engine>(eng::EngineConfig{opt.width, opt.height, opt.seed});
-        if (!opt.hostCmd.empty()) {
+        if (opt.makeHost) {
+            if (auto host = opt.makeHost()) engine->host().setTransport(std::move(host));
+        }
+#ifndef __ANDROID__
+        else if (!opt.hostCmd.empty()) {
             // Running the command is the point of the flag: it is the user's own host process.
             if (auto pipe = eng::HostPipe::start(opt.hostCmd)) engine->host().setTransport(std::move(pipe));
         }
+#endif
         // A window keeps the drawn art in the user's cache folder; a headless run touches no
         // cache unless it is given one (tests stay hermetic).
         eng::setArtCacheFolder(opt.headless ? std::filesystem::path(opt.artCache) : eng::userCacheFolder());
@@ -184,6 +191,15 @@ constexpr double kMaxFrames = 1'000'000;     // over four hours of game time
 constexpr double kMaxWaitSeconds = 10'000;   // under three hours
 constexpr double kMaxDragFrames = 10'000;
 constexpr double kMaxPixel = 1'000'000;
+
+/// The app events a script may send (`app NAME`), as the platform would.
+constexpr std::pair<std::string_view, eng::AppEvent> kAppEvents[] = {
+    {"background", eng::AppEvent::WillEnterBackground}, {"foreground", eng::AppEvent::DidEnterForeground},
+    {"lowmemory", eng::AppEvent::LowMemory},            {"renderreset", eng::AppEvent::RenderReset},
+    {"focuslost", eng::AppEvent::FocusLost},            {"focusgained", eng::AppEvent::FocusGained},
+};
+constexpr std::string_view kAppUsage =
+    "app takes: background, foreground, lowmemory, renderreset, focuslost, focusgained";
 
 /// One argument as read from a line.
 struct Value {
@@ -368,6 +384,7 @@ private:
             {"wait", {Arg::number(0, kMaxWaitSeconds)}, "wait takes SECONDS of game time, from 0 to 10000",
              &Script::wait},
             {"host", {word, word, Arg::optionalText()}, "host takes OBJECT METHOD [TEXT]", &Script::hostCall},
+            {"app", {word}, kAppUsage, &Script::appEvent},
             {"dump", {}, "", &Script::dumpState},
             {"click", {text}, "click takes NAME", &Script::click},
             {"screenshot", {text}, "screenshot takes FILE", &Script::screenshot},
@@ -470,6 +487,14 @@ private:
     std::string hostCall(const Args& a) {
         eng::host().deliver(a[0].text, a[1].text, a[2].text);
         frames(1);
+        return {};
+    }
+
+    // The platform's word about the app, between two frames (no frame runs).
+    std::string appEvent(const Args& a) {
+        auto e = std::find_if(std::begin(kAppEvents), std::end(kAppEvents), [&](auto& p) { return p.first == a[0].text; });
+        if (e == std::end(kAppEvents)) return std::string(kAppUsage);
+        engine_.appEvent(e->second);
         return {};
     }
 

@@ -2,9 +2,15 @@
 // The runners of the game: a desktop window, or a headless run driven by a script.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
+
+namespace eng {
+class HostTransport;
+}
 
 namespace app {
 
@@ -20,6 +26,8 @@ struct Options {
     int windowWidth = 0, windowHeight = 0;  // the window's size in points; 0: as it was left
     std::string artCache;  // the art's disk cache folder for a headless run (none when empty)
     bool realtime = false;  // headless: frames paced to the clock, sound through the audio driver
+    /// Makes the host transport instead of --host-cmd (the platform's own: Android's JNI host).
+    std::function<std::unique_ptr<eng::HostTransport>()> makeHost;
 };
 
 /// Parses the command line. nullopt when the program should end at once with `exitCode`: 0 after

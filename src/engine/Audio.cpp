@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <unordered_set>
 
 #if defined(__linux__) && !defined(__ANDROID__)
 #include <dlfcn.h>
@@ -45,7 +46,16 @@ AudioClip::AudioClip(std::string name, std::vector<std::int16_t> samples, int ch
     setSamples(std::move(samples));
 }
 
-AudioClip::~AudioClip() = default;
+namespace {
+// Clips of which the device holds a converted copy (main thread only), so that low memory can
+// drop the copies of those not sounding; the next play makes them again.
+std::unordered_set<const AudioClip*>& clipsOnDevice() {
+    static std::unordered_set<const AudioClip*> s;
+    return s;
+}
+}  // namespace
+
+AudioClip::~AudioClip() { clipsOnDevice().erase(this); }
 
 const std::vector<std::int16_t>& AudioClip::samples() const {
     static const std::vector<std::int16_t> none;
@@ -246,7 +256,10 @@ Mix_Chunk* chunkOf(const AudioClip& c) {
         // The device plays a copy of its own (float, doubled, or converted): one copy is enough.
         const bool ownCopy = !d->f32.empty() || !d->s16.empty() || (d->chunk && d->chunk->allocated);
         c.setDeviceData(std::move(d));
-        if (ownCopy) c.releaseSamples();
+        if (ownCopy)
+            c.releaseSamples();
+        else
+            clipsOnDevice().insert(&c);  // its samples stay: the device's copy may go on low memory
     }
     return c.deviceData()->chunk;
 }
@@ -270,6 +283,7 @@ struct AudioSystem::Impl {
     };
     std::vector<Pending> pending;
     std::vector<int> oneShotChannels;
+    bool paused = false;  // the app is in the background: every channel holds
 
     int freeChannel() {
         int n = Mix_AllocateChannels(-1);
@@ -295,6 +309,7 @@ struct AudioSystem::Impl {
         Mix_HaltChannel(s.channel_);
         Mix_Volume(s.channel_, mixVolume(s.volume));
         Mix_PlayChannel(s.channel_, chunk, s.playingLoop_ ? -1 : 0);
+        if (paused) Mix_Pause(s.channel_);
     }
 
     void startOneShot(const AudioClip& c, float volume) {
@@ -306,7 +321,9 @@ struct AudioSystem::Impl {
             return;
         }
         Mix_Volume(ch, mixVolume(volume));
-        if (Mix_PlayChannel(ch, chunk, 0) >= 0) oneShotChannels.push_back(ch);
+        if (Mix_PlayChannel(ch, chunk, 0) < 0) return;
+        oneShotChannels.push_back(ch);
+        if (paused) Mix_Pause(ch);
     }
 };
 
@@ -335,6 +352,43 @@ std::string AudioSystem::mixReport() const {
 }
 
 bool AudioSystem::headless() const { return impl_->headless; }
+
+void AudioSystem::setPaused(bool paused) {
+    if (impl_->paused == paused) return;
+    impl_->paused = paused;
+    if (impl_->headless) return;
+    if (paused)
+        Mix_Pause(-1);
+    else
+        Mix_Resume(-1);
+}
+
+bool AudioSystem::paused() const { return impl_->paused; }
+
+int AudioSystem::releaseSilentClips() {
+    if (impl_->headless) return 0;
+    std::unordered_set<const Mix_Chunk*> sounding;  // paused channels count: they go on later
+    for (int ch = 0, n = Mix_AllocateChannels(-1); ch < n; ++ch)
+        if (Mix_Playing(ch)) sounding.insert(Mix_GetChunk(ch));
+    int released = 0;
+    for (auto it = clipsOnDevice().begin(); it != clipsOnDevice().end();) {
+        const AudioClip* c = *it;
+        if (c->deviceData() && sounding.count(c->deviceData()->chunk)) {
+            ++it;
+            continue;
+        }
+        c->setDeviceData(nullptr);
+        it = clipsOnDevice().erase(it);
+        ++released;
+    }
+    return released;
+}
+
+void AudioSystem::appEvent(AppEvent e) {
+    if (e == AppEvent::WillEnterBackground) setPaused(true);
+    if (e == AppEvent::DidEnterForeground) setPaused(false);
+    if (e == AppEvent::LowMemory) releaseSilentClips();
+}
 
 std::string AudioSystem::driver() const { return impl_->headless ? std::string() : device().driver; }
 

@@ -166,8 +166,18 @@ public:
     /// there is no bus or nothing was mixed.
     std::string mixReport() const;
 
+    /// Holds (true) or resumes (false) everything that sounds; what starts meanwhile holds too.
+    void setPaused(bool paused);
+    bool paused() const;
+
     /// Starts late clips whose samples have arrived; applies source volumes.
     void lateUpdate() override;
+    /// Drops the device's copies of the clips that do not sound now and still hold their own
+    /// samples (made again when played; a clip whose samples went to the device keeps its copy);
+    /// returns how many. Nothing when headless.
+    int releaseSilentClips();
+    /// Pauses in the background, resumes in the foreground; low memory releases silent clips.
+    void appEvent(AppEvent e) override;
 
     struct Impl;
 

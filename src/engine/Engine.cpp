@@ -8,6 +8,7 @@
 #include "engine/EngineImpl.h"
 #include "engine/Log.h"
 #include "engine/Memory.h"
+#include "engine/Text.h"
 
 namespace eng {
 
@@ -368,6 +369,62 @@ void Engine::tick(float realDt) {
     }
     g_inTick = false;
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->render();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The app's life cycle
+
+namespace {
+// Every live, active and enabled behaviour hears `fn`, in creation order (a snapshot, so that
+// what a behaviour creates or destroys meanwhile does not disturb the others).
+void tellBehaviours(const std::function<void(Behaviour&)>& fn) {
+    std::vector<Ref<Behaviour>> snapshot;
+    for (Behaviour* b : engineImpl().behaviours)
+        if (b) snapshot.emplace_back(b);
+    for (Ref<Behaviour>& r : snapshot) {
+        Behaviour* b = r.get();
+        if (!b || b->destroyRequested() || b->gameObject().destroyRequested() || !b->isActiveAndEnabled()) continue;
+        fn(*b);
+    }
+}
+}  // namespace
+
+void Engine::appEvent(AppEvent e) {
+    auto tellSystems = [&] {
+        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->appEvent(e);
+    };
+    switch (e) {
+        case AppEvent::WillEnterBackground:
+            // The game first (its pause may write settings), then the audio, then the store:
+            // after this the process may be ended without another word.
+            tellBehaviours([](Behaviour& b) { b.onApplicationPause(true); });
+            tellSystems();
+            impl_->settings->flush();
+            impl_->settings->waitForFlush();  // on disk before this returns, not on the flush thread
+            break;
+        case AppEvent::DidEnterForeground:
+            tellSystems();
+            tellBehaviours([](Behaviour& b) { b.onApplicationPause(false); });
+            break;
+        case AppEvent::LowMemory:
+            tellSystems();
+            closeFonts();  // opened again, and their glyphs cached again, on the next label drawn
+            log("Low memory: caches that can be rebuilt were released");
+            break;
+        case AppEvent::RenderReset:
+            tellSystems();
+            break;
+        case AppEvent::FocusLost:
+        case AppEvent::FocusGained:
+            tellSystems();
+            tellBehaviours([e](Behaviour& b) { b.onApplicationFocus(e == AppEvent::FocusGained); });
+            break;
+        case AppEvent::Terminating:
+            tellSystems();
+            impl_->settings->flush();
+            impl_->settings->waitForFlush();
+            break;
+    }
 }
 
 }  // namespace eng

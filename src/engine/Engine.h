@@ -27,6 +27,18 @@ class SettingsStore;
 class HostBridge;
 class Random;
 
+/// What the platform tells about the app as a whole, between frames (Android's life cycle, a
+/// desktop window's focus). See Engine::appEvent for what the engine does with each.
+enum class AppEvent {
+    WillEnterBackground,  ///< about to be hidden; Android may end the process at any time after
+    DidEnterForeground,   ///< shown again
+    LowMemory,            ///< the system wants memory back
+    RenderReset,          ///< the GPU lost its textures (a lost GL context)
+    FocusLost,
+    FocusGained,
+    Terminating,          ///< the app is being ended
+};
+
 /// A subsystem hooked into the frame loop (physics, UI, animation, rendering, audio).
 class System {
 public:
@@ -41,6 +53,8 @@ public:
     virtual void render() {}
     /// An object is about to be freed (its components' onDestroy already ran).
     virtual void objectDestroyed(GameObject& /*o*/) {}
+    /// The app's life cycle (Engine::appEvent).
+    virtual void appEvent(AppEvent /*e*/) {}
 };
 
 namespace Time {
@@ -100,6 +114,17 @@ public:
 
     /// Runs one frame of `realDt` seconds of real time.
     void tick(float realDt);
+
+    /// Tells the engine, its systems and the game's behaviours about the app's life cycle:
+    ///   WillEnterBackground: behaviours hear onApplicationPause(true) (the game pauses), the
+    ///     audio pauses, then the settings store is flushed and waited for (on disk on return);
+    ///   DidEnterForeground: the audio resumes, behaviours hear onApplicationPause(false);
+    ///   LowMemory: caches that can be rebuilt are released (fonts, the screenshot renderer,
+    ///     the audio device's copies of silent clips);
+    ///   RenderReset: textures are uploaded again (the atlas stays in memory for this);
+    ///   FocusLost / FocusGained: behaviours hear onApplicationFocus(false / true);
+    ///   Terminating: the settings store is flushed and waited for.
+    void appEvent(AppEvent e);
 
     void addSystem(System* s);
     void removeSystem(System* s);

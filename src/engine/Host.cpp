@@ -1,5 +1,6 @@
 #include "engine/Host.h"
 
+#include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/Object.h"
@@ -62,6 +63,13 @@ void HostBridge::pollCallbacks() {
 }
 
 bool HostBridge::deliver(const std::string& object, const std::string& method, const std::string& text) {
+    if (Engine::exists() && !find(object)) {
+        droppedLog_.logMade([&] {
+            return "Host callback " + clipForLog(object + "." + method) + ": no object " + clipForLog(object) +
+                   " is there to receive it; dropped";
+        });
+        return false;
+    }
     if (!allowed_.count({object, method})) {
         droppedLog_.logMade(
             [&] { return "Host callback " + clipForLog(object + "." + method) + " is not a listed callback; dropped"; });

@@ -59,7 +59,8 @@ public:
     void pollCallbacks();
     /// Callbacks taken from the transport and not yet delivered.
     std::size_t waiting() const { return waiting_.size(); }
-    /// Delivers one callback if it is listed; logs and drops it otherwise.
+    /// Delivers one callback if its object is there and it is listed; logs which of the two
+    /// it was not, and drops it, otherwise.
     bool deliver(const std::string& object, const std::string& method, const std::string& text);
 
     /// Calls recorded at most, and bytes of their texts; the oldest go first.

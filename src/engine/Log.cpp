@@ -6,6 +6,10 @@
 
 #include "engine/Format.h"
 
+#ifdef __ANDROID__
+#include <android/log.h>  // Android gives a process no stderr to read: lines go to logcat
+#endif
+
 namespace eng {
 namespace {
 
@@ -62,7 +66,11 @@ bool g_echo = true;
 void writeLogFile(const std::string& line);  // LogFile.cpp
 
 void log(std::string line) {
+#ifdef __ANDROID__
+    if (g_echo) __android_log_write(ANDROID_LOG_INFO, "Topple", line.c_str());
+#else
     if (g_echo) std::fprintf(stderr, "%s\n", line.c_str());
+#endif
     writeLogFile(line);
     ring().add(std::move(line));
 }

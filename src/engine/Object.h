@@ -9,6 +9,8 @@
 //   update     once per frame
 //   onDisable  each time it stops being enabled and active (also before onDestroy)
 //   onDestroy  once, when the end-of-frame destruction removes it
+//   onApplicationPause / onApplicationFocus  when the app goes to the background and back, or
+//              its window loses and regains the focus (Engine::appEvent, between frames)
 // Objects built by a template, or by a scene builder, are held: their awake/onEnable run when
 // the template's root is placed and activated (instantiate), or when the scene build ends.
 
@@ -218,6 +220,10 @@ class Behaviour : public Component {
 public:
     virtual void start() {}
     virtual void update() {}
+    /// The app goes to the background (true: pause what is being played) or comes back (false).
+    virtual void onApplicationPause(bool /*paused*/) {}
+    /// The app's window lost (false) or regained (true) the focus.
+    virtual void onApplicationFocus(bool /*focused*/) {}
 
     /// The methods callable by name; a class lists them in one static table.
     virtual std::span<const Method> methods() const { return {}; }

@@ -59,6 +59,7 @@ struct Backend {
         bool failed = false;
     };
     std::vector<PageTex> pages;
+    int uploads = 0;  // textures filled during the current submit
 
     Backend() : id(g_nextBackendId++) { liveBackends().insert(id); }
     ~Backend() {
@@ -102,12 +103,26 @@ struct Backend {
             const Image& px = atlasPagePixels(int(i));
             SDL_UpdateTexture(p.tex, nullptr, px.pixels.data(), px.width * 4);
             p.version = src.version;
+            ++uploads;
             if (window) atlasPageUploaded(int(i));
         }
         return p.tex;
     }
+
+    /// The GPU lost every texture (a lost GL context): frees SDL's objects so that the next
+    /// draw makes and fills them again from the images kept in memory.
+    void forgetTextures();
 };
 
+}  // namespace
+
+class Texture;
+namespace {
+// Every texture that exists, so that a lost device can drop their copies (main thread only).
+std::unordered_set<Texture*>& allTextures() {
+    static std::unordered_set<Texture*> s;
+    return s;
+}
 }  // namespace
 
 class Texture {
@@ -120,9 +135,20 @@ public:
     };
     std::vector<Slot> slots;
 
+    Texture() { allTextures().insert(this); }
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
     ~Texture() {
+        allTextures().erase(this);
         for (auto& s : slots)
             if (s.tex && liveBackends().count(s.backend)) SDL_DestroyTexture(s.tex);
+    }
+    void forget(int backend) {
+        std::erase_if(slots, [backend](const Slot& s) {
+            if (s.backend != backend) return false;
+            if (s.tex) SDL_DestroyTexture(s.tex);
+            return true;
+        });
     }
     SDL_Texture* forBackend(Backend& b) {
         for (auto it = slots.begin(); it != slots.end();) {
@@ -142,10 +168,18 @@ public:
         }
         setupTexture(t);
         SDL_UpdateTexture(t, nullptr, image->pixels.data(), image->width * 4);
+        ++b.uploads;
         slots.push_back({b.id, t});
         return t;
     }
 };
+
+void Backend::forgetTextures() {
+    for (auto& p : pages)
+        if (p.tex) SDL_DestroyTexture(p.tex);
+    pages.clear();
+    for (Texture* t : allTextures()) t->forget(id);
+}
 
 std::shared_ptr<Texture> makeTexture(std::shared_ptr<const Image> image) {
     if (!image || image->width <= 0 || image->height <= 0 ||
@@ -757,11 +791,13 @@ struct Renderer::Impl {
     }
 
     void submit(Backend& b, Color clearColor) {
+        b.uploads = 0;
         clearTarget(b, clearColor);
         if (b.software) submitSoftware(b);
         else submitAccelerated(b);
         stats.sprites = spritesDrawn;
         stats.quads = int(cmds.size());
+        stats.uploads = b.uploads;
     }
 
     bool ensureSoftware(int w, int h) {
@@ -926,7 +962,9 @@ void Renderer::render() {
     if (!I.window) return;  // headless: frames are drawn only for screenshots
     I.drawing = true;
     buildFrame();
+    I.window->uploads = 0;
     const bool drawn = I.submitWindow(*I.window, clearColor);
+    I.stats.uploads = I.window->uploads;
     I.drawing = false;
     I.lastSkipped = !drawn;
     if (!drawn) return;
@@ -939,6 +977,21 @@ void Renderer::render() {
     }
     SDL_RenderPresent(I.window->sdl);
     ++I.presented;
+}
+
+void Renderer::appEvent(AppEvent e) {
+    Impl& I = *impl_;
+    if (e == AppEvent::RenderReset) {
+        // Pages whose pixels were let go are drawn again as they are uploaded (atlasPagePixels).
+        redrawWindow(*this, true);  // render targets: their contents went with the device
+        if (I.window) I.window->forgetTextures();
+        if (I.software) I.software->forgetTextures();
+        log("Renderer: the device lost its textures; they are uploaded again");
+    } else if (e == AppEvent::DidEnterForeground) {
+        I.redrawNext = true;  // a new surface: the picture on screen is gone, unchanged or not
+    } else if (e == AppEvent::LowMemory && !I.drawing) {
+        I.software.reset();  // the screenshot surface and its textures: made again when needed
+    }
 }
 
 Image Renderer::captureFrame() {

@@ -253,6 +253,7 @@ public:
         int sprites = 0;     // world sprites drawn (on screen, enabled, visible)
         int quads = 0;       // every shape drawn, overlays included
         int batches = 0;     // draw calls sent to the backend
+        int uploads = 0;     // textures filled (atlas pages, text images)
     };
     const FrameStats& lastFrameStats() const;
     /// Frames presented in a window so far (frames skipped because nothing changed not counted).
@@ -264,6 +265,11 @@ public:
 
     void lateUpdate() override;
     void render() override;
+    /// RenderReset: every texture is made and filled again on the next draw (pages whose pixels
+    /// were let go are drawn again) and the next frame is drawn whole, without cached layers.
+    /// DidEnterForeground: the next frame is drawn even when unchanged. LowMemory: drops the
+    /// screenshot renderer.
+    void appEvent(AppEvent e) override;
 
     struct Impl;
     Impl& impl() { return *impl_; }

@@ -1,13 +1,14 @@
 #include "engine/Resources.h"
 
+#include <SDL.h>
+
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include <pwd.h>
 #include <unistd.h>
 
+#include "engine/Format.h"
 #include "engine/Log.h"
 
 #ifndef TOPPLE_SOURCE_CONTENT
@@ -19,9 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path& contentOverride() {
-    static fs::path p;
-    return p;
+// The content folder once found or set; an empty path is a valid answer (Android's assets).
+struct ContentFolder {
+    fs::path path;
+    bool known = false;
+};
+
+ContentFolder& contentOverride() {
+    static ContentFolder c;
+    return c;
 }
 
 fs::path& dataOverride() {
@@ -45,6 +52,9 @@ fs::path exeDir() {
 #endif
 
 fs::path findContentRoot() {
+#ifdef __ANDROID__
+    return {};  // the APK's assets: SDL_RWFromFile opens a relative name there
+#endif
     if (const char* env = std::getenv("TOPPLE_CONTENT"); env && *env) return fs::path(env);
     // A build folder or an unpacked archive keeps content/ next to the binary or a folder or two
     // up; an installed copy, in its share folder; a copy moved elsewhere, in the install prefix.
@@ -69,6 +79,17 @@ fs::path homeFolder() {
 }
 
 fs::path defaultDataPath() {
+#ifdef __ANDROID__
+    // The app's internal storage, which SDL's Android backend gives as the preference folder.
+    if (char* pref = SDL_GetPrefPath("", "topple")) {
+        std::string p = pref;
+        SDL_free(pref);
+        while (p.size() > 1 && p.back() == '/') p.pop_back();
+        return fs::path(p);
+    }
+    if (const char* internal = SDL_AndroidGetInternalStoragePath()) return fs::path(internal);
+    log(std::string("No internal storage: ") + SDL_GetError());
+#endif
     // The XDG data folder, as SDL_GetPrefPath picks it; a relative XDG_DATA_HOME is ignored.
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return fs::path(xdg) / "topple";
     fs::path home = homeFolder();
@@ -109,43 +130,111 @@ std::string refusal(std::string_view path) {
     return {};
 }
 
-std::optional<std::string> readRegularFile(const fs::path& p) {
-    std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) return std::nullopt;
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(ss).str();
+constexpr std::size_t kMaxContentBytes = 64 << 20;  // far above any content file
+
+// `path` with '/' between its parts, without empty and "." parts: a name that files and APK
+// assets both understand.
+std::string normalized(std::string_view path) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = path.size();
+        std::string_view part = path.substr(start, end - start);
+        if (!part.empty() && part != ".") {
+            if (!out.empty()) out += '/';
+            out += part;
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string inContent(const std::string& relative) {
+    const std::string root = contentRoot().string();
+    if (root.empty()) return relative;
+    return root.back() == '/' ? root + relative : root + "/" + relative;
+}
+
+// The whole of `file`, read through SDL_RWops (an APK asset on Android is no file), or nullopt
+// when it cannot be opened or read (a folder opens on Linux but reads as an error).
+std::optional<std::string> readThroughRWops(const std::string& file) {
+    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+    if (!rw) return std::nullopt;
+    std::string out;
+    const Sint64 size = SDL_RWsize(rw);
+    if (size > 0 && std::uint64_t(size) <= kMaxContentBytes) out.reserve(std::size_t(size));
+    SDL_ClearError();  // a failed read shows only as an error text: stdio gives 0 for both
+    char buf[64 * 1024];
+    bool tooLarge = false;
+    for (;;) {
+        const std::size_t n = SDL_RWread(rw, buf, 1, sizeof buf);
+        if (n == 0) break;
+        out.append(buf, n);
+        if (out.size() > kMaxContentBytes) {
+            tooLarge = true;
+            break;
+        }
+    }
+    const bool failed = SDL_GetError()[0] != '\0';
+    SDL_RWclose(rw);
+    if (tooLarge) {
+        log("Content file " + file + " is larger than " + formatInt(long(kMaxContentBytes >> 20)) + " MB; not read");
+        return std::nullopt;
+    }
+    if (failed) return std::nullopt;
+    return out;
+}
+
+bool hasExtension(std::string_view relative) {
+    std::size_t slash = relative.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? relative : relative.substr(slash + 1);
+    std::size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && dot > 0;
 }
 
 }  // namespace
 
 const fs::path& contentRoot() {
-    fs::path& p = contentOverride();
-    if (p.empty()) {
-        p = findContentRoot();
-        log("Content: " + p.string());
+    ContentFolder& c = contentOverride();
+    if (!c.known) {
+        c.path = findContentRoot();
+        c.known = true;
+        log("Content: " + (c.path.empty() ? std::string("the app's assets") : c.path.string()));
     }
-    return p;
+    return c.path;
 }
 
-void setContentRoot(fs::path p) { contentOverride() = std::move(p); }
+void setContentRoot(fs::path p) {
+    ContentFolder& c = contentOverride();
+    c.known = !p.empty();
+    c.path = std::move(p);
+}
 
 std::optional<std::string> loadTextResource(std::string_view path) {
     if (std::string why = refusal(path); !why.empty()) {
         log("Text resource '" + std::string(path) + "' refused: " + why);
         return std::nullopt;
     }
-    fs::path file = contentRoot() / fs::path(std::string(path));
-    if (auto text = readRegularFile(file)) return text;
-    if (!fs::path(std::string(path)).has_extension()) {
-        fs::path withTxt = file;
-        withTxt += ".txt";
-        if (auto text = readRegularFile(withTxt)) return text;
-    }
+    const std::string relative = normalized(path);
+    if (relative.empty()) return std::nullopt;
+    if (auto text = readThroughRWops(inContent(relative))) return text;
+    if (!hasExtension(relative))
+        if (auto text = readThroughRWops(inContent(relative + ".txt"))) return text;
     return std::nullopt;
+}
+
+std::optional<std::string> readWholeFile(const std::string& name) { return readThroughRWops(name); }
+
+std::string contentFile(std::string_view path) {
+    if (!refusal(path).empty()) return {};
+    const std::string relative = normalized(path);
+    if (relative.empty()) return {};
+    std::string file = inContent(relative);
+    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+    if (!rw) return {};
+    SDL_RWclose(rw);
+    return file;
 }
 
 const fs::path& persistentDataPath() {

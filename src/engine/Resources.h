@@ -1,5 +1,8 @@
 #pragma once
 // Text resources under content/, the persistent data folder, and folder helpers.
+//
+// Content is read through SDL_RWops only: on Android the content is the APK's assets, which are
+// no files, and SDL_RWFromFile opens a relative name there.
 
 #include <filesystem>
 #include <optional>
@@ -8,7 +11,7 @@
 
 namespace eng {
 
-/// Where content/ lives: $TOPPLE_CONTENT, else the first that exists of <exe dir>/content, the
+/// Where content/ lives. On Android: "" (the APK's assets). Elsewhere: $TOPPLE_CONTENT, else the first that exists of <exe dir>/content, the
 /// installed <exe dir>/../share/topple/content, <exe dir>/../content, <exe dir>/../../content, the
 /// install prefix's share/topple/content, else the source tree's content/. Found (and logged) on
 /// first use.
@@ -20,8 +23,16 @@ void setContentRoot(std::filesystem::path p);
 /// without an extension also finds <path>.txt. nullopt when missing or refused (refusals are logged).
 std::optional<std::string> loadTextResource(std::string_view path);
 
-/// The app's persistent data folder: the one set by the runner (--data-dir), else
-/// $XDG_DATA_HOME/topple or ~/.local/share/topple. Not created here (see createFolder).
+/// The whole of what SDL_RWFromFile opens as `name` (a file, or an APK asset on Android);
+/// nullopt when it cannot be opened or read.
+std::optional<std::string> readWholeFile(const std::string& name);
+/// The name by which SDL_RWFromFile opens content/<path> (a file, or an APK asset on Android),
+/// or "" when the path is refused or nothing opens under that name.
+std::string contentFile(std::string_view path);
+
+/// The app's persistent data folder: the one set by the runner (--data-dir), else on Android the
+/// app's internal storage (SDL_GetPrefPath), elsewhere $XDG_DATA_HOME/topple or
+/// ~/.local/share/topple. Not created here (see createFolder).
 const std::filesystem::path& persistentDataPath();
 /// Overrides the persistent data folder; an empty path goes back to the default.
 void setPersistentDataPath(std::filesystem::path p);

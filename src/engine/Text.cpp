@@ -1,12 +1,13 @@
 #include "engine/Text.h"
 
 #include <SDL_ttf.h>
+#ifndef __ANDROID__
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <map>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/Log.h"
+#include "engine/Resources.h"
 
 namespace eng {
 namespace {
@@ -21,8 +23,13 @@ namespace {
 constexpr int kMaxPixelSize = 1024;  // a bad size must not ask for a giant surface
 constexpr std::int64_t kMaxTextPixels = 4096 * 4096;
 
+// The fonts shipped with the content (the build copies them there).
+constexpr const char* kShippedRegular = "fonts/DejaVuSans.ttf";
+constexpr const char* kShippedBold = "fonts/DejaVuSans-Bold.ttf";
+#ifndef __ANDROID__
 constexpr const char* kFallbackRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kFallbackBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+#endif
 
 struct FontState {
     bool looked[2] = {false, false};
@@ -48,14 +55,19 @@ FontState& state() {
     return s;
 }
 
+#ifndef __ANDROID__
 bool fileExists(const std::string& p) {
     std::error_code ec;
     return !p.empty() && std::filesystem::is_regular_file(p, ec);
 }
+#endif
 
-// Asks fontconfig for a sans font; only scalable TrueType/OpenType files are taken.
+// The font shipped with the content first (the only one on Android); on the desktop, a sans font
+// from fontconfig when the content has none (only scalable TrueType/OpenType files are taken).
 std::string lookUp(bool bold) {
+    if (std::string shipped = contentFile(bold ? kShippedBold : kShippedRegular); !shipped.empty()) return shipped;
     std::string found;
+#ifndef __ANDROID__
     if (FcInit()) {
         FcPattern* pat = FcPatternCreate();
         FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans"));
@@ -80,6 +92,7 @@ std::string lookUp(bool bold) {
         if (fileExists(fb)) found = fb;
         else if (bold && fileExists(kFallbackRegular)) found = kFallbackRegular;
     }
+#endif
     return found;
 }
 
@@ -99,10 +112,9 @@ std::shared_ptr<const std::vector<char>> fontBytes(const std::string& path) {
     FontState& s = state();
     if (auto it = s.bytes.find(path); it != s.bytes.end()) return it->second;
     std::shared_ptr<const std::vector<char>> data;
-    if (std::ifstream in{path, std::ios::binary}) {
-        std::vector<char> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (in.good() || in.eof()) data = std::make_shared<const std::vector<char>>(std::move(b));
-    }
+    // Through SDL_RWops, which also reads an APK asset (the shipped font on Android).
+    if (std::optional<std::string> b = readWholeFile(path))
+        data = std::make_shared<const std::vector<char>>(b->begin(), b->end());
     s.bytes[path] = data;
     return data;
 }
@@ -257,6 +269,7 @@ void setFontFileOverride(std::string path) {
     FontState& s = state();
     s.overridden = !path.empty();
     s.override_ = std::move(path);
+    s.looked[0] = s.looked[1] = false;  // back to the lookup: it runs again (the content may have changed)
     s.failureLogged[0] = s.failureLogged[1] = false;
     ++s.generation;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Text rasterisation for UI labels and the debug pass: a system font found through fontconfig
-// ("DejaVu Sans", Bold for bold; any sans otherwise), drawn by SDL2_ttf into RGBA images.
+// Text rasterisation for UI labels and the debug pass: the font shipped with the content
+// (fonts/DejaVuSans.ttf, -Bold for bold), else on the desktop a system font found through
+// fontconfig ("DejaVu Sans"; any sans otherwise), drawn by SDL2_ttf into RGBA images.
 // When no font can be opened one clear line is logged and text draws nothing.
 
 #include <memory>
@@ -31,7 +32,8 @@ struct TextStyle {
     bool operator==(const TextStyle&) const = default;
 };
 
-/// The font file used for regular or bold text ("" when none exists). Looked up once.
+/// The font file used for regular or bold text, as SDL_RWFromFile opens it ("" when none
+/// exists). Looked up once, and again after setFontFileOverride.
 const std::string& fontFile(bool bold);
 /// Uses `path` for every font instead of the lookup ("" returns to the lookup). Open fonts
 /// and cached text are dropped.

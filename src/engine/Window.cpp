@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 
 #include "engine/Camera.h"
@@ -154,6 +156,22 @@ int refreshRate(SDL_Window* w) {
 
 bool windowManagerAnswers(SDL_Window* window);  // WindowManagerX11.cpp
 
+std::optional<AppEvent> appEventOf(const SDL_Event& ev) {
+    switch (ev.type) {
+        case SDL_APP_WILLENTERBACKGROUND: return AppEvent::WillEnterBackground;
+        case SDL_APP_DIDENTERFOREGROUND: return AppEvent::DidEnterForeground;
+        case SDL_APP_LOWMEMORY: return AppEvent::LowMemory;
+        case SDL_APP_TERMINATING: return AppEvent::Terminating;
+        case SDL_RENDER_DEVICE_RESET:
+        case SDL_RENDER_TARGETS_RESET: return AppEvent::RenderReset;
+        case SDL_WINDOWEVENT:
+            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) return AppEvent::FocusLost;
+            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) return AppEvent::FocusGained;
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
 int runDesktop(Engine& engine, const WindowOptions& options) {
     SdlVideo video;
     if (!video.ok) return 1;
@@ -163,6 +181,9 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
     // Opened hidden, so that it shows first at its final size, fullscreen or not.
     const WindowGeometry geometry = openingGeometry(options);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+#ifdef __ANDROID__
+    flags |= SDL_WINDOW_FULLSCREEN;  // immersive: no status or navigation bar over the game
+#endif
     SDL_Window* window = SDL_CreateWindow(options.title.c_str(), geometry.x ? *geometry.x : SDL_WINDOWPOS_CENTERED,
                                           geometry.y ? *geometry.y : SDL_WINDOWPOS_CENTERED, geometry.width,
                                           geometry.height, flags);
@@ -205,6 +226,7 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
     Uint64 last = SDL_GetPerformanceCounter();
     SdlInput sdlInput;
     bool running = true;
+    bool background = false;  // between the background and foreground events: no frame, no GL
     int frames = 0;
     while (running) {
         SDL_Event ev;
@@ -215,6 +237,14 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
             last = SDL_GetPerformanceCounter();
         }
         while (SDL_PollEvent(&ev)) {
+            if (std::optional<AppEvent> app = appEventOf(ev)) {
+                if (*app == AppEvent::WillEnterBackground) {
+                    background = true;
+                    sdlInput.cancelAll(engine.input());
+                }
+                if (*app == AppEvent::DidEnterForeground) background = false;
+                engine.appEvent(*app);
+            }
             switch (ev.type) {
                 case SDL_QUIT: running = false; break;
                 case SDL_WINDOWEVENT:
@@ -241,6 +271,11 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
         }
         if (engine.quitRequested()) running = false;
         if (!running) break;
+        if (background) {
+            SDL_Delay(20);  // wait for the foreground; time stands still meanwhile
+            last = SDL_GetPerformanceCounter();
+            continue;
+        }
         minimised = (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
         if (minimised) continue;
 

@@ -11,16 +11,25 @@
 // in SDL_WaitEvent. When vsync is unavailable the
 // loop is capped at the display's refresh rate.
 //
+// The app's life cycle reaches the engine as Engine::appEvent between frames (SDL's app events,
+// a lost render device, the window's focus). Between the background and the foreground events
+// the loop neither ticks nor draws (on Android there is no surface to draw on), so on Android SDL
+// is told not to block the loop itself (SDL_HINT_ANDROID_BLOCK_ON_PAUSE "0", set by the entry
+// point before SDL starts): the background event then reaches the game on its own thread.
+//
 // Fullscreen asks the window manager (SDL's desktop fullscreen). On X11 without a window manager
 // nobody would answer: SDL would report the desktop's size while the window kept its own, and the
 // game would draw a 1920×1080 frame into a 1280×720 window. There the window itself is made
 // borderless and the size of the display instead.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/Engine.h"
 #include "engine/Sprite.h"
+
+union SDL_Event;
 
 namespace eng {
 
@@ -44,6 +53,9 @@ struct WindowOptions {
     /// Called once per frame before the engine ticks (the runner's own per-frame work).
     std::function<void()> onFrame;
 };
+
+/// The engine's name for an SDL life-cycle, render-device or focus event; nullopt for others.
+std::optional<AppEvent> appEventOf(const SDL_Event& ev);
 
 /// Opens the window, runs the loop until the window is closed (or `maxFrames`), and closes it.
 /// Returns 0, or 1 when no window or renderer could be created (logged).

@@ -140,4 +140,7 @@ void LeaderBoard::awake() {
     for (const eng::Method& m : kLeaderBoardMethods) eng::host().allowCallback(gameObject().name(), m.name);
 }
 
-void LeaderBoard::onEnable() { Login = eng::settings().getInt(kLoginKey, 0) != 0; }
+void LeaderBoard::onEnable() {
+    eng::dontDestroyOnLoad(gameObject());  // the host may answer a login at any time
+    Login = eng::settings().getInt(kLoginKey, 0) != 0;
+}

@@ -44,6 +44,7 @@ public:
     static std::optional<std::filesystem::path> PictureFile(const std::string& address);
 
     void awake() override;
+    /// Marks its object to survive scene loads; reads Login back from the settings.
     void onEnable() override;
     std::span<const eng::Method> methods() const override;
 

@@ -74,3 +74,5 @@ std::span<const eng::Method> Selling::methods() const { return kSellingMethods; 
 void Selling::awake() {
     for (const eng::Method& m : kSellingMethods) eng::host().allowCallback(gameObject().name(), m.name);
 }
+
+void Selling::onEnable() { eng::dontDestroyOnLoad(gameObject()); }

@@ -34,5 +34,7 @@ public:
     static bool ParsePrices(const std::string& PricesAll);
 
     void awake() override;
+    /// Marks its object to survive scene loads (the host may send prices at any time).
+    void onEnable() override;
     std::span<const eng::Method> methods() const override;
 };

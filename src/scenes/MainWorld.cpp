@@ -11,9 +11,7 @@
 #include "engine/Physics.h"
 #include "engine/Render.h"
 #include "game/CountFallenBottles.h"
-#include "host/Ads.h"
-#include "host/LeaderBoard.h"
-#include "host/Selling.h"
+#include "host/HostObjects.h"
 #include "scenes/AimHint.h"
 #include "scenes/MainSceneParts.h"
 #include "scenes/Slingshot.h"
@@ -210,10 +208,8 @@ World buildWorld() {
     eng::GameObject& plusOne = sprite("PlusOne", "plus_one", {0, 0.6f, 0}, 70);
     plusOne.setActive(false);
 
-    if (!eng::findFirst<Ads>(true)) eng::createObject("Ads").addComponent<Ads>();
-    // The host addresses these by name: login and pictures, the store's prices and purchases.
-    eng::createObject("LeaderBoard").addComponent<LeaderBoard>();
-    eng::createObject("Selling").addComponent<Selling>();
+    // The host's objects (made by the loading scene, persistent): made here when it did not run.
+    EnsureHostObjects();
     out.bg = &bg;
     out.left = &left;
     out.right = &right;

@@ -59,7 +59,7 @@ TEST(RunnerDump, BytesThatAreNotUtf8ReachingTheLogDoNotEndTheRun) {
         ASSERT_FALSE(j.is_discarded()) << "one JSON line expected, got: " << r.out.substr(0, 200);
         bool named = false;
         for (const auto& l : j["log"])
-            if (l.get<std::string>().find("not a listed callback") != std::string::npos) named = true;
+            if (l.get<std::string>().starts_with("Host callback ")) named = true;
         EXPECT_TRUE(named);
     }
 }

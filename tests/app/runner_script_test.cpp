@@ -76,6 +76,10 @@ TEST(RunnerScript, AcceptsEveryCommandInItsWrittenForms) {
         "wait 0",
         "host LeaderBoard IsLogIn two  words",
         "host Ads X",
+        "app background",
+        "app foreground",
+        "app lowmemory",
+        "app renderreset",
         "dump",
     };
     for (const char* line : lines) {
@@ -124,6 +128,8 @@ TEST(RunnerScript, ABadLineEndsTheRunWithItsLineNumberAndTheCommandsForm) {
         {"frames 2.5", "frames takes a whole number from 0 to 1000000"},
         {"wait -1", "wait takes SECONDS of game time, from 0 to 10000"},
         {"host LeaderBoard", "host takes OBJECT METHOD [TEXT]"},
+        {"app", "app takes: background, foreground, lowmemory, renderreset, focuslost, focusgained"},
+        {"app sleep", "app takes: background, foreground, lowmemory, renderreset, focuslost, focusgained"},
         {"click", "click takes NAME"},
         {"click Nobody", "click: no active button named 'Nobody'"},
         {"screenshot", "screenshot takes FILE"},

@@ -276,4 +276,42 @@ TEST(AudioDevice, OpensOnTheDummyDriverAndPlays) {
     useHeadlessAudio(true);
 }
 
+// Low memory: the device's copy of a silent clip goes only when the clip still holds its own
+// samples; a clip whose samples were let go for the device's copy keeps it, so nothing is lost,
+// and every clip plays again when asked.
+TEST(AudioDevice, LowMemoryNeverLosesTheLastCopyOfAClip) {
+    setLogEcho(false);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    useHeadlessAudio(false);
+    {
+        Engine engine({1920, 1080, 3});
+        AudioSystem& sys = audio();
+        ASSERT_FALSE(sys.headless());
+        AudioClip blip("Blip", tone(0.02f));
+        AudioClip loop("Loop", tone(0.05f, 2), 2);
+        AudioSource& fx = createObject("Fx").addComponent<AudioSource>();
+        AudioSource& music = createObject("Music").addComponent<AudioSource>();
+        fx.playOneShot(&blip);
+        music.clip = &loop;
+        music.loop = true;
+        music.play();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the blip is over
+        engine.appEvent(AppEvent::LowMemory);
+        for (const AudioClip* c : {&blip, &loop}) {
+            SCOPED_TRACE(c->name());
+            EXPECT_TRUE(c->deviceData() || !c->samples().empty()) << "one copy is left";
+        }
+        EXPECT_NE(loop.deviceData(), nullptr) << "it sounds";
+        EXPECT_TRUE(music.isPlaying());
+
+        engine.tick(kDt);
+        fx.playOneShot(&blip);
+        EXPECT_NE(blip.deviceData(), nullptr) << "plays again";
+        music.stop();
+        sys.releaseSilentClips();
+        EXPECT_TRUE(loop.deviceData() || !loop.samples().empty());
+    }
+    useHeadlessAudio(true);
+}
+
 }  // namespace

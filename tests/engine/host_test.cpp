@@ -121,24 +121,29 @@ TEST_F(HostBridgeTest, OnlyListedCallbacksReachTheirObject) {
     struct Case {
         const char* object;
         const char* method;
-        bool delivered;
+        const char* dropped;  // the log line, or nullptr when delivered
     };
     const Case cases[] = {
-        {"Ads", "SetVideoTrue", true},
-        {"Ads", "Secret", false},        // the object has it, but it is not a listed callback
-        {"ads", "SetVideoTrue", false},  // names are case-sensitive
-        {"Ads", "setVideoTrue", false},
-        {"Ads.SetVideoTrue", "", false},  // no way around the object/method split
+        {"Ads", "SetVideoTrue", nullptr},
+        // The object has it, but it is not a listed callback.
+        {"Ads", "Secret", "Host callback Ads.Secret is not a listed callback; dropped"},
+        // Names are case-sensitive.
+        {"ads", "SetVideoTrue", "Host callback ads.SetVideoTrue: no object ads is there to receive it; dropped"},
+        {"Ads", "setVideoTrue", "Host callback Ads.setVideoTrue is not a listed callback; dropped"},
+        // No way around the object/method split.
+        {"Ads.SetVideoTrue", "", "Host callback Ads.SetVideoTrue.: no object Ads.SetVideoTrue is there to receive it; dropped"},
+        // A listed callback whose object is not (yet) there says so.
+        {"Selling", "SetPrices", "Host callback Selling.SetPrices: no object Selling is there to receive it; dropped"},
     };
+    bridge.allowCallback("Selling", "SetPrices");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.object) + "." + c.method);
         rx.got.clear();
-        EXPECT_EQ(bridge.deliver(c.object, c.method, "x"), c.delivered);
-        EXPECT_EQ(rx.got.size(), c.delivered ? 1u : 0u);
+        logStart = logLines().size();
+        EXPECT_EQ(bridge.deliver(c.object, c.method, "x"), c.dropped == nullptr);
+        EXPECT_EQ(rx.got.size(), c.dropped ? 0u : 1u);
+        EXPECT_EQ(logFrom(logStart), c.dropped ? std::vector<std::string>{c.dropped} : std::vector<std::string>{});
     }
-    auto lines = logFrom(logStart);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "Host callback Ads.Secret is not a listed callback; dropped");
 
     // Callbacks that arrive through the transport are delivered in the frame, in order.
     rx.got.clear();

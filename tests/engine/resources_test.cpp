@@ -111,10 +111,53 @@ TEST_F(ResourcesTest, ContentRootIsFoundFromEnvironmentOrExecutable) {
     eng::setContentRoot({});
     {
         EnvVar env("TOPPLE_CONTENT", nullptr);
-        // Tests live in build/<preset>/: the source tree's content/ is two folders up, or the
-        // compiled-in fallback; either way it is the real one.
-        EXPECT_TRUE(fs::equivalent(eng::contentRoot(), fs::path(TOPPLE_SOURCE_DIR) / "content"))
+        // Tests live in build/<preset>/, beside the build's copy of the content.
+        EXPECT_TRUE(fs::equivalent(eng::contentRoot(), fs::path(TOPPLE_BINARY_DIR) / "content"))
             << eng::contentRoot();
+    }
+}
+
+TEST_F(ResourcesTest, ReadsEveryByteThroughRWops) {
+    std::string binary;
+    for (int i = 0; i < 200000; ++i) binary += char(i * 7 % 256);  // several read chunks, every byte
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty.txt", ""},
+        {"nul.txt", std::string("a\0b\0", 4)},
+        {"crlf.txt", "one\r\ntwo\r\n"},
+        {"no-newline.txt", "end"},
+        {"binary.bin", binary},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        std::ofstream(content / name, std::ios::binary) << bytes;
+        EXPECT_EQ(eng::loadTextResource(name), bytes);
+    }
+    EXPECT_EQ(eng::contentFile("levels/01.json"), (content / "levels" / "01.json").string());
+    EXPECT_EQ(eng::contentFile("levels"), (content / "levels").string());  // opens; reading it fails
+    EXPECT_EQ(eng::contentFile("levels/99.json"), "");
+    EXPECT_EQ(eng::contentFile("../secret.txt"), "");
+}
+
+TEST(BuildContent, ReadsTheSameAsTheSourceContentAndShipsItsFonts) {
+    eng::setLogEcho(false);
+    eng::setContentRoot({});
+    const fs::path source = fs::path(TOPPLE_SOURCE_DIR) / "content";
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(source)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string rel = fs::relative(entry.path(), source).generic_string();
+        SCOPED_TRACE(rel);
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(eng::loadTextResource(rel), want);
+        ++files;
+    }
+    EXPECT_GT(files, 60);  // the levels and the text table at least
+    for (const char* font : {"fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf"}) {
+        SCOPED_TRACE(font);
+        auto bytes = eng::loadTextResource(font);
+        ASSERT_TRUE(bytes);
+        EXPECT_GT(bytes->size(), 100000u);
     }
 }
 

@@ -6,7 +6,10 @@
 #include <cmath>
 
 #include "engine/Sprite.h"
+#include "engine/Resources.h"
 #include "engine/Text.h"
+
+#include <filesystem>
 
 using namespace eng;
 using uitest::UiScene;
@@ -15,6 +18,27 @@ namespace {
 
 int opaquePixels(const Image& img) {
     return int(std::count_if(img.pixels.begin(), img.pixels.end(), [](std::uint32_t p) { return (p >> 24) > 128; }));
+}
+
+TEST(UILabel, ShippedFontComesFirstThenTheSystems) {
+    // The build's content ships DejaVu Sans; a content folder without fonts falls back to
+    // fontconfig's choice outside the content.
+    setFontFileOverride("");
+    EXPECT_EQ(fontFile(false), contentRoot().string() + "/fonts/DejaVuSans.ttf");
+    EXPECT_EQ(fontFile(true), contentRoot().string() + "/fonts/DejaVuSans-Bold.ttf");
+    EXPECT_TRUE(fontAvailable(true));
+
+    const std::filesystem::path bare = std::filesystem::temp_directory_path() / "topple-no-fonts";
+    std::filesystem::create_directories(bare);
+    setContentRoot(bare);
+    setFontFileOverride("");
+    EXPECT_FALSE(fontFile(false).empty());
+    EXPECT_EQ(fontFile(false).find(bare.string()), std::string::npos);
+    EXPECT_TRUE(fontAvailable(false));
+
+    setContentRoot({});
+    setFontFileOverride("");
+    EXPECT_EQ(fontFile(false), contentRoot().string() + "/fonts/DejaVuSans.ttf");
 }
 
 TEST(UILabel, FindsASansFontAndDrawsText) {

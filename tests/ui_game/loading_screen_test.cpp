@@ -15,8 +15,11 @@
 #include "engine/Host.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/SettingsStore.h"
 #include "engine/UI.h"
 #include "host/Ads.h"
+#include "host/LeaderBoard.h"
+#include "host/Selling.h"
 #include "scenes/LoadingScene.h"
 #include "text/TextManager.h"
 #include "ui/ExampleClass.h"
@@ -117,6 +120,34 @@ TEST_P(LoadingScreenTest, TheHostCallbackContinuesToo) {
     EXPECT_TRUE(eng::host().deliver("LoadingScreen", "nastaviContinueIzAS", "anything"));
     for (int i = 0; i < 8; ++i) engine->tick(kDt);
     EXPECT_EQ(eng::activeSceneName(), "MainScene") << "continuing before the bar is full still switches";
+}
+
+TEST_P(LoadingScreenTest, CallbacksDuringLoadingReachTheHostObjectsWhichStay) {
+    Selling::Prices.reset();
+    LeaderBoard::Login = false;
+    engine->tick(kDt);
+    // A price list and a login sent while the loading screen shows are kept.
+    EXPECT_TRUE(eng::host().deliver("Selling", "SetPrices", "0,99*0_1,99*1"));
+    EXPECT_TRUE(eng::host().deliver("LeaderBoard", "IsLogIn", "Ann"));
+    ASSERT_TRUE(Selling::Prices.has_value());
+    EXPECT_EQ(Selling::Prices->at(1), "1,99");
+    EXPECT_TRUE(LeaderBoard::Login);
+    EXPECT_EQ(eng::settings().getInt("LogInLeader", 0), 1);
+
+    EXPECT_TRUE(eng::host().deliver("LoadingScreen", "nastaviContinueIzAS", ""));
+    for (int i = 0; i < 8; ++i) engine->tick(kDt);
+    ASSERT_EQ(eng::activeSceneName(), "MainScene");
+    EXPECT_EQ(eng::findAllByName("Selling").size(), 1u);
+    EXPECT_EQ(eng::findAllByName("LeaderBoard").size(), 1u);
+    EXPECT_TRUE(eng::host().deliver("Selling", "SetPrices", "2,99*0"));
+    EXPECT_EQ(Selling::Prices->at(0), "2,99");
+    // The loading screen is gone: a late continue says that no object is there.
+    std::size_t cursor = eng::logLines().size();
+    EXPECT_FALSE(eng::host().deliver("LoadingScreen", "nastaviContinueIzAS", ""));
+    EXPECT_EQ(eng::logSince(cursor), std::vector<std::string>{"Host callback LoadingScreen.nastaviContinueIzAS: no "
+                                                              "object LoadingScreen is there to receive it; dropped"});
+    Selling::Prices.reset();
+    LeaderBoard::Login = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(HostOrNot, LoadingScreenTest, ::testing::Bool(),
