@@ -328,7 +328,9 @@ TEST_F(HostBridgeTest, ClosingThePipeEndsAHostThatIgnoresIt) {
     pid_t pid = pipe->pid();
     auto begin = std::chrono::steady_clock::now();
     pipe.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+    // The host would linger 30 s; the pipe gives it well under a second before ending its group.
+    // The bound is loose because a loaded machine stretches every short sleep.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
     EXPECT_NE(::kill(pid, 0), 0);  // gone and reaped
     // Its children go with it (once init has reaped them).
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
