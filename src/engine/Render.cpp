@@ -505,9 +505,15 @@ struct Renderer::Impl {
         int idleFrames = 0;
         std::size_t at = 0;  // where it matched this frame
         bool used = false;
+        // The parts of the box its commands cover (screen pixels); only they are composited, so
+        // the empty rest of a layer costs nothing. Empty: the whole box.
+        std::vector<SDL_Rect> parts;
     };
-    static constexpr int kMaxLayers = 4;
+    static constexpr int kPartTile = 32;  // grid of a layer's covered parts, pixels
+    static constexpr int kMaxLayers = 6;
     static constexpr int kSettleFrames = 3;    // unchanged this many frames before it is cached
+    static constexpr int kExtendFrames = 30;   // ... before it is drawn into the layer behind it
+    static constexpr int kKeepBaseFrames = 240;  // an unused layer that starts the frame is kept
     static constexpr int kLookAhead = 8;       // commands skipped when lining frames up
     static constexpr float kStillPixels = 1.0f;  // a smaller move of a whole shape is not drawn
 
@@ -615,7 +621,13 @@ struct Renderer::Impl {
     /// Finds each layer's run in this frame; layers not seen for two frames are freed.
     void matchLayers() {
         coveredBy.assign(cmds.size(), -1);
-        std::sort(layers.begin(), layers.end(), [](const Layer& x, const Layer& y) { return x.at < y.at; });
+        // The longest of the layers that start the frame first, so that a shorter one (kept for
+        // when the commands after it move) takes over only when the longer one fails.
+        std::sort(layers.begin(), layers.end(), [](const Layer& x, const Layer& y) {
+            if (x.base != y.base) return x.base;
+            if (x.base) return x.cmds.size() > y.cmds.size();
+            return x.at < y.at;
+        });
         for (std::size_t li = 0; li < layers.size(); ++li) {
             Layer& l = layers[li];
             l.used = false;
@@ -638,11 +650,8 @@ struct Renderer::Impl {
             for (std::size_t k = 0; k < l.cmds.size(); ++k) coveredBy[found + k] = int(li);
         }
         for (std::size_t li = layers.size(); li-- > 0;) {
-            if (layers[li].idleFrames < 2) continue;
-            SDL_DestroyTexture(layers[li].tex);
-            layers.erase(layers.begin() + long(li));
-            for (int& c : coveredBy)
-                if (c > int(li)) --c;
+            if (layers[li].idleFrames < (layers[li].base ? kKeepBaseFrames : 2)) continue;
+            eraseLayer(li);
         }
     }
 
@@ -659,9 +668,94 @@ struct Renderer::Impl {
         return {ix0, iy0, std::max(0, ix1 - ix0), std::max(0, iy1 - iy0)};
     }
 
+    /// The rectangles of `box` that the commands [from, to) draw into, on a grid of kPartTile
+    /// (rows of covered tiles, equal rows merged); empty when they cover most of it anyway.
+    std::vector<SDL_Rect> coveredParts(std::size_t from, std::size_t to, const SDL_Rect& box) const {
+        const int cols = (box.w + kPartTile - 1) / kPartTile, rows = (box.h + kPartTile - 1) / kPartTile;
+        if (cols <= 0 || rows <= 0) return {};
+        std::vector<std::uint8_t> tile(std::size_t(cols) * std::size_t(rows), 0);
+        for (std::size_t k = from; k < to; ++k) {
+            const Cmd& c = cmds[k];
+            if (c.x1 < c.x0 || c.y1 < c.y0) continue;
+            const int x0 = std::max(0, int(std::floor(c.x0)) - 1 - box.x), y0 = std::max(0, int(std::floor(c.y0)) - 1 - box.y);
+            const int x1 = std::min(box.w, int(std::ceil(c.x1)) + 1 - box.x), y1 = std::min(box.h, int(std::ceil(c.y1)) + 1 - box.y);
+            if (x1 <= x0 || y1 <= y0) continue;
+            for (int ty = y0 / kPartTile; ty <= (y1 - 1) / kPartTile; ++ty)
+                for (int tx = x0 / kPartTile; tx <= (x1 - 1) / kPartTile; ++tx) tile[std::size_t(ty * cols + tx)] = 1;
+        }
+        std::vector<SDL_Rect> parts;
+        std::vector<std::size_t> open;  // parts that reach down to the row before
+        long long area = 0;
+        for (int ty = 0; ty < rows; ++ty) {
+            const int y = box.y + ty * kPartTile, hgt = std::min(kPartTile, box.y + box.h - y);
+            std::vector<std::size_t> next;
+            for (int tx = 0; tx < cols;) {
+                if (!tile[std::size_t(ty * cols + tx)]) {
+                    ++tx;
+                    continue;
+                }
+                int end = tx;
+                while (end < cols && tile[std::size_t(ty * cols + end)]) ++end;
+                const int x = box.x + tx * kPartTile, wid = std::min(box.x + box.w, box.x + end * kPartTile) - x;
+                area += (long long)wid * hgt;
+                auto same = std::find_if(open.begin(), open.end(), [&](std::size_t i) { return parts[i].x == x && parts[i].w == wid; });
+                if (same != open.end()) {
+                    parts[*same].h += hgt;
+                    next.push_back(*same);
+                } else {
+                    parts.push_back({x, y, wid, hgt});
+                    next.push_back(parts.size() - 1);
+                }
+                tx = end;
+            }
+            open = std::move(next);
+        }
+        if (area * 10 >= (long long)box.w * box.h * 9) return {};
+        return parts;
+    }
+
+    /// Composites layer `l` where it drew anything.
+    void compositeLayer(Backend& b, const Layer& l, int& calls) {
+        if (l.parts.empty()) {
+            SDL_RenderCopy(b.sdl, l.tex, nullptr, &l.box);
+            ++calls;
+            return;
+        }
+        for (const SDL_Rect& d : l.parts) {
+            const SDL_Rect src{d.x - l.box.x, d.y - l.box.y, d.w, d.h};
+            SDL_RenderCopy(b.sdl, l.tex, &src, &d);
+            ++calls;
+        }
+    }
+
+    /// Forgets layer `li` (its commands are drawn as they are until cached again).
+    void eraseLayer(std::size_t li) {
+        SDL_DestroyTexture(layers[li].tex);
+        layers.erase(layers.begin() + long(li));
+        for (int& c : coveredBy) {
+            if (c == int(li)) c = -1;
+            else if (c > int(li)) --c;
+        }
+    }
+
     /// Caches the largest settled run not drawn by a layer yet (one a frame, so that the cost is
-    /// spread); nothing when every slot holds a layer in use.
+    /// spread); nothing when every slot holds a layer in use. A settled run right after the
+    /// opaque layer that starts the frame is drawn into it instead (the layer is drawn again with
+    /// it), so that what lies behind the moving things is one copy.
     void addLayer(Backend& b, Color clearColor, int w, int h) {
+        if (int(layers.size()) >= kMaxLayers) return;
+        for (std::size_t li = 0; li < layers.size(); ++li) {
+            Layer& l = layers[li];
+            if (!l.base || !l.used) continue;
+            const std::size_t end = l.cmds.size();
+            if (end < cmds.size() && coveredBy[end] < 0 && age[end] >= kExtendFrames) {
+                // The longer one is tried first from the next frame on; this one stays while
+                // it matches, for when the run after it moves again.
+                l.used = false;
+                for (std::size_t k = 0; k < end; ++k) coveredBy[k] = -1;
+            }
+            break;
+        }
         if (int(layers.size()) >= kMaxLayers) return;
         std::size_t bestFrom = 0, bestTo = 0;
         long long bestArea = 0;
@@ -728,6 +822,7 @@ struct Renderer::Impl {
         l.poly = polyPts;
         l.at = bestFrom;
         l.used = true;
+        if (!l.base) l.parts = coveredParts(bestFrom, bestTo, l.box);
         const int index = int(layers.size());
         for (std::size_t k = bestFrom; k < bestTo; ++k) coveredBy[k] = index;
         layers.push_back(std::move(l));
@@ -762,8 +857,7 @@ struct Renderer::Impl {
                 continue;
             }
             const Layer& l = layers[std::size_t(coveredBy[i])];
-            SDL_RenderCopy(b.sdl, l.tex, nullptr, &l.box);
-            ++calls;
+            compositeLayer(b, l, calls);
             i += l.cmds.size();
         }
         stats.batches = calls;
