@@ -29,6 +29,7 @@
 #include "engine/Resources.h"
 #include "engine/SettingsStore.h"
 #include "engine/UI.h"
+#include "engine/Warmup.h"
 #include "engine/Window.h"
 #include "scenes/Game.h"
 
@@ -39,7 +40,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 void usage() {
     std::cerr << "usage: topple [--headless] [--seed N] [--screen WxH] [--data-dir DIR] [--host-cmd CMD]"
-                 " [--script FILE|-] [--realtime]\n";
+                 " [--script FILE|-] [--realtime] [--art-cache DIR]\n";
 }
 }  // namespace
 
@@ -88,6 +89,10 @@ std::optional<Options> parseArgs(int argc, char** argv) {
             auto v = value(a);
             if (!v) return std::nullopt;
             o.script = *v;
+        } else if (a == "--art-cache") {
+            auto v = value(a);
+            if (!v) return std::nullopt;
+            o.artCache = *v;
         } else if (a == "--realtime") {
             o.realtime = true;
         } else if (a == "--help" || a == "-h") {
@@ -123,6 +128,9 @@ struct Session {
             if (auto pipe = eng::HostPipe::start(opt.hostCmd)) engine->host().setTransport(std::move(pipe));
         }
         if (!opt.dataDir.empty()) eng::setPersistentDataPath(opt.dataDir);
+        // A window keeps the drawn art in the user's cache folder; a headless run touches no
+        // cache unless it is given one (tests stay hermetic).
+        eng::setArtCacheFolder(opt.headless ? std::filesystem::path(opt.artCache) : eng::userCacheFolder());
         eng::createFolder(eng::persistentDataPath());
         engine->setSettings(std::make_unique<eng::SettingsStore>(eng::persistentDataPath() / "settings.json"));
         game::registerGame();
@@ -509,8 +517,11 @@ int runHeadless(const Options& opt, std::istream& in, std::ostream& out) {
 }
 
 int runWindowed(const Options& opt) {
+    eng::warmUpFontLookup();
     Session session(opt);
     eng::WindowOptions w;
+    // The loading screen's art is made while the window and its renderer are being set up.
+    eng::prefetchFirstArt(w.height);
     int rc = eng::runDesktop(*session.engine, w);
     eng::settings().flush();
     return rc;

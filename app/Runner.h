@@ -15,6 +15,7 @@ struct Options {
     std::string dataDir;
     std::string hostCmd;
     std::string script;  // a file, or "-" for standard input
+    std::string artCache;  // the art's disk cache folder for a headless run (none when empty)
     bool realtime = false;  // headless: frames paced to the clock, sound through the audio driver
 };
 

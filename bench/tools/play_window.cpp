@@ -16,6 +16,7 @@
 #include "../PlayDriver.h"
 #include "engine/Audio.h"
 #include "engine/Render.h"
+#include "engine/Resources.h"
 #include "engine/Window.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     int rc = 0;
     {
         eng::Engine engine({1280, 720, 1});
+        eng::setArtCacheFolder(eng::userCacheFolder());  // as the game does: a player's second start
         bench::startGame(engine, dir);
         bench::Robot robot(play ? bench::Robot::Goal::Level : bench::Robot::Goal::StartScreen);
         using Clock = std::chrono::steady_clock;

@@ -20,9 +20,11 @@ void addSprite(std::vector<ArtEntry>& out, std::string name, int wPx, int hPx, f
     e.height = hPx;
     e.pixelsPerUnit = ppu;
     e.pivot = pivot;
-    e.recipe = [draw = std::move(draw), dw, dh](eng::Image& im) {
+    // Drawn at the art scale (the image may be smaller than wPx × hPx): blurs shrink with it.
+    e.recipe = [draw = std::move(draw), dw, dh, wPx](eng::Image& im) {
         Painter p(im);
         p.setTransform({float(im.width) / dw, 0, 0, float(im.height) / dh, 0, 0});
+        if (im.width != wPx) p.setBlurScale(float(im.width) / float(wPx));
         draw(p);
     };
     out.push_back(std::move(e));
@@ -84,7 +86,7 @@ const std::vector<ArtEntry>& artCatalogue() {
 
 void registerArt() {
     for (const ArtEntry& e : artCatalogue())
-        eng::registerSprite(e.name, e.width, e.height, e.pixelsPerUnit, e.pivot, e.recipe);
+        eng::registerVectorSprite(e.name, e.width, e.height, e.pixelsPerUnit, e.pivot, e.recipe);
 }
 
 std::string backgroundSprite(int theme) { return "bg_" + std::to_string(std::clamp(theme, 0, 3)); }

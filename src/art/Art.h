@@ -110,5 +110,7 @@ void registerArt();
 std::string backgroundSprite(int theme);
 std::string grassSprite(int theme);
 std::string standSprite(int theme);
+/// The colour along the bottom edge of theme n's background: the ground to fill below it with.
+eng::Color groundColor(int theme);
 
 }  // namespace game

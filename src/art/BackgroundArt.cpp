@@ -2,6 +2,7 @@
 // layers of hills and a grass strip; the grass strip again on its own; glow rays and clouds.
 // Backgrounds are drawn at 40 pixels per unit: they are soft, and large.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -216,3 +217,13 @@ void addBackgroundArt(std::vector<ArtEntry>& out) {
 }
 
 }  // namespace game::art
+
+namespace game {
+
+eng::Color groundColor(int theme) {
+    // The grass gradient runs from its top to 100 units below; the picture ends 95 down.
+    const art::Theme& t = art::kThemes[std::clamp(theme, 0, 3)];
+    return eng::mix(t.grassLight, t.grassDark, 0.95f);
+}
+
+}  // namespace game

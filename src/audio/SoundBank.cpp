@@ -16,6 +16,7 @@
 #include <span>
 #include <thread>
 
+#include "engine/Memory.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/Synth.h"
@@ -513,17 +514,11 @@ struct Bank {
         worker = std::thread([this] {
             eng::lowerThreadPriority();  // the game thread's first frames come first
             const auto t0 = std::chrono::steady_clock::now();
-            // The level tracks are made beside the rest; the effects come first as they are
-            // wanted soonest, then the menu track.
-            std::vector<std::thread> level;
-            for (int i = 1; i < kTracks; ++i)
-                level.emplace_back([this, i] {
-                    eng::lowerThreadPriority();
-                    tracks[std::size_t(i)]->setSamples(renderTrack(i));
-                });
+            // One clip at a time, so that only one track's working buffers are held: the
+            // effects first as they are wanted soonest, then the menu track, then the levels'.
             for (int i = 0; i < soundSlotCount; ++i) slots[std::size_t(i)]->setSamples(renderSlot(i));
-            tracks[0]->setSamples(renderTrack(0));
-            for (auto& t : level) t.join();
+            for (int i = 0; i < kTracks; ++i) tracks[std::size_t(i)]->setSamples(renderTrack(i));
+            eng::returnFreeMemory();  // the synthesis buffers are gone: give their memory back
             millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         });
     }

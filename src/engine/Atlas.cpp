@@ -1,31 +1,40 @@
 // The sprite registry and the atlas: recipes are drawn on first need and shelf-packed into
-// pages 2048 wide that grow downward only as far as their shelves reach, each sprite surrounded
-// by a border that repeats its edge pixels so that filtered sampling never picks up a neighbour.
-// A recipe's pixels are freed once packed (the recipe can draw them again); the art scale draws
-// recipes smaller when the screen needs fewer pixels. Runtime sprites keep their image.
+// pages, each sprite surrounded by a border that repeats its edge pixels so that filtered
+// sampling never picks up a neighbour.
+//
+// A build takes the sprites not packed yet, lays them out (from their sizes alone, so the same
+// sprites always land in the same places), gives each build pages of its own cut to what they
+// hold, then fills the pages: from the disk cache when it holds this build, else by drawing the
+// recipes on a few worker threads, each straight into its place. The drawn images are not kept.
+// The first build may hold only the sprites marked to be drawn first (the loading screen's); the
+// rest is then built on a background thread from the next frame on, and a frame that needs one
+// of its sprites before it is done waits for it. Once a window's renderer has its own copy of a
+// page, the page's pixels are let go; they are drawn again if another renderer asks for them.
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
-#include <deque>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
+#include "engine/AtlasCache.h"
+#include "engine/Camera.h"
+#include "engine/Engine.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
-#include "engine/ArtCache.h"
+#include "engine/Memory.h"
+#include "engine/Raster.h"
 #include "engine/RenderInternal.h"
 #include "engine/Threads.h"
+#include "engine/Warmup.h"
 
 namespace eng {
 
@@ -34,30 +43,66 @@ namespace {
 struct Entry {
     std::unique_ptr<Sprite> sprite;
     SpriteRecipe recipe;
-    std::unique_ptr<Image> image;  // pixels to pack: drawn at the art scale (a runtime sprite's own)
-    std::unique_ptr<Image> full;   // drawn at the registered size for spriteImage(), on demand
+    std::unique_ptr<Image> image;  // runtime sprites: their pixels; others: spriteImage()'s copy
+    bool vector = false;           // drawn at the art scale
+    bool first = false;            // drawn by the first build
     bool packed = false;
-    bool failureLogged = false;    // a failing recipe is reported once
-    std::uint64_t generation = 0;  // grows with every registration and art scale: stale drawings are dropped
+    bool queued = false;           // in the background build
+    std::uint64_t generation = 0;  // grows on every registration of the name
 };
 
+/// One sprite's place in a build.
+struct Block {
+    std::size_t entry = 0;
+    std::uint64_t generation = 0;
+    int page = 0, x = 0, y = 0;  // page of the build; top-left of the image (inside the padding)
+    int w = 0, h = 0;            // texels
+    std::string name;
+};
+
+struct Build {
+    std::vector<Block> blocks;
+    std::vector<SpriteRecipe> recipes;  // copies: drawn off the main thread
+    std::vector<Image> images;          // runtime sprites' pixels (main-thread builds only)
+    std::vector<AtlasPage> pages;
+    std::vector<bool> pageHasRuntime;
+    bool white = false;
+    float scale = 1;
+    std::uint64_t key = 0;              // 0: not cached
+    std::vector<std::string> errors;    // per block
+    bool loaded = false;                // from the disk cache
+};
+
+struct Job {
+    Build build;
+    std::thread thread;
+    std::atomic<bool> done{false};
+};
+
+constexpr int kWhiteBlock = 4;  // white texels reserved at the top-left of page 0
+constexpr int kMaxWorkers = 3;  // drawing threads: enough to be quick, few enough to hold little
+constexpr long long kDrawBudget = 400000;  // texels drawn at once (unless one sprite is larger)
+
 struct Registry {
-    std::deque<Entry> entries;  // a deque: entries never move
+    std::vector<Entry> entries;
     std::unordered_map<std::string, std::size_t> byName;
     std::unordered_set<std::string> reportedMissing;
     std::vector<AtlasPage> pages;
-    std::size_t pendingCount = 0;  // entries not packed yet
-    float scale = 1.0f;
-    std::uint64_t pageVersion = 0;  // versions never repeat, even across repacks
-    std::uint64_t generations = 0;
-    std::unique_ptr<struct Warmup> warmup;
-    bool firstFrameSeen = false;
-    // The art kept on disk (windows only): opened on the first frame, freed once all is packed.
-    ArtCache cache;
-    std::filesystem::path cacheFile = ArtCache::defaultFile();
-    bool cacheOpened = false;
-    bool cacheWanted = false;  // something was drawn, or found damaged: write the file again
-    ~Registry();
+    std::vector<int> pageLive;          // sprites on each page
+    std::vector<bool> pageHasRuntime;   // holds a runtime sprite (cannot be drawn again)
+    std::vector<bool> pageReleased;     // pixels let go (a window holds them)
+    bool dirty = false;                 // something may be pending outside the background build
+    bool firstDone = false;
+    bool startRest = false;
+    float scale = 0;                    // art scale of the packed vector sprites (0: none yet)
+    std::unique_ptr<Job> job;
+    std::filesystem::path cacheFolder;
+    bool releaseAfterUpload = false;
+    std::uint64_t generation = 0;
+    ~Registry() {
+        // At exit a background build may still be drawing: let it finish with what it holds.
+        if (job && job->thread.joinable()) job->thread.join();
+    }
 };
 
 Registry& reg() {
@@ -65,28 +110,41 @@ Registry& reg() {
     return r;
 }
 
-constexpr int kWhiteBlock = 4;  // white texels reserved at the top-left of page 0
+float wantedScale() { return Engine::exists() ? artScaleFor(mainCamera().pixelHeight()) : 1.0f; }
+
+void unpack(Registry& R, Entry& e) {
+    if (!e.packed) return;
+    e.packed = false;
+    const int page = e.sprite->page;
+    e.sprite->page = -1;
+    if (page < 0 || std::size_t(page) >= R.pages.size()) return;
+    if (--R.pageLive[std::size_t(page)] > 0 || page == 0) return;
+    // Nothing shows from the page any more: free it (its slot is reused by a later build).
+    AtlasPage& p = R.pages[std::size_t(page)];
+    p.pixels = Image();
+    ++p.version;
+    R.pageHasRuntime[std::size_t(page)] = false;
+    R.pageReleased[std::size_t(page)] = false;
+}
 
 Entry& entryFor(std::string&& name) {
     Registry& R = reg();
+    R.dirty = true;
     auto it = R.byName.find(name);
     if (it != R.byName.end()) {
         Entry& e = R.entries[it->second];
-        if (e.packed) ++R.pendingCount;
-        e.packed = false;
-        e.generation = ++R.generations;
+        unpack(R, e);
+        e.queued = false;
         e.image.reset();
-        e.full.reset();
-        e.failureLogged = false;
-        e.sprite->page = -1;
+        e.generation = ++R.generation;
         return e;
     }
     R.byName.emplace(name, R.entries.size());
     Entry e;
     e.sprite = std::make_unique<Sprite>();
     e.sprite->name = std::move(name);
+    e.generation = ++R.generation;
     R.entries.push_back(std::move(e));
-    ++R.pendingCount;
     return R.entries.back();
 }
 
@@ -113,88 +171,29 @@ void bleedEdges(Image& img) {
         }
 }
 
-/// Draws the entry's recipe into a fresh w×h image; returns what went wrong ("" when nothing
-/// did). Runs on worker threads: touches nothing but the entry.
-std::string drawRecipe(const SpriteRecipe& recipe, int w, int h, std::unique_ptr<Image>& out) {
-    out = std::make_unique<Image>(w, h);
+/// Draws `recipe` into a fresh w×h image; returns what went wrong ("" when nothing did). Touches
+/// nothing shared: runs on worker threads.
+std::string drawImage(const SpriteRecipe& recipe, int w, int h, Image& out) {
+    out = Image(w, h);
     if (!recipe) return {};
     std::string error;
     try {
-        recipe(*out);
+        recipe(out);
     } catch (const std::exception& ex) {
         error = std::string("recipe failed: ") + ex.what();
     } catch (...) {
         error = "recipe failed";
     }
-    if (out->width != w || out->height != h || out->pixels.size() != std::size_t(w) * std::size_t(h)) {
+    if (out.width != w || out.height != h || out.pixels.size() != std::size_t(w) * std::size_t(h)) {
         error = "recipe changed the image size; using a blank image";
-        *out = Image(w, h);
+        out = Image(w, h);
     }
-    bleedEdges(*out);
+    bleedEdges(out);
     return error;
 }
 
-/// The size a recipe is drawn at in the atlas at `scale`.
-void scaledSize(const Sprite& s, float scale, int& w, int& h) {
-    w = std::max(1, int(std::lround(float(s.width) * scale)));
-    h = std::max(1, int(std::lround(float(s.height) * scale)));
-}
-
-/// Draws what the atlas packs for the entry (runtime sprites already have it).
-std::string drawEntryQuietly(Entry& e, float scale) {
-    if (e.image) return {};
-    int w = 0, h = 0;
-    scaledSize(*e.sprite, e.recipe ? scale : 1.0f, w, h);
-    return drawRecipe(e.recipe, w, h, e.image);
-}
-
-/// Draws the recipes of `todo` on worker threads (each recipe only draws into its own image),
-/// then logs their failures in order.
-void drawEntries(Registry& R, const std::vector<std::size_t>& todo) {
-    std::vector<std::string> errors(todo.size());
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned workers = unsigned(std::min<std::size_t>(std::min(hw, 16u), todo.size() / 4));
-    // Largest first, so that no big picture is left to start last.
-    std::vector<std::size_t> order(todo.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const Sprite& sa = *R.entries[todo[a]].sprite;
-        const Sprite& sb = *R.entries[todo[b]].sprite;
-        return sa.width * sa.height > sb.width * sb.height;
-    });
-    if (workers <= 1) {
-        for (std::size_t k = 0; k < todo.size(); ++k) errors[k] = drawEntryQuietly(R.entries[todo[k]], R.scale);
-    } else {
-        std::atomic<std::size_t> next{0};
-        auto work = [&] {
-            for (std::size_t j; (j = next.fetch_add(1)) < order.size();) {
-                const std::size_t k = order[j];
-                errors[k] = drawEntryQuietly(R.entries[todo[k]], R.scale);
-            }
-        };
-        std::vector<std::thread> pool;
-        for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);
-        work();
-        for (auto& t : pool) t.join();
-    }
-    for (std::size_t k = 0; k < todo.size(); ++k) {
-        Entry& e = R.entries[todo[k]];
-        if (errors[k].empty() || e.failureLogged) continue;
-        log("Sprite '" + e.sprite->name + "': " + errors[k]);
-        e.failureLogged = true;
-    }
-}
-
-AtlasPage newPage(int w, int h, bool dedicated) {
-    AtlasPage p;
-    p.pixels = Image(w, h);
-    p.dedicated = dedicated;
-    return p;
-}
-
-/// Copies `img` to (x, y) of `page` and repeats its edge pixels `pad` times around it.
-void blitExtruded(AtlasPage& page, const Image& img, int x, int y, int pad) {
-    Image& dst = page.pixels;
+/// Copies `img` to (x, y) of `dst` and repeats its edge pixels `pad` times around it.
+void blitExtruded(Image& dst, const Image& img, int x, int y, int pad) {
     const int w = img.width, h = img.height;
     for (int row = -pad; row < h + pad; ++row) {
         int sy = std::clamp(row, 0, h - 1);
@@ -210,58 +209,341 @@ void blitExtruded(AtlasPage& page, const Image& img, int x, int y, int pad) {
     }
 }
 
-/// Makes a shared page at least `rows` tall (in steps of 64 rows, at most a square page). Rows
-/// are added below, so what is packed keeps its place.
-void growPage(AtlasPage& p, int rows) {
-    if (rows <= p.pixels.height) return;
-    const int h = std::min(kAtlasPageSize, (rows + 63) / 64 * 64);
-    p.pixels.pixels.resize(std::size_t(p.pixels.width) * std::size_t(h), 0u);
-    p.pixels.height = h;
-}
-
-/// Finds room for a w×h block (padding included) on a shared page, opening one when needed.
-int placeOnShelves(Registry& R, int w, int h, int& outX, int& outY) {
-    for (std::size_t i = 0; i < R.pages.size(); ++i) {
-        AtlasPage& p = R.pages[i];
-        if (p.dedicated || p.released) continue;
-        const int size = p.pixels.width;
-        if (p.shelfX + w > size) {  // next shelf
-            p.shelfY += p.shelfHeight;
-            p.shelfX = 0;
-            p.shelfHeight = 0;
-        }
-        if (p.shelfY + h > kAtlasPageSize) continue;
-        if (p.shelfX + w > size) continue;
-        outX = p.shelfX;
-        outY = p.shelfY;
-        p.shelfX += w;
-        p.shelfHeight = std::max(p.shelfHeight, h);
-        growPage(p, p.shelfY + p.shelfHeight);
-        return int(i);
-    }
-    R.pages.push_back(newPage(kAtlasPageSize, 0, false));
-    AtlasPage& p = R.pages.back();
-    outX = 0;
-    outY = 0;
-    p.shelfX = w;
-    p.shelfHeight = h;
-    growPage(p, h);
-    return int(R.pages.size() - 1);
-}
-
-void ensureWhiteBlock(Registry& R) {
-    if (!R.pages.empty()) return;
-    R.pages.push_back(newPage(kAtlasPageSize, 0, false));
-    AtlasPage& p = R.pages.back();
-    growPage(p, kWhiteBlock + 2);
+void fillWhite(Image& page) {
     for (int y = 0; y < kWhiteBlock; ++y)
-        for (int x = 0; x < kWhiteBlock; ++x) p.pixels.pixels[std::size_t(y) * kAtlasPageSize + x] = 0xFFFFFFFFu;
-    p.shelfX = kWhiteBlock + 2;
-    p.shelfHeight = kWhiteBlock + 2;
-    p.version = ++R.pageVersion;
+        for (int x = 0; x < kWhiteBlock; ++x) page.pixels[std::size_t(y) * std::size_t(page.width) + std::size_t(x)] = 0xFFFFFFFFu;
+}
+
+int texSize(const Entry& e, int logical, float scale) {
+    return e.vector ? std::max(1, int(std::lround(double(logical) * scale))) : logical;
+}
+
+/// Lays out the entries `todo` (and the white block when `white`) on pages of their own:
+/// tallest first, each on the first shelf with room, pages cut to what they hold.
+Build plan(Registry& R, std::vector<std::size_t> todo, bool white, float scale) {
+    Build b;
+    b.white = white;
+    b.scale = scale;
+    const int pad = kAtlasPadding, S = kAtlasPageSize;
+    struct Item {
+        std::size_t entry;
+        int w, h;
+    };
+    std::vector<Item> items;
+    for (std::size_t i : todo) {
+        const Entry& e = R.entries[i];
+        items.push_back({i, texSize(e, e.sprite->width, scale), texSize(e, e.sprite->height, scale)});
+    }
+    // Tallest first packs shelves tightly; ties keep registration order (deterministic).
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& c) { return a.h > c.h; });
+    struct Shelf {
+        int page, y, x, h;
+    };
+    struct PageUse {
+        int w = 0, h = 0;
+        bool dedicated = false;
+    };
+    std::vector<Shelf> shelves;
+    std::vector<PageUse> use;
+    auto place = [&](int bw, int bh, int& page, int& x, int& y) {
+        if (bw > S || bh > S) {
+            use.push_back({bw, bh, true});
+            page = int(use.size() - 1);
+            x = y = 0;
+            return;
+        }
+        for (Shelf& s : shelves)
+            if (bh <= s.h && s.x + bw <= S) {
+                page = s.page, x = s.x, y = s.y;
+                s.x += bw;
+                use[std::size_t(page)].w = std::max(use[std::size_t(page)].w, s.x);
+                return;
+            }
+        // A new shelf on the last shared page with room, else on a new page.
+        int target = -1;
+        for (std::size_t p = 0; p < use.size(); ++p)
+            if (!use[p].dedicated && use[p].h + bh <= S) target = int(p);
+        if (target < 0) {
+            use.push_back({});
+            target = int(use.size() - 1);
+        }
+        PageUse& u = use[std::size_t(target)];
+        shelves.push_back({target, u.h, bw, bh});
+        page = target, x = 0, y = u.h;
+        u.h += bh;
+        u.w = std::max(u.w, bw);
+    };
+    if (white) {
+        int page, x, y;
+        place(kWhiteBlock + 2, kWhiteBlock + 2, page, x, y);
+    }
+    for (const Item& it : items) {
+        Block blk;
+        blk.entry = it.entry;
+        blk.generation = R.entries[it.entry].generation;
+        blk.w = it.w;
+        blk.h = it.h;
+        blk.name = R.entries[it.entry].sprite->name;
+        place(it.w + 2 * pad, it.h + 2 * pad, blk.page, blk.x, blk.y);
+        blk.x += pad;
+        blk.y += pad;
+        b.blocks.push_back(std::move(blk));
+    }
+    b.pages.resize(use.size());
+    b.pageHasRuntime.assign(use.size(), false);
+    for (std::size_t p = 0; p < use.size(); ++p) {
+        b.pages[p].pixels.width = use[p].w;
+        b.pages[p].pixels.height = use[p].h;
+        b.pages[p].dedicated = use[p].dedicated;
+    }
+    // The key: this program and every block's sprite, size and place.
+    std::uint64_t key = atlascache::buildId();
+    bool cacheable = key != 0;
+    key = atlascache::hashText(key, "atlas1 " + formatInt(int(std::lround(scale * 600))) + (white ? " white" : ""));
+    for (const Block& blk : b.blocks) {
+        const Entry& e = R.entries[blk.entry];
+        b.recipes.push_back(e.recipe);
+        if (!e.recipe && e.image) {
+            cacheable = false;
+            b.images.push_back(*e.image);
+            b.pageHasRuntime[std::size_t(blk.page)] = true;
+        } else {
+            b.images.emplace_back();
+        }
+        const Sprite& s = *e.sprite;
+        key = atlascache::hashText(key, s.name + " " + formatInt(s.width) + "x" + formatInt(s.height) + " " +
+                                            formatInt(blk.w) + "x" + formatInt(blk.h) + " @" + formatInt(blk.page) +
+                                            "," + formatInt(blk.x) + "," + formatInt(blk.y) +
+                                            (e.vector ? " v" : " f"));
+    }
+    b.key = cacheable ? (key ? key : 1) : 0;
+    return b;
+}
+
+/// Fills the build's pages: from the disk cache when it holds them, else by drawing.
+void fill(Build& b, const std::filesystem::path& cacheFolder, int maxWorkers, bool background) {
+    std::vector<Image*> targets;
+    for (AtlasPage& p : b.pages) targets.push_back(&p.pixels);
+    b.errors.assign(b.blocks.size(), {});
+    if (b.key && atlascache::load(cacheFolder, b.key, targets)) {
+        b.loaded = true;
+        return;
+    }
+    for (AtlasPage& p : b.pages) p.pixels.pixels.assign(std::size_t(p.pixels.width) * std::size_t(p.pixels.height), 0u);
+    if (b.white) fillWhite(b.pages[0].pixels);
+    // Largest first, so that no big picture is left to start last.
+    std::vector<std::size_t> order(b.blocks.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        return b.blocks[x].w * b.blocks[x].h > b.blocks[y].w * b.blocks[y].h;
+    });
+    // The texels drawn at once are bounded (a painter holds about 28 bytes for each), so that a
+    // few big pictures are not all drawn together.
+    std::mutex m;
+    std::condition_variable cv;
+    std::size_t next = 0;
+    long long inFlight = 0;
+    long long budget = kDrawBudget;
+    for (const Block& blk : b.blocks) budget = std::max(budget, (long long)blk.w * blk.h);
+    auto work = [&] {
+        if (background) lowerThreadPriority();  // the game thread's frames come first
+        Image img;
+        for (;;) {
+            std::size_t k;
+            long long size;
+            {
+                std::unique_lock lock(m);
+                if (next >= order.size()) break;
+                const Block& want = b.blocks[order[next]];
+                size = (long long)want.w * want.h;
+                cv.wait(lock, [&] { return inFlight == 0 || inFlight + size <= budget; });
+                if (next >= order.size()) break;
+                k = order[next++];
+                size = (long long)b.blocks[k].w * b.blocks[k].h;
+                inFlight += size;
+            }
+            const Block& blk = b.blocks[k];
+            if (!b.images[k].pixels.empty()) {
+                img = b.images[k];
+                bleedEdges(img);
+            } else {
+                b.errors[k] = drawImage(b.recipes[k], blk.w, blk.h, img);
+            }
+            // Blocks never overlap: each thread writes only its own.
+            blitExtruded(b.pages[std::size_t(blk.page)].pixels, img, blk.x, blk.y, kAtlasPadding);
+            img = Image();
+            {
+                std::lock_guard lock(m);
+                inFlight -= size;
+            }
+            cv.notify_all();
+        }
+        img = Image();
+        Painter::releaseMemory();
+    };
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers =
+        unsigned(std::clamp<std::size_t>(std::min<std::size_t>(hw, std::size_t(maxWorkers)), 1, std::max<std::size_t>(1, b.blocks.size() / 4)));
+    std::vector<std::thread> pool;
+    for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    b.images.clear();
+    const bool failed = std::any_of(b.errors.begin(), b.errors.end(), [](const std::string& e) { return !e.empty(); });
+    if (b.key && !failed) {
+        std::vector<const Image*> pages;
+        for (const AtlasPage& p : b.pages) pages.push_back(&p.pixels);
+        atlascache::store(cacheFolder, b.key, pages);
+    }
+    returnFreeMemory();
+}
+
+/// Puts a filled build's pages in the atlas and its sprites on them (main thread).
+void publish(Registry& R, Build& b) {
+    std::vector<int> global(b.pages.size(), -1);
+    for (std::size_t p = 0; p < b.pages.size(); ++p) {
+        int slot = -1;
+        if (!(b.white && p == 0))
+            for (std::size_t g = 1; g < R.pages.size() && slot < 0; ++g)
+                if (R.pageLive[g] == 0 && R.pages[g].pixels.width == 0 &&
+                    std::find(global.begin(), global.end(), int(g)) == global.end())
+                    slot = int(g);
+        if (slot < 0) {
+            slot = int(R.pages.size());
+            R.pages.emplace_back();
+            R.pageLive.push_back(0);
+            R.pageHasRuntime.push_back(false);
+            R.pageReleased.push_back(false);
+        }
+        const std::uint64_t version = R.pages[std::size_t(slot)].version;
+        R.pages[std::size_t(slot)] = std::move(b.pages[p]);
+        R.pages[std::size_t(slot)].version = version + 1;
+        R.pageHasRuntime[std::size_t(slot)] = b.pageHasRuntime[p];
+        R.pageReleased[std::size_t(slot)] = false;
+        global[p] = slot;
+    }
+    for (std::size_t k = 0; k < b.blocks.size(); ++k) {
+        const Block& blk = b.blocks[k];
+        if (!b.errors.empty() && !b.errors[k].empty()) log("Sprite '" + blk.name + "': " + b.errors[k]);
+        if (blk.entry >= R.entries.size()) continue;
+        Entry& e = R.entries[blk.entry];
+        if (e.generation != blk.generation) continue;  // registered again meanwhile: still pending
+        Sprite& s = *e.sprite;
+        s.page = global[std::size_t(blk.page)];
+        s.atlasX = blk.x;
+        s.atlasY = blk.y;
+        s.texWidth = blk.w;
+        s.texHeight = blk.h;
+        e.packed = true;
+        e.queued = false;
+        ++R.pageLive[std::size_t(s.page)];
+    }
+    if (b.white) ++R.pageLive[std::size_t(global[0])];
+}
+
+void finishJob(Registry& R, bool wait) {
+    if (!R.job) return;
+    if (!wait && !R.job->done.load(std::memory_order_acquire)) return;
+    R.job->thread.join();
+    std::unique_ptr<Job> job = std::move(R.job);
+    if (job->build.scale == R.scale) {
+        publish(R, job->build);
+    } else {
+        for (const Block& blk : job->build.blocks) R.entries[blk.entry].queued = false;
+        R.dirty = true;
+    }
+}
+
+std::vector<std::size_t> pendingEntries(Registry& R, bool firstOnly) {
+    std::vector<std::size_t> todo;
+    for (std::size_t i = 0; i < R.entries.size(); ++i) {
+        const Entry& e = R.entries[i];
+        if (!e.packed && !e.queued && (!firstOnly || e.first)) todo.push_back(i);
+    }
+    return todo;
+}
+
+void buildNow(Registry& R, std::vector<std::size_t> todo) {
+    if (R.scale == 0) R.scale = wantedScale();
+    Build b = plan(R, std::move(todo), R.pages.empty(), R.scale);
+    fill(b, R.cacheFolder, kMaxWorkers, false);
+    publish(R, b);
+}
+
+void startBackground(Registry& R, bool firstOnly = false) {
+    std::vector<std::size_t> todo = pendingEntries(R, firstOnly);
+    R.dirty = false;
+    if (todo.empty()) return;
+    // Sprites without a recipe are copied on this thread; leave them to a build of their own.
+    std::erase_if(todo, [&](std::size_t i) { return !R.entries[i].recipe; });
+    if (todo.empty()) {
+        R.dirty = true;
+        return;
+    }
+    for (std::size_t i : todo) R.entries[i].queued = true;
+    auto job = std::make_unique<Job>();
+    job->build = plan(R, std::move(todo), R.pages.empty(), R.scale);
+    Job* raw = job.get();
+    const std::filesystem::path folder = R.cacheFolder;
+    R.job = std::move(job);
+    R.dirty = !pendingEntries(R, false).empty();
+    // The first art is waited for by the first frame: it keeps the normal priority.
+    raw->thread = std::thread([raw, folder, lower = !firstOnly] {
+        fill(raw->build, folder, kMaxWorkers, lower);
+        raw->done.store(true, std::memory_order_release);
+    });
+}
+
+/// Draws the vector sprites again when the screen wants another art scale.
+void followScale(Registry& R) {
+    if (R.scale == 0) return;
+    const float want = wantedScale();
+    if (want == R.scale) return;
+    finishJob(R, true);
+    for (Entry& e : R.entries)
+        if (e.vector) {
+            unpack(R, e);
+            e.queued = false;
+            e.image.reset();
+        }
+    R.scale = want;
+    R.dirty = true;
 }
 
 }  // namespace
+
+void prefetchFirstArt(int screenHeight) {
+    Registry& R = reg();
+    if (R.firstDone || R.job || !R.pages.empty()) return;
+    R.scale = artScaleFor(screenHeight);
+    startBackground(R, true);
+    R.dirty = true;  // the rest is still to be built
+}
+
+float artScaleFor(int screenHeight) {
+    const int sixths = std::clamp((std::max(screenHeight, 1) + 179) / 180, 2, 6);
+    return float(sixths) / 6.0f;
+}
+
+float artScale() { return reg().scale; }
+
+void drawFirst(const std::vector<std::string>& names) {
+    Registry& R = reg();
+    for (const std::string& n : names) {
+        auto it = R.byName.find(n);
+        if (it != R.byName.end()) R.entries[it->second].first = true;
+    }
+}
+
+bool artReady() {
+    Registry& R = reg();
+    if (!R.firstDone || R.job || R.startRest) return false;
+    return std::all_of(R.entries.begin(), R.entries.end(), [](const Entry& e) { return e.packed; });
+}
+
+void setArtCacheFolder(std::filesystem::path folder) { reg().cacheFolder = std::move(folder); }
+
+const std::filesystem::path& artCacheFolder() { return reg().cacheFolder; }
 
 void registerSprite(std::string name, int widthPx, int heightPx, float pixelsPerUnit, Vec2 pivot,
                     SpriteRecipe draw) {
@@ -275,11 +557,19 @@ void registerSprite(std::string name, int widthPx, int heightPx, float pixelsPer
         pixelsPerUnit = 100;
     }
     Entry& e = entryFor(std::move(name));
-    e.sprite->width = widthPx;
-    e.sprite->height = heightPx;
+    e.sprite->width = e.sprite->texWidth = widthPx;
+    e.sprite->height = e.sprite->texHeight = heightPx;
     e.sprite->pixelsPerUnit = pixelsPerUnit;
     e.sprite->pivot = pivot;
     e.recipe = std::move(draw);
+    e.vector = false;
+}
+
+void registerVectorSprite(std::string name, int widthPx, int heightPx, float pixelsPerUnit, Vec2 pivot,
+                          SpriteRecipe draw) {
+    const std::string key = name;
+    registerSprite(std::move(name), widthPx, heightPx, pixelsPerUnit, pivot, std::move(draw));
+    reg().entries[reg().byName[key]].vector = true;
 }
 
 const Sprite* registerRuntimeSprite(std::string name, Image image, float pixelsPerUnit, Vec2 pivot) {
@@ -290,14 +580,24 @@ const Sprite* registerRuntimeSprite(std::string name, Image image, float pixelsP
     }
     if (!(pixelsPerUnit > 0)) pixelsPerUnit = 100;
     Entry& e = entryFor(std::move(name));
-    e.sprite->width = image.width;
-    e.sprite->height = image.height;
+    e.sprite->width = e.sprite->texWidth = image.width;
+    e.sprite->height = e.sprite->texHeight = image.height;
     e.sprite->pixelsPerUnit = pixelsPerUnit;
     e.sprite->pivot = pivot;
     e.recipe = nullptr;
+    e.vector = false;
     e.image = std::make_unique<Image>(std::move(image));
     bleedEdges(*e.image);
     return e.sprite.get();
+}
+
+void setSpriteSize(const Sprite* sprite, int widthPx, int heightPx) {
+    if (!sprite) return;
+    Registry& R = reg();
+    auto it = R.byName.find(sprite->name);
+    if (it == R.byName.end() || R.entries[it->second].sprite.get() != sprite) return;
+    R.entries[it->second].sprite->width = std::max(1, widthPx);
+    R.entries[it->second].sprite->height = std::max(1, heightPx);
 }
 
 const Sprite* findSprite(std::string_view name) {
@@ -315,13 +615,23 @@ const Image* spriteImage(const Sprite* sprite) {
     auto it = R.byName.find(sprite->name);
     if (it == R.byName.end() || R.entries[it->second].sprite.get() != sprite) return nullptr;
     Entry& e = R.entries[it->second];
-    if (!e.recipe) return e.image.get();  // a runtime sprite keeps its image
-    if (!e.full) {
-        std::string error = drawRecipe(e.recipe, sprite->width, sprite->height, e.full);
-        if (!error.empty() && !e.failureLogged) log("Sprite '" + sprite->name + "': " + error);
-        e.failureLogged = e.failureLogged || !error.empty();
+    if (!e.image && e.packed) {
+        // Cut from its page: what the atlas shows, without drawing (or logging) it again.
+        const Sprite& sp = *e.sprite;
+        const Image& page = atlasPagePixels(sp.page);
+        e.image = std::make_unique<Image>(sp.texWidth, sp.texHeight);
+        for (int y = 0; y < sp.texHeight; ++y)
+            std::copy_n(page.pixels.begin() + std::ptrdiff_t(sp.atlasY + y) * page.width + sp.atlasX, sp.texWidth,
+                        e.image->pixels.begin() + std::ptrdiff_t(y) * sp.texWidth);
     }
-    return e.full.get();
+    if (!e.image) {
+        if (R.scale == 0) R.scale = wantedScale();
+        const int w = texSize(e, e.sprite->width, R.scale), h = texSize(e, e.sprite->height, R.scale);
+        e.image = std::make_unique<Image>();
+        const std::string error = drawImage(e.recipe, w, h, *e.image);
+        if (!error.empty()) log("Sprite '" + e.sprite->name + "': " + error);
+    }
+    return e.image.get();
 }
 
 std::vector<const Sprite*> allSprites() {
@@ -330,332 +640,95 @@ std::vector<const Sprite*> allSprites() {
     return out;
 }
 
-namespace {
-
-/// Places the entry's drawn image on a page and frees it (the recipe can draw it again).
-void packEntry(Registry& R, Entry& e) {
-    const int pad = kAtlasPadding;
-    Sprite& s = *e.sprite;
-    s.texWidth = e.image->width;
-    s.texHeight = e.image->height;
-    const int bw = s.texWidth + 2 * pad, bh = s.texHeight + 2 * pad;
-    int page = -1, x = 0, y = 0;
-    if (bw > kAtlasPageSize || bh > kAtlasPageSize) {
-        R.pages.push_back(newPage(bw, bh, true));
-        page = int(R.pages.size() - 1);
-    } else {
-        page = placeOnShelves(R, bw, bh, x, y);
-    }
-    AtlasPage& p = R.pages[std::size_t(page)];
-    blitExtruded(p, *e.image, x + pad, y + pad, pad);
-    p.version = ++R.pageVersion;
-    s.page = page;
-    s.atlasX = x + pad;
-    s.atlasY = y + pad;
-    e.packed = true;
-    if (R.pendingCount > 0) --R.pendingCount;
-    if (e.recipe) e.image.reset();
-}
-
-void returnFreedMemory() {
-#ifdef __GLIBC__
-    malloc_trim(0);  // the drawing threads' arenas and the freed images go back to the system
-#endif
-}
-
-/// Draws recipes on threads of its own while the game goes on (a window's start: only what the
-/// first frames show is drawn at once, the rest comes in during the loading screen). It works
-/// on copies of the recipes and fills only its own results; the game thread collects them
-/// once all are done and drops any whose sprite was registered again meanwhile.
-struct Warmup {
-    struct Job {
-        std::size_t entry;
-        std::string name;
-        std::uint64_t generation;
-        SpriteRecipe recipe;
-        int w, h;
-        std::unique_ptr<Image> image;
-        std::string error;
-        std::atomic<bool> claimed{false};  // by a worker, or by the game thread that needs it now
-        std::atomic<bool> ready{false};    // a worker has drawn it
-    };
-    std::deque<Job> jobs;
-    std::atomic<std::size_t> next{0}, finished{0};
-    std::atomic<bool> stop{false}, missed{false};
-    std::vector<std::thread> threads;
-    const ArtCache* cache = nullptr;  // read only while the warm-up runs
-
-    void start() {
-        const unsigned hw = std::max(2u, std::thread::hardware_concurrency());
-        const unsigned n = std::min<unsigned>(std::max(1u, hw / 2), unsigned(jobs.size()));
-        for (unsigned i = 0; i < n; ++i) threads.emplace_back([this] { work(); });
-    }
-    void work() {
-        lowerThreadPriority();
-        for (std::size_t j; !stop && (j = next.fetch_add(1)) < jobs.size();) {
-            Job& job = jobs[j];
-            if (!job.claimed.exchange(true)) {
-                auto cached = std::make_unique<Image>();
-                if (cache && cache->load(job.name, job.w, job.h, *cached)) {
-                    job.image = std::move(cached);
-                } else {
-                    job.error = drawRecipe(job.recipe, job.w, job.h, job.image);
-                    missed = true;
-                }
-                job.ready = true;
-            }
-            finished.fetch_add(1);
-        }
-    }
-    bool done() const { return finished.load() >= jobs.size(); }
-    ~Warmup() {
-        stop = true;
-        for (auto& t : threads) t.join();
-    }
-};
-
-Registry::~Registry() { warmup.reset(); }
-
-/// The key of the art as registered now: the build, the scale, and every recipe's name and size.
-std::uint64_t artKey(const Registry& R) {
-    std::uint64_t h = ArtCache::buildIdentity();
-    h = ArtCache::hash(&R.scale, sizeof R.scale, h);
-    for (const Entry& e : R.entries) {
-        if (!e.recipe) continue;
-        const Sprite& s = *e.sprite;
-        h = ArtCache::hash(s.name.data(), s.name.size(), h);
-        const float v[5] = {float(s.width), float(s.height), s.pixelsPerUnit, s.pivot.x, s.pivot.y};
-        h = ArtCache::hash(v, sizeof v, h);
-    }
-    return h;
-}
-
-void openCache(Registry& R) {
-    if (R.cacheOpened) return;
-    R.cacheOpened = true;
-    R.cacheWanted = false;
-    R.cache.open(R.cacheFile, artKey(R));
-}
-
-/// Copies every recipe sprite out of the pages into the cache file (written on its own thread).
-void writeCache(Registry& R) {
-    std::vector<ArtCache::Sprite> out;
-    for (const Entry& e : R.entries) {
-        const Sprite& s = *e.sprite;
-        if (!e.recipe || !e.packed || s.page < 0 || std::size_t(s.page) >= R.pages.size()) continue;
-        const Image& page = R.pages[std::size_t(s.page)].pixels;
-        ArtCache::Sprite c{s.name, Image(s.texWidth, s.texHeight)};
-        for (int y = 0; y < s.texHeight; ++y)
-            std::copy_n(page.pixels.begin() + std::ptrdiff_t(s.atlasY + y) * page.width + s.atlasX, s.texWidth,
-                        c.image.pixels.begin() + std::ptrdiff_t(y) * s.texWidth);
-        out.push_back(std::move(c));
-    }
-    R.cache.write(std::move(out));
-}
-
-/// Takes the warm-up's drawings into the atlas once it has finished.
-void collectWarmup(Registry& R) {
-    if (!R.warmup || !R.warmup->done()) return;
-    for (auto& t : R.warmup->threads) t.join();
-    R.warmup->threads.clear();
-    for (Warmup::Job& job : R.warmup->jobs) {
-        if (job.entry >= R.entries.size()) continue;
-        Entry& e = R.entries[job.entry];
-        if (!job.ready || e.packed || e.generation != job.generation || !job.image) continue;
-        if (!job.error.empty() && !e.failureLogged) {
-            log("Sprite '" + e.sprite->name + "': " + job.error);
-            e.failureLogged = true;
-        }
-        e.image = std::move(job.image);
-        packEntry(R, e);
-    }
-    R.cacheWanted = R.cacheWanted || R.warmup->missed;
-    R.warmup.reset();
-    if (R.cache.isOpen() && R.pendingCount == 0) {
-        std::size_t recipes = 0;
-        for (const Entry& e : R.entries) recipes += e.recipe ? 1 : 0;
-        if (R.cacheWanted || R.cache.stale() || !R.cache.complete(recipes)) writeCache(R);
-        R.cache.close();
-        R.cacheOpened = false;  // opened again only if something is registered or rescaled
-        R.cacheWanted = false;
-    }
-    returnFreedMemory();
-}
-
-}  // namespace
-
 int buildAtlas() {
     Registry& R = reg();
-    ensureWhiteBlock(R);
-    if (R.pendingCount == 0) return int(R.pages.size());
-
-    std::vector<std::size_t> todo;
-    for (std::size_t i = 0; i < R.entries.size(); ++i)
-        if (!R.entries[i].packed) todo.push_back(i);
-    drawEntries(R, todo);
-
-    // Tallest first packs shelves tightly; ties keep registration order (deterministic).
-    std::stable_sort(todo.begin(), todo.end(), [&](std::size_t a, std::size_t b) {
-        return R.entries[a].sprite->height > R.entries[b].sprite->height;
-    });
-    for (std::size_t i : todo) packEntry(R, R.entries[i]);
-    R.pendingCount = 0;
-    returnFreedMemory();
+    finishJob(R, true);
+    followScale(R);
+    R.startRest = false;
+    R.firstDone = true;
+    std::vector<std::size_t> todo = pendingEntries(R, false);
+    if (!todo.empty() || R.pages.empty()) buildNow(R, std::move(todo));
+    R.dirty = false;
     return int(R.pages.size());
 }
-
-void ensureAtlasSoon() {
-    Registry& R = reg();
-    ensureWhiteBlock(R);
-    collectWarmup(R);
-    if (R.pendingCount > 0 && !R.warmup) openCache(R);
-    // The first frame gets the machine to itself: the warm-up starts with the next one.
-    if (!R.firstFrameSeen) {
-        R.firstFrameSeen = true;
-        return;
-    }
-    if (R.pendingCount == 0 || R.warmup) return;
-    std::vector<std::size_t> todo;
-    for (std::size_t i = 0; i < R.entries.size(); ++i) {
-        Entry& e = R.entries[i];
-        if (e.packed) continue;
-        if (e.recipe) todo.push_back(i);
-        else packEntry(R, e);  // a runtime sprite: nothing to draw
-    }
-    if (todo.empty()) return;
-    // Largest first, so that no big picture is left to start last.
-    std::stable_sort(todo.begin(), todo.end(), [&](std::size_t a, std::size_t b) {
-        const Sprite& sa = *R.entries[a].sprite;
-        const Sprite& sb = *R.entries[b].sprite;
-        return sa.width * sa.height > sb.width * sb.height;
-    });
-    auto w = std::make_unique<Warmup>();
-    for (std::size_t i : todo) {
-        Warmup::Job& job = w->jobs.emplace_back();
-        job.entry = i;
-        job.name = R.entries[i].sprite->name;
-        job.generation = R.entries[i].generation;
-        job.recipe = R.entries[i].recipe;
-        scaledSize(*R.entries[i].sprite, R.scale, job.w, job.h);
-    }
-    if (R.cache.isOpen()) w->cache = &R.cache;
-    R.warmup = std::move(w);
-    R.warmup->start();
-}
-
-void packSpriteNow(const Sprite* sprite) {
-    Registry& R = reg();
-    if (!sprite || sprite->page >= 0) return;
-    auto it = R.byName.find(sprite->name);
-    if (it == R.byName.end()) return;
-    Entry& e = R.entries[it->second];
-    if (e.packed) return;
-    ensureWhiteBlock(R);
-    if (R.warmup) {
-        for (Warmup::Job& job : R.warmup->jobs) {
-            if (job.entry != it->second || job.generation != e.generation) continue;
-            if (job.claimed.exchange(true)) {
-                // A worker has it: wait for that one drawing (the others go on).
-                while (!job.ready) std::this_thread::yield();
-                if (job.image) {
-                    e.image = std::move(job.image);
-                    packEntry(R, e);
-                    return;
-                }
-            }
-            break;
-        }
-    }
-    if (e.recipe && !e.image && R.cache.isOpen()) {
-        int w = 0, h = 0;
-        scaledSize(*e.sprite, R.scale, w, h);
-        auto img = std::make_unique<Image>();
-        if (R.cache.load(e.sprite->name, w, h, *img)) e.image = std::move(img);
-        else R.cacheWanted = true;
-    }
-    std::string error = drawEntryQuietly(e, R.scale);
-    if (!error.empty() && !e.failureLogged) {
-        log("Sprite '" + e.sprite->name + "': " + error);
-        e.failureLogged = true;
-    }
-    packEntry(R, e);
-}
-
-void setArtCacheFile(const std::filesystem::path& file) {
-    Registry& R = reg();
-    R.cacheFile = file;
-    R.cacheOpened = false;
-}
-
-void waitForArtCache() { ArtCache::waitForWrites(); }
-
-void stopAtlasWarmup() { reg().warmup.reset(); }
-
-bool atlasSettled() {
-    const Registry& R = reg();
-    return R.pendingCount == 0 && !R.warmup && !R.pages.empty();
-}
-
-void releaseAtlasPixels() {
-    for (AtlasPage& p : reg().pages) {
-        if (p.released) continue;
-        std::vector<std::uint32_t>().swap(p.pixels.pixels);  // width and height stay: textures keep their size
-        p.released = true;
-    }
-    returnFreedMemory();
-}
-
-bool atlasPixelsReleased() {
-    for (const AtlasPage& p : reg().pages)
-        if (p.released) return true;
-    return false;
-}
-
-namespace {
-/// Empties the pages: every sprite is packed again on its next use (runtime sprites keep their
-/// images; recipes draw theirs again).
-void unpackEverything(Registry& R) {
-    R.warmup.reset();  // its drawings are for the pages being emptied (waits for its threads)
-    R.pages.clear();
-    R.pendingCount = 0;
-    for (Entry& e : R.entries) {
-        if (e.recipe) e.image.reset();
-        e.packed = false;
-        e.generation = ++R.generations;
-        e.sprite->page = -1;
-        ++R.pendingCount;
-    }
-}
-}  // namespace
-
-void restoreAtlasPixels() {
-    if (atlasPixelsReleased()) unpackEverything(reg());
-}
-
-void setArtScale(float scale) {
-    Registry& R = reg();
-    if (!(scale > 0)) return;
-    scale = std::min(scale, 1.0f);
-    if (std::fabs(scale - R.scale) < 1e-4f) return;
-    R.scale = scale;
-    R.cacheOpened = false;
-    unpackEverything(R);  // at the new size
-}
-
-float artScale() { return reg().scale; }
 
 const std::vector<AtlasPage>& atlasPages() { return reg().pages; }
 
 Vec2 atlasWhiteTexel() {
     const auto& pages = reg().pages;
-    const float w = pages.empty() ? float(kAtlasPageSize) : float(pages[0].pixels.width);
-    const float h = pages.empty() ? float(kAtlasPageSize) : float(pages[0].pixels.height);
+    const float w = pages.empty() ? float(kAtlasPageSize) : float(std::max(1, pages[0].pixels.width));
+    const float h = pages.empty() ? float(kAtlasPageSize) : float(std::max(1, pages[0].pixels.height));
     return {float(kWhiteBlock) * 0.5f / w, float(kWhiteBlock) * 0.5f / h};
 }
 
 void ensureAtlas() {
     Registry& R = reg();
-    if (R.pendingCount != 0 || R.pages.empty()) buildAtlas();
+    finishJob(R, false);
+    followScale(R);
+    if (!R.firstDone) {
+        R.firstDone = true;
+        finishJob(R, true);  // the first art, when it was started before the window opened
+        followScale(R);      // the window wants another scale than was guessed
+        std::vector<std::size_t> first = pendingEntries(R, true);
+        if (!first.empty()) buildNow(R, std::move(first));
+        if (std::any_of(R.entries.begin(), R.entries.end(), [](const Entry& e) { return e.first; })) {
+            R.startRest = true;  // from the next frame on
+            return;
+        }
+    }
+    if (R.startRest) {
+        R.startRest = false;
+        if (!R.job) startBackground(R);
+    }
+    if (!R.dirty && !R.pages.empty()) return;
+    std::vector<std::size_t> todo = pendingEntries(R, false);
+    if (!todo.empty() || R.pages.empty()) buildNow(R, std::move(todo));
+    R.dirty = false;
 }
+
+void ensureSprite(const Sprite* s) {
+    if (!s || s->page >= 0) return;
+    ensureAtlas();
+    if (s->page < 0 && reg().job) {
+        finishJob(reg(), true);
+        ensureAtlas();
+    }
+}
+
+const Image& atlasPagePixels(int index) {
+    Registry& R = reg();
+    AtlasPage& p = R.pages[std::size_t(index)];
+    if (!R.pageReleased[std::size_t(index)]) return p.pixels;
+    // Drawn again in place: the same recipes at the same scale give the same pixels.
+    p.pixels.pixels.assign(std::size_t(p.pixels.width) * std::size_t(p.pixels.height), 0u);
+    if (index == 0) fillWhite(p.pixels);
+    Image img;
+    for (Entry& e : R.entries) {
+        if (!e.packed || e.sprite->page != index) continue;
+        const std::string error = drawImage(e.recipe, e.sprite->texWidth, e.sprite->texHeight, img);
+        if (!error.empty()) log("Sprite '" + e.sprite->name + "': " + error);
+        blitExtruded(p.pixels, img, e.sprite->atlasX, e.sprite->atlasY, kAtlasPadding);
+    }
+    Painter::releaseMemory();
+    R.pageReleased[std::size_t(index)] = false;
+    return p.pixels;
+}
+
+void atlasPageUploaded(int index) {
+    Registry& R = reg();
+    if (!R.releaseAfterUpload || index < 0 || std::size_t(index) >= R.pages.size()) return;
+    if (R.pageHasRuntime[std::size_t(index)] || R.pageReleased[std::size_t(index)]) return;
+    std::vector<std::uint32_t>().swap(R.pages[std::size_t(index)].pixels.pixels);
+    R.pageReleased[std::size_t(index)] = true;
+}
+
+void releaseAtlasAfterUpload(bool on) { reg().releaseAfterUpload = on; }
+
+bool atlasPageReleased(int index) {
+    Registry& R = reg();
+    return index >= 0 && std::size_t(index) < R.pages.size() && R.pageReleased[std::size_t(index)];
+}
+
+bool atlasBuilding() { return bool(reg().job); }
 
 }  // namespace eng

@@ -64,6 +64,8 @@ void AudioClip::setSamples(std::vector<std::int16_t> samples) {
 
 void AudioClip::setDeviceData(std::unique_ptr<DeviceData> d) const { device_ = std::move(d); }
 
+void AudioClip::releaseSamples() const { std::vector<std::int16_t>().swap(samples_); }
+
 // ---------------------------------------------------------------------------------------------
 // The device (process-wide: opened once, kept open across engines)
 
@@ -217,7 +219,10 @@ Mix_Chunk* chunkOf(const AudioClip& c) {
             d->s16.clear();
             d->chunk = makeChunk(c);
         }
+        // The device plays a copy of its own (float, doubled, or converted): one copy is enough.
+        const bool ownCopy = !d->f32.empty() || !d->s16.empty() || (d->chunk && d->chunk->allocated);
         c.setDeviceData(std::move(d));
+        if (ownCopy) c.releaseSamples();
     }
     return c.deviceData()->chunk;
 }

@@ -61,6 +61,10 @@ public:
     /// length becomes the samples' length.
     void setSamples(std::vector<std::int16_t> samples);
 
+    /// Lets the samples go once the device plays a copy of them in its own form (samples() and
+    /// frames() are then empty; length() stays). Main thread only.
+    void releaseSamples() const;
+
     /// Backend data made from the samples on first play (main thread only).
     struct DeviceData;
     DeviceData* deviceData() const { return device_.get(); }
@@ -70,7 +74,7 @@ private:
     std::string name_;
     int channels_;
     std::atomic<float> length_;
-    std::vector<std::int16_t> samples_;
+    mutable std::vector<std::int16_t> samples_;
     std::atomic<bool> ready_{false};
     mutable std::unique_ptr<DeviceData> device_;
 };

@@ -7,6 +7,7 @@
 
 #include "engine/EngineImpl.h"
 #include "engine/Log.h"
+#include "engine/Memory.h"
 
 namespace eng {
 
@@ -24,6 +25,7 @@ Engine::Engine(EngineConfig cfg) : impl_(std::make_unique<Impl>()) {
         std::abort();
     }
     g_engine = this;
+    keepLargeBlocksOutOfTheHeap();
     impl_->cfg = cfg;
     impl_->camera.setScreenSize(cfg.screenWidth, cfg.screenHeight);
     impl_->random.seed(cfg.seed);

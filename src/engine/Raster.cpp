@@ -840,7 +840,7 @@ void Painter::arc(Vec2 c, float r, float a0Deg, float a1Deg, float width, const 
 void Painter::shadow(const Path& path, Vec2 offset, float blur, Color c) {
     Path pp = toPixels(path.transformed(Affine::trs(offset, 0, {1, 1})));
     if (pp.empty() || w_ <= 0 || h_ <= 0) return;
-    blur = std::max(0.0f, blur);
+    blur = std::max(0.0f, blur) * blurScale_;
     // A wide blur loses nothing when done on a smaller mask: work at 1/f of the resolution and
     // sample the mask back bilinearly.
     const int f = blur >= 8 ? 4 : blur >= 3 ? 2 : 1;
@@ -950,6 +950,7 @@ void blurChannel(std::vector<float>& data, int w, int h, float sigma) {
 }
 
 void Painter::blur(float sigma) {
+    sigma *= blurScale_;
     if (sigma <= 0 || buf_.empty()) return;
     std::vector<float> ch(buf_.size());
     for (int c = 0; c < 4; ++c) {

@@ -187,6 +187,9 @@ public:
     const Affine& transform() const { return xf_; }
     /// y up from the bottom edge: user (x, y) is pixel (x, height − y).
     void setYUp();
+    /// Multiplies every blur radius given in pixels (shadow, blur) by `k`: a recipe drawn at k
+    /// times its size keeps its look.
+    void setBlurScale(float k) { blurScale_ = k > 0 ? k : 1.0f; }
 
     /// Fills the whole image (over what is there).
     void fill(const Paint& paint, Blend blend = Blend::Over);
@@ -245,6 +248,7 @@ private:
     std::vector<ColorF> buf_;                 // premultiplied
     Affine xf_{};
     Affine inv_{};
+    float blurScale_ = 1.0f;
     std::vector<std::vector<float>> clips_;   // coverage masks, full image size
     std::vector<float> scratch_;
     std::vector<ColorF> rowPaint_;

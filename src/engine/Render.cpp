@@ -51,6 +51,7 @@ struct Backend {
     SDL_Surface* surface = nullptr;  // the software backend's target
     bool ownsRenderer = false;
     bool software = false;  // SDL's software renderer (drawn differently, see submitSoftware)
+    bool window = false;    // a window's: it holds the one copy of the atlas pages
     struct PageTex {
         SDL_Texture* tex = nullptr;
         std::uint64_t version = 0;
@@ -58,16 +59,6 @@ struct Backend {
         bool failed = false;
     };
     std::vector<PageTex> pages;
-    bool pixelsWanted = false;  // a page's texture had to be made after its pixels were freed
-
-    /// Whether every page is held here as a texture of its current version.
-    bool holdsEveryPage() const {
-        const auto& atlas = atlasPages();
-        if (pages.size() < atlas.size()) return false;
-        for (std::size_t i = 0; i < atlas.size(); ++i)
-            if (!pages[i].tex || pages[i].version != atlas[i].version) return false;
-        return true;
-    }
 
     Backend() : id(g_nextBackendId++) { liveBackends().insert(id); }
     ~Backend() {
@@ -86,16 +77,15 @@ struct Backend {
         if (pages.size() < atlas.size()) pages.resize(atlas.size());
         PageTex& p = pages[i];
         const AtlasPage& src = atlas[i];
-        if (p.tex && (p.w != src.pixels.width || p.h != src.pixels.height)) {
-            SDL_DestroyTexture(p.tex);
+        if (p.w != src.pixels.width || p.h != src.pixels.height) {  // the slot holds another page now
+            if (p.tex) SDL_DestroyTexture(p.tex);
             p.tex = nullptr;
+            p.failed = false;
+            p.w = src.pixels.width;
+            p.h = src.pixels.height;
         }
         if (!p.tex) {
             if (p.failed) return nullptr;
-            if (src.released) {
-                pixelsWanted = true;
-                return nullptr;
-            }
             p.tex = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                       src.pixels.width, src.pixels.height);
             if (!p.tex) {
@@ -109,12 +99,10 @@ struct Backend {
             p.version = 0;
         }
         if (p.version != src.version) {
-            if (src.released) {  // its pixels are gone: everything is packed again next frame
-                pixelsWanted = true;
-                return nullptr;
-            }
-            SDL_UpdateTexture(p.tex, nullptr, src.pixels.pixels.data(), src.pixels.width * 4);
+            const Image& px = atlasPagePixels(int(i));
+            SDL_UpdateTexture(p.tex, nullptr, px.pixels.data(), px.width * 4);
             p.version = src.version;
+            if (window) atlasPageUploaded(int(i));
         }
         return p.tex;
     }
@@ -279,12 +267,9 @@ struct Renderer::Impl {
         if (!s) {
             cmd.page = 0;
             cmd.plain = true;
-            if (atlasPages().empty()) ensureAtlas();
+            ensureAtlas();
         } else {
-            if (s->page < 0) {
-                if (lazyAtlas) packSpriteNow(s);
-                else ensureAtlas();
-            }
+            if (s->page < 0) ensureSprite(s);
             const auto& pages = atlasPages();
             if (s->page < 0 || std::size_t(s->page) >= pages.size()) return;
             cmd.page = s->page;
@@ -533,7 +518,6 @@ struct Renderer::Impl {
     bool premultipliedOk = true;
     bool lastSkipped = false;
     bool layersOn = true;
-    bool lazyAtlas = false;  // while a window frame is built: art not needed yet is drawn meanwhile
     bool keepWindowFrames = false;  // tests compare the window's picture with a screenshot
     Image lastWindowFrame;
 
@@ -981,8 +965,7 @@ int Renderer::buildFrame() {
     const Camera& cam = mainCamera();
     const float W = float(cam.pixelWidth()), H = float(cam.pixelHeight());
     I.clear(H);
-    if (I.lazyAtlas) ensureAtlasSoon();
-    else ensureAtlas();
+    ensureAtlas();
 
     // World sprites, sorted.
     auto& items = I.sortBuf;
@@ -1036,9 +1019,7 @@ void Renderer::render() {
     Impl& I = *impl_;
     if (!I.window) return;  // headless: frames are drawn only for screenshots
     I.drawing = true;
-    I.lazyAtlas = true;
     buildFrame();
-    I.lazyAtlas = false;
     const bool drawn = I.submitWindow(*I.window, clearColor);
     I.drawing = false;
     I.lastSkipped = !drawn;
@@ -1052,18 +1033,10 @@ void Renderer::render() {
     }
     SDL_RenderPresent(I.window->sdl);
     ++I.presented;
-    // One copy of the art: once the window holds every page as a texture, the pixels go.
-    if (I.window->pixelsWanted) {
-        I.window->pixelsWanted = false;
-        restoreAtlasPixels();
-    } else if (!atlasPixelsReleased() && atlasSettled() && I.window->holdsEveryPage()) {
-        releaseAtlasPixels();
-    }
 }
 
 Image Renderer::captureFrame() {
     Impl& I = *impl_;
-    restoreAtlasPixels();  // a window may have kept the art only as textures
     const int w = screenWidth(), h = screenHeight();
     if (!I.ensureSoftware(w, h)) return {};
     I.drawing = true;
@@ -1084,7 +1057,6 @@ Image Renderer::captureFrame() {
 
 bool Renderer::screenshot(const std::string& pngPath) {
     Impl& I = *impl_;
-    restoreAtlasPixels();  // a window may have kept the art only as textures
     if (pngPath.empty()) {
         log("Screenshot: no file name given");
         return false;
@@ -1112,20 +1084,26 @@ void attachWindowRenderer(Renderer& r, SDL_Window* window, SDL_Renderer* sdl) {
     auto b = std::make_unique<Backend>();
     b->sdl = sdl;
     b->ownsRenderer = false;
+    b->window = true;
+    releaseAtlasAfterUpload(true);
     SDL_RendererInfo info;
     b->software = SDL_GetRendererInfo(sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     r.impl().window = std::move(b);
     r.impl().sdlWindow = window;
     r.impl().redrawNext = true;
-    restoreAtlasPixels();  // a new window holds no textures yet
 }
 
 void redrawWindow(Renderer& r, bool dropCache) {
     r.impl().redrawNext = true;
-    if (dropCache) {
-        r.impl().dropLayers();
-        restoreAtlasPixels();  // the textures that held the art are lost
-    }
+    if (!dropCache) return;
+    r.impl().dropLayers();
+    // The device's textures are lost: the pages are made again (their pixels drawn again first
+    // when they were let go).
+    if (Backend* b = r.impl().window.get())
+        for (auto& p : b->pages) {
+            if (p.tex) SDL_DestroyTexture(p.tex);
+            p = {};
+        }
 }
 
 bool lastFrameSkipped(Renderer& r) { return r.impl().lastSkipped; }
@@ -1140,6 +1118,7 @@ void useWindowLayers(Renderer& r, bool on) {
 const Image& lastWindowFrame(Renderer& r) { return r.impl().lastWindowFrame; }
 
 void detachWindowRenderer(Renderer& r) {
+    releaseAtlasAfterUpload(false);
     r.impl().dropLayers();
     r.impl().prevCmds.clear();
     r.impl().redrawNext = true;

@@ -18,6 +18,7 @@
 // software renderer gives bit-identical pictures on every machine.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,10 +44,25 @@ const Image* spriteImage(const Sprite* sprite);
 /// Every registered sprite, in registration order.
 std::vector<const Sprite*> allSprites();
 /// Draws every recipe not drawn yet and packs the atlas pages (the renderer does this on its
-/// first drawn frame; call it to pay the cost earlier). Returns the number of pages. Recipes
-/// run on worker threads here, so a recipe must draw only into the image it is given.
+/// first drawn frame; call it to pay the cost earlier), waiting for a background build. Returns
+/// the number of pages. Recipes run on worker threads, so a recipe must draw only into the
+/// image it is given.
 int buildAtlas();
-/// Side of a square atlas page in pixels; larger sprites get a page of their own size.
+/// The art scale vector sprites are drawn at for a screen of that height in pixels: the smallest
+/// sixth of 1 that covers height / 1080, from 1/3 up to 1.
+float artScaleFor(int screenHeight);
+/// The art scale of the sprites packed now (0 before the first build). The renderer follows the
+/// main camera's height: a frame after a resize that changes the scale draws the art again.
+float artScale();
+/// Marks sprites the first frame needs (the loading screen's): the first build draws only these,
+/// the rest is built on a background thread from the next frame on. Unknown names are ignored.
+void drawFirst(const std::vector<std::string>& names);
+/// Whether every registered sprite is drawn and packed (false before the first build and while
+/// a background build runs).
+bool artReady();
+/// The folder of the disk cache of drawn atlas pages; empty (the default) keeps none.
+void setArtCacheFolder(std::filesystem::path folder);
+/// Largest side of an atlas page in pixels; larger sprites get a page of their own size.
 constexpr int kAtlasPageSize = 2048;
 /// Empty pixels kept around each sprite in the atlas (filled by extruding its edge).
 constexpr int kAtlasPadding = 2;

@@ -67,6 +67,20 @@ fs::path defaultDataPath() {
     return fallback;
 }
 
+}  // namespace
+
+fs::path userCacheFolder() {
+    // A relative XDG_CACHE_HOME is ignored, as the XDG rules ask.
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') return fs::path(xdg) / "topple";
+    fs::path home = homeFolder();
+    if (!home.empty()) return home / ".cache" / "topple";
+    std::error_code ec;
+    fs::path tmp = fs::temp_directory_path(ec);
+    return (ec ? fs::path("/tmp") : tmp) / "topple-cache";
+}
+
+namespace {
+
 // Why `path` may not name a resource, or empty when it may.
 std::string refusal(std::string_view path) {
     if (path.empty()) return "empty path";

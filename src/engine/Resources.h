@@ -24,6 +24,9 @@ const std::filesystem::path& persistentDataPath();
 /// Overrides the persistent data folder; an empty path goes back to the default.
 void setPersistentDataPath(std::filesystem::path p);
 
+/// The app's cache folder: $XDG_CACHE_HOME/topple, else ~/.cache/topple (not created here).
+std::filesystem::path userCacheFolder();
+
 /// Whether `p` is an existing folder.
 bool folderExists(const std::filesystem::path& p);
 /// Creates `p` and its missing parents; true when it exists as a folder afterwards (failures logged).

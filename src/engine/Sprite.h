@@ -1,6 +1,11 @@
 #pragma once
 // Sprite images are drawn at start-up from our own recipes into RGBA images, then packed into
 // an atlas by the renderer. A recipe is registered once by name; a sprite is looked up by name.
+//
+// Vector sprites (registerVectorSprite) are drawn at the art scale the screen needs: their recipe
+// draws into an image of their size times the scale (1 at a screen height of 1080 pixels and
+// above, less on smaller screens, in steps of 1/6), so a small window holds fewer pixels. Their
+// size in pixels, world size and aspect stay those given at registration; only the texels differ.
 
 #include <cstdint>
 #include <functional>
@@ -25,13 +30,12 @@ using SpriteRecipe = std::function<void(Image&)>;
 
 struct Sprite {
     std::string name;
-    int width = 0, height = 0;   // pixels of the image
+    int width = 0, height = 0;   // pixels of the image at art scale 1 (sizes and aspect use these)
     float pixelsPerUnit = 100;   // world size = pixels / pixelsPerUnit
     Vec2 pivot{0.5f, 0.5f};      // fraction of the image, from the bottom left
-    // Where the renderer packed it (filled by the atlas), and the size it was drawn at there:
-    // the art may be drawn smaller than `width` × `height` when the screen needs no more.
+    // Where the renderer packed it (filled by the atlas).
     int page = -1, atlasX = 0, atlasY = 0;
-    int texWidth = 0, texHeight = 0;
+    int texWidth = 0, texHeight = 0;  // texels drawn (width × the art scale for vector sprites)
     Vec2 worldSize() const { return {width / pixelsPerUnit, height / pixelsPerUnit}; }
 };
 
@@ -39,6 +43,10 @@ struct Sprite {
 /// replaces the recipe.
 void registerSprite(std::string name, int widthPx, int heightPx, float pixelsPerUnit, Vec2 pivot,
                     SpriteRecipe draw);
+/// Registers a recipe that draws at any size (it scales its drawing to the image it is given): it
+/// is drawn at the art scale of the screen, and again when that scale changes.
+void registerVectorSprite(std::string name, int widthPx, int heightPx, float pixelsPerUnit, Vec2 pivot,
+                          SpriteRecipe draw);
 /// The sprite of that name, or nullptr (logged once per name) when none is registered.
 const Sprite* findSprite(std::string_view name);
 

@@ -9,6 +9,7 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Render.h"
+#include "engine/RenderInternal.h"
 #include "engine/Sprite.h"
 
 namespace eng {
@@ -241,9 +242,12 @@ const SlicePieces* slicesOf(const Sprite* sprite, const SliceBorder& border) {
     static std::map<SliceKey, SlicePieces> cache;
     const Image* img = spriteImage(sprite);
     if (!img || img->width <= 0 || img->height <= 0) return nullptr;
+    // A vector sprite's image may be drawn at another scale than its size: borders are in its size.
+    const float fx = float(img->width) / float(std::max(1, sprite->width));
+    const float fy = float(img->height) / float(std::max(1, sprite->height));
     auto band = [](float v, int limit) { return (v > 0) ? std::min(int(std::lround(v)), limit) : 0; };
-    int l = band(border.left, img->width), r = band(border.right, img->width - l);
-    int b = band(border.bottom, img->height), t = band(border.top, img->height - b);
+    int l = band(border.left * fx, img->width), r = band(border.right * fx, img->width - l);
+    int b = band(border.bottom * fy, img->height), t = band(border.top * fy, img->height - b);
     SliceKey key{sprite, l, b, r, t};
     if (auto it = cache.find(key); it != cache.end()) return &it->second;
     const int xs[4] = {0, l, img->width - r, img->width};
@@ -259,7 +263,10 @@ const SlicePieces* slicesOf(const Sprite* sprite, const SliceBorder& border) {
                             part.pixels.begin() + std::ptrdiff_t(y - y0) * part.width);
             std::string name = sprite->name + "#slice" + std::to_string(row * 3 + col) + ":" + std::to_string(l) +
                                "," + std::to_string(b) + "," + std::to_string(r) + "," + std::to_string(t);
-            pieces[std::size_t(row * 3 + col)] = registerRuntimeSprite(name, std::move(part), sprite->pixelsPerUnit);
+            const Sprite* piece = registerRuntimeSprite(name, std::move(part), sprite->pixelsPerUnit);
+            if (fx != 1.0f || fy != 1.0f)
+                setSpriteSize(piece, int(std::lround(float(x1 - x0) / fx)), int(std::lround(float(y1 - y0) / fy)));
+            pieces[std::size_t(row * 3 + col)] = piece;
         }
     return &cache.emplace(key, pieces).first->second;
 }

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "engine/Camera.h"
@@ -28,39 +27,10 @@ struct SdlVideo {
     }
 };
 
-// The art is designed for a 1080-pixel-high screen; a smaller window draws it smaller (in
-// twelfths, so that a resize by a few pixels does not draw it all again).
-float artScaleFor(int drawableHeight) {
-    return std::min(1.0f, std::ceil(float(drawableHeight) / 1080.0f * 12.0f) / 12.0f);
-}
-
-// Sizes the camera to the drawable; returns the art scale that size wants (0 when unknown).
-float updateScreenSize(SDL_Renderer* r) {
+void updateScreenSize(SDL_Renderer* r) {
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(r, &w, &h) == 0 && w > 0 && h > 0) {
-        mainCamera().setScreenSize(w, h);
-        return artScaleFor(h);
-    }
-    return 0;
+    if (SDL_GetRendererOutputSize(r, &w, &h) == 0 && w > 0 && h > 0) mainCamera().setScreenSize(w, h);
 }
-
-// While the window is being resized the art stays as it is (the renderer scales it); it is
-// drawn again at the new scale once the size has held for half a second.
-struct ArtRescale {
-    float wanted = 0;
-    Uint64 since = 0;
-    void want(float scale) {
-        if (scale <= 0) return;
-        wanted = scale;
-        since = SDL_GetTicks64();
-    }
-    void apply() {
-        if (wanted > 0 && SDL_GetTicks64() - since >= 500) {
-            setArtScale(wanted);
-            wanted = 0;
-        }
-    }
-};
 
 void toggleFullscreen(SDL_Window* w) {
     const bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -111,8 +81,7 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
 
     Renderer& r = renderer();
     attachWindowRenderer(r, window, sdl);
-    if (float scale = updateScreenSize(sdl); scale > 0) setArtScale(scale);
-    ArtRescale rescale;
+    updateScreenSize(sdl);
 
     const Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 last = SDL_GetPerformanceCounter();
@@ -133,7 +102,7 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
                 case SDL_WINDOWEVENT:
                     if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                         ev.window.event == SDL_WINDOWEVENT_RESIZED)
-                        rescale.want(updateScreenSize(sdl));
+                        updateScreenSize(sdl);
                     if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) sdlInput.cancelAll(engine.input());
                     // The window system may have lost what was on screen: draw it again.
                     redrawWindow(r);
@@ -158,7 +127,6 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
         const float dt = float(double(now - last) / double(freq));
         last = now;
         if (options.onFrame) options.onFrame();
-        rescale.apply();
         engine.tick(dt);  // the render pass draws and presents, unless nothing changed
 
         // An unchanged frame is not presented, so vsync does not pace it: wait for the rest of
@@ -178,8 +146,6 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
     }
 
     detachWindowRenderer(r);
-    stopAtlasWarmup();
-    setArtScale(1.0f);  // no window to fit any more: screenshots draw the art at its own size
     SDL_DestroyRenderer(sdl);
     SDL_DestroyWindow(window);
     return 0;

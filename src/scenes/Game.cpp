@@ -27,8 +27,7 @@
 namespace game {
 
 void registerGame() {
-    registerArt();
-    startSoundBank();
+    registerArt();  // drawn by the first frame that needs them (the loading screen's first)
     registerLoadingScene();
     registerMainScene();
 }

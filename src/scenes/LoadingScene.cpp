@@ -44,6 +44,8 @@ eng::UIImage& image(eng::GameObject& o, const char* name, eng::Color fallback) {
 
 void buildLoadingScene() {
     EnsureHostObjects();
+    // The first frame draws only the art it shows; the rest is drawn while the bar fills.
+    eng::drawFirst({"bg_0", "ribbon", "progress_frame", "progress_fill"});
 
     // The world behind the UI: the sunny-day background fills the camera at any aspect.
     const eng::Sprite* sky = eng::findSprite("bg_0");

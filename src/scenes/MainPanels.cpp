@@ -104,7 +104,8 @@ eng::GameObject& levelButton() {
     }
     eng::GameObject& num = node("Number", open, {0.5f, 0.5f}, {0, 16}, {170, 100});
     text(num, "1", 72, kWhite, false);
-    eng::GameObject& mark = node("Marker", open, {1.0f, 1.0f}, {-22, -22}, {44, 44});
+    // A badge over the tile's corner, a little past its edges: clear of a two-digit number.
+    eng::GameObject& mark = node("Marker", open, {1.0f, 1.0f}, {12, 12}, {44, 44});
     image(mark, "marker").raycastTarget = false;
     mark.setActive(false);
     eng::GameObject& locked = fill("Locked", root);
@@ -247,18 +248,20 @@ void buildRestartPanel(eng::GameObject& canvas, Panels& out) {
 
 void buildSettingsPanel(eng::GameObject& canvas, Panels& out) {
     eng::GameObject* card = nullptr;
-    eng::GameObject& settingsPanel = dialog("SettingsPanel", canvas, "panel", {960, 600}, &card);
+    // At the card picture's own size: squeezed shorter, its top corners showed dark squares.
+    eng::GameObject& settingsPanel = dialog("SettingsPanel", canvas, "panel", {960, 660}, &card);
     {
         ribbon(*card, "SETTINGS", true, 620);
-        // Two rows: a caption on the left, its control on the right.
-        eng::GameObject& cap = node("SoundCaption", *card, {0.5f, 0.5f}, {-160, 20}, {400, 90});
+        // Two rows: a caption on the left, its control on the right; a caption's box ends where
+        // the widest control (the language button) starts.
+        eng::GameObject& cap = node("SoundCaption", *card, {0.5f, 0.5f}, {-180, 20}, {380, 90});
         text(cap, "SOUND", 54, kInk);
         out.soundOn = &iconButton("SoundOnBtn", *card, "green", "sound_on", {0.5f, 0.5f}, {190, 20},
                               [](Manager& m) { m.ToggleSound(); });
         out.soundOff = &iconButton("SoundOffBtn", *card, "orange", "sound_off", {0.5f, 0.5f}, {190, 20},
                                [](Manager& m) { m.ToggleSound(); });
         out.soundOff->setActive(false);
-        eng::GameObject& langCap = node("LanguageCaption", *card, {0.5f, 0.5f}, {-160, -150}, {400, 90});
+        eng::GameObject& langCap = node("LanguageCaption", *card, {0.5f, 0.5f}, {-180, -150}, {380, 90});
         text(langCap, "LANGUAGE", 54, kInk);
         // Each language by its own name; a click steps to the next and every label follows.
         eng::GameObject& lang = button("LanguageBtn", *card, "button_pill_blue", {0.5f, 0.5f}, {190, -150},

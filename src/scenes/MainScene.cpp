@@ -93,6 +93,7 @@ void wireSound(Manager& m, eng::AudioSource& music) {
 }  // namespace
 
 void buildMainScene(std::vector<eng::Template> levels) {
+    startSoundBank();  // the loading screen has started it already, unless the game began here
     eng::mainCamera().orthographicSize = 5;
     if (levels.empty()) levels = levelTemplates();
 

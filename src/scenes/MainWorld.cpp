@@ -101,9 +101,20 @@ public:
         transform().setLocalPosition({0, -5 + 5 * k, transform().localPosition().z});
         if (!below) return;
         below->setActive(cam.orthographicSize > 5.0f);
+        // The ground below is the colour of the grass's lower edge in the theme shown.
+        const auto* bgr = gameObject().getComponent<eng::SpriteRenderer>();
+        auto* fill = below->getComponent<eng::SpriteRenderer>();
+        if (below->activeSelf() && bgr && fill && bgr->sprite != coloured_) {
+            coloured_ = bgr->sprite;
+            for (int theme = 0; theme < 4; ++theme)
+                if (coloured_ == eng::findSprite(backgroundSprite(theme))) fill->color = groundColor(theme);
+        }
         below->transform().setLocalScale({24 * k, std::max(0.0f, cam.orthographicSize - 5.0f) + 0.1f, 1});
         below->transform().setLocalPosition({0, -5 - 0.5f * (cam.orthographicSize - 5.0f) + 0.05f, 10});
     }
+
+private:
+    const eng::Sprite* coloured_ = nullptr;  // the background the fill was last coloured for
 };
 
 eng::GameObject& slingshot(eng::GameObject*& standOut) {
@@ -173,7 +184,7 @@ World buildWorld() {
     World out;
     eng::GameObject& bg = sprite("BG", backgroundSprite(0), {0, 0, 10}, -100);
     eng::GameObject& ground = sprite("BelowGround", "plain", {0, -5, 10}, -101);
-    ground.getComponent<eng::SpriteRenderer>()->color = {52, 122, 38, 255};
+    ground.getComponent<eng::SpriteRenderer>()->color = groundColor(0);
     ground.setActive(false);
     bg.addComponent<CoverView>().below = &ground;
     // Where each theme's background picture has its sun: glow 0 the day, 1 and 2 the sunset,

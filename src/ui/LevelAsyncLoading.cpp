@@ -4,7 +4,9 @@
 
 #include <array>
 
+#include "audio/SoundBank.h"
 #include "engine/Host.h"
+#include "engine/Render.h"
 #include "engine/UI.h"
 #include "host/Ads.h"
 #include "text/Languages.h"
@@ -31,6 +33,13 @@ void LevelAsyncLoading::start() {
 }
 
 void LevelAsyncLoading::update() {
+    // The sounds are made once the art is (or after a second), so that the first frame shows
+    // as soon as it can and the two do not hold their working memory at the same time.
+    ++framesRun;
+    if (!soundsStarted && framesRun >= 2 && (eng::artReady() || framesRun >= 60)) {
+        soundsStarted = true;
+        startSoundBank();
+    }
     if (counter < kFull) {
         counter += kStep;
         if (loadingProgress) loadingProgress->fillAmount = counter / 100;

@@ -4,7 +4,8 @@
 //
 // The bar fills by a fixed 0.7 % per frame, from 1.7 % on the first frame to 99.7 % on the
 // 141st, whatever the real progress of the load (which is not read); it never shows 100 %.
-// One frame after it finishes, the continue button appears.
+// One frame after it finishes, the continue button appears. The game's sounds start being made
+// once the art is drawn (at the latest on its 60th frame).
 
 #include <memory>
 #include <span>
@@ -45,5 +46,7 @@ private:
 
     std::shared_ptr<eng::AsyncSceneLoad> async;
     float counter = 0;
+    int framesRun = 0;
+    bool soundsStarted = false;
     bool AdOk = false;
 };

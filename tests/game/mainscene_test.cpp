@@ -18,6 +18,7 @@
 #include "engine/Log.h"
 #include "engine/Render.h"
 #include "engine/SettingsStore.h"
+#include "engine/Text.h"
 #include "engine/UI.h"
 #include "game/BottleScript.h"
 #include "game/Manager.h"
@@ -130,6 +131,56 @@ TEST_F(MainSceneTest, TheSlingshotPostReachesBelowTheScreenAtAnyHeightAndTheme) 
         EXPECT_NEAR(top, forkY + 0.14f, 0.1f) << "the post starts under the fork, y " << c.slingY;
         EXPECT_LT(top - r->drawSize().y, screenBottom) << "the post reaches the ground, y " << c.slingY;
         EXPECT_EQ(r->sprite, m->Stands[std::size_t(Manager::ThemeOf(c.level))]);
+    }
+}
+
+TEST_F(MainSceneTest, ALevelButtonsMarkerStaysClearOfItsTwoDigitNumber) {
+    ASSERT_TRUE(eng::fontAvailable(true));
+    auto store = std::make_unique<eng::SettingsStore>();
+    store->setInt("PanelNo", 3);
+    for (int level : {37, 43}) {
+        store->setInt("LevelUnlocked" + std::to_string(level), 1);
+        store->setInt("NoOfStars" + std::to_string(level), 3);
+    }
+    start(std::move(store));
+    Manager::instance->Levels();
+    run(1.0f);  // the panel has popped in
+    for (const char* name : {"Level38", "Level44"}) {
+        SCOPED_TRACE(name);
+        eng::GameObject* button = eng::find(name);
+        ASSERT_NE(button, nullptr);
+        eng::Transform* open = button->transform().child(0);
+        ASSERT_TRUE(open->child(4)->gameObject().activeSelf()) << "the marker shows";
+        const eng::Label& number = *open->child(3)->gameObject().getComponent<eng::Label>();
+        const eng::Rect box = number.gameObject().getComponent<eng::UIRect>()->screenRect();
+        const eng::Vec2 drawn = number.fitted().size;
+        ASSERT_GT(drawn.x, 0.0f);
+        // The number is drawn centred in its box.
+        const eng::Rect text{box.center().x - drawn.x / 2, box.center().y - drawn.y / 2, drawn.x, drawn.y};
+        const eng::Rect mark = open->child(4)->gameObject().getComponent<eng::UIRect>()->screenRect();
+        const bool apart = text.max().x <= mark.x || mark.max().x <= text.x || text.max().y <= mark.y ||
+                           mark.max().y <= text.y;
+        EXPECT_TRUE(apart) << "the number spans x " << text.x << ".." << text.max().x << ", y " << text.y << ".."
+                           << text.max().y << "; the marker x " << mark.x << ".." << mark.max().x << ", y " << mark.y
+                           << ".." << mark.max().y;
+    }
+}
+
+TEST_F(MainSceneTest, TheSettingsCaptionsKeepClearOfTheirControls) {
+    start();
+    Manager::instance->SettingsOnOff();
+    run(1.0f);
+    auto rectOf = [](const char* name) {
+        eng::GameObject* o = eng::find(name);
+        EXPECT_NE(o, nullptr) << name;
+        return o ? o->getComponent<eng::UIRect>()->screenRect() : eng::Rect{};
+    };
+    struct Row {
+        const char *caption, *control;
+    };
+    for (Row r : {Row{"SoundCaption", "SoundOnBtn"}, Row{"LanguageCaption", "LanguageBtn"}}) {
+        const eng::Rect cap = rectOf(r.caption), ctl = rectOf(r.control);
+        EXPECT_LE(cap.max().x, ctl.x) << r.caption << " runs under " << r.control;
     }
 }
 

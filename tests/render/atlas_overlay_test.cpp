@@ -11,7 +11,8 @@
 #include <unistd.h>
 
 #include "RenderFixture.h"
-#include "engine/RenderInternal.h"
+#include "engine/AtlasCache.h"
+#include "engine/Camera.h"
 #include "engine/RenderInternal.h"
 
 using namespace eng;
@@ -192,103 +193,126 @@ TEST_F(RenderTest, TexturesDrawTheirImageTintedAndUpsideRight) {
     renderer().captureFrame();
 }
 
-// A window smaller than the art's design draws the art smaller: the atlas holds fewer pixels,
-// pages are only as tall as what they hold, and sprites keep their size on screen.
-TEST_F(RenderTest, ArtScaleDrawsSmallerPagesButTheSameSprites) {
-    const Sprite* big = solid("test/scaled", {40, 90, 200, 255}, 72, 36);
-    place("scaled", big, {0, 0, 0});
-    const Color before = pxWorld(renderer().captureFrame(), 1.5f, 0.5f);
-    setArtScale(0.5f);
-    buildAtlas();
-    EXPECT_EQ(big->texWidth, 36);
-    EXPECT_EQ(big->texHeight, 18);
-    EXPECT_EQ(big->worldSize().x, 4.0f) << "the world size is the registered one";
-    for (const AtlasPage& p : atlasPages()) EXPECT_LT(p.pixels.height, kAtlasPageSize) << "sized to its shelves";
-    const Image frame = renderer().captureFrame();
-    EXPECT_TRUE(sameColor(pxWorld(frame, 1.5f, 0.5f), before));
-    EXPECT_TRUE(sameColor(pxWorld(frame, 2.2f, 0.5f), {0, 0, 0, 255})) << "nothing drawn past its edge";
-    EXPECT_EQ(spriteImage(big)->width, 72) << "its picture at the registered size, on demand";
-    setArtScale(1.0f);
-    buildAtlas();
-    EXPECT_EQ(big->texWidth, 72);
+// Vector art is drawn at the scale the screen needs: fewer texels on a small screen, the same
+// size on screen, drawn again when a resize changes the scale.
+TEST_F(RenderTest, VectorArtFollowsTheScreensScale) {
+    struct Case {
+        int screenH;
+        float scale;
+        int texW;
+    };
+    registerVectorSprite("test/vector", 72, 36, 18, {0.5f, 0.5f}, [](Image& img) {
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                img.pixels[std::size_t(y * img.width + x)] = x < img.width / 2 ? rgba(40, 90, 200) : rgba(200, 90, 40);
+    });
+    const Sprite* v = findSprite("test/vector");
+    place("vector", v, {0, 0, 0});
+    for (const Case& c : {Case{1080, 1.0f, 72}, Case{540, 0.5f, 36}, Case{720, 4 / 6.0f, 48}, Case{2160, 1.0f, 72},
+                          Case{100, 2 / 6.0f, 24}}) {
+        SCOPED_TRACE(c.screenH);
+        mainCamera().setScreenSize(c.screenH * 16 / 9, c.screenH);
+        const Image frame = renderer().captureFrame();
+        EXPECT_FLOAT_EQ(artScale(), c.scale);
+        EXPECT_EQ(v->texWidth, c.texW);
+        EXPECT_EQ(v->width, 72) << "its size stays the registered one";
+        EXPECT_FLOAT_EQ(v->worldSize().x, 4.0f);
+        for (const AtlasPage& p : atlasPages()) EXPECT_LE(p.pixels.height, kAtlasPageSize);
+        EXPECT_TRUE(sameColor(pxWorld(frame, -1.0f, 0), {40, 90, 200, 255}));
+        EXPECT_TRUE(sameColor(pxWorld(frame, 1.0f, 0), {200, 90, 40, 255}));
+        EXPECT_TRUE(sameColor(pxWorld(frame, 2.3f, 0), kBlack)) << "nothing past its edge";
+    }
 }
 
-// A window's art is drawn once and kept on disk: the next start loads it, a damaged record is
-// drawn again (never shown), and the file is written anew.
+// Pages are only as large as what they hold, and a window's copy of a page is the only one: its
+// pixels are let go, and drawn again (the same) when another renderer needs them.
+TEST_F(RenderTest, PagesFitTheirSpritesAndAreDrawnAgainOnceLetGo) {
+    solid("test/small", kRed, 30, 20);
+    buildAtlas();
+    const Sprite* s = findSprite("test/small");
+    const AtlasPage& page = atlasPages()[std::size_t(s->page)];
+    EXPECT_LE(page.pixels.width, 64);
+    EXPECT_LE(page.pixels.height, 64);
+    const std::vector<std::uint32_t> drawn = page.pixels.pixels;
+    releaseAtlasAfterUpload(true);
+    atlasPageUploaded(s->page);
+    releaseAtlasAfterUpload(false);
+    EXPECT_TRUE(atlasPageReleased(s->page));
+    EXPECT_TRUE(atlasPages()[std::size_t(s->page)].pixels.pixels.empty());
+    EXPECT_EQ(atlasPagePixels(s->page).pixels, drawn);
+    EXPECT_FALSE(atlasPageReleased(s->page));
+}
+
+// The disk cache: a second start loads the pages instead of drawing them, with the same pixels;
+// a damaged, stale or cut-short file is drawn again (never shown) and written anew.
 namespace {
-int g_drawn[3] = {0, 0, 0};
+int g_drawn = 0;
 void registerCounted() {
     for (int i = 0; i < 3; ++i)
-        registerSprite("test/cached" + std::to_string(i), 20 + i, 10, 18, {0.5f, 0.5f}, [i](Image& img) {
-            ++g_drawn[i];
-            for (auto& p : img.pixels) p = rgba(std::uint8_t(60 * i), 100, 200);
+        registerSprite("test/cached" + std::to_string(i), 20 + 7 * i, 10 + i, 18, {0.5f, 0.5f}, [i](Image& img) {
+            ++g_drawn;
+            for (int y = 0; y < img.height; ++y)
+                for (int x = 0; x < img.width; ++x)
+                    img.pixels[std::size_t(y * img.width + x)] = rgba(std::uint8_t(60 * i + x), std::uint8_t(9 * y), 200);
         });
 }
-/// Runs the window's atlas path until every sprite is packed.
-void packLikeAWindow() {
-    for (int k = 0; k < 400; ++k) {
-        ensureAtlasSoon();
-        bool all = true;
-        for (const Sprite* s : allSprites()) all = all && s->page >= 0;
-        if (all) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    FAIL() << "the atlas never finished";
-}
-Color pageColor(const char* name) {
-    const Sprite* s = findSprite(name);
-    const Image& page = atlasPages()[std::size_t(s->page)].pixels;
-    std::uint32_t v = page.pixels[std::size_t(s->atlasY + 3) * std::size_t(page.width) + std::size_t(s->atlasX + 3)];
-    return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), 255};
+std::vector<std::vector<std::uint32_t>> pagesOfCached() {
+    std::vector<std::vector<std::uint32_t>> out;
+    for (int i = 0; i < 3; ++i) out.push_back(spriteImage(findSprite(("test/cached" + std::to_string(i)).c_str()))->pixels);
+    return out;
 }
 }  // namespace
 
-TEST_F(RenderTest, ArtCacheIsLoadedOnTheNextStartAndDamageIsRedrawn) {
-    const auto dir = std::filesystem::temp_directory_path() / ("topple_artcache_" + std::to_string(::getpid()));
+TEST_F(RenderTest, ArtCacheGivesTheDrawnPixelsAndRefusesBadFiles) {
+    if (atlascache::buildId() == 0) GTEST_SKIP() << "this build has no build id: the cache is off";
+    const auto dir = std::filesystem::temp_directory_path() / ("topple_atlascache_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
-    const auto file = dir / "art.bin";
-    setArtCacheFile(file);
+    setArtCacheFolder(dir);
+    buildAtlas();  // the first page (with the white texels) is laid out differently
     registerCounted();
-    packLikeAWindow();
-    waitForArtCache();
-    ASSERT_TRUE(std::filesystem::exists(file)) << "the drawn art was written";
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(g_drawn[i], 1);
+    buildAtlas();
+    registerCounted();  // as a second start registers the same art
+    buildAtlas();
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path());
+    ASSERT_FALSE(files.empty()) << "the drawn pages were written";
+    const auto drawnPixels = pagesOfCached();
 
     struct Case {
         const char* what;
-        bool damage;
-        int drawnAgain[3];
+        void (*spoil)(std::string& bytes);
+        int drawnAgain;
     };
-    for (const Case& c : {Case{"a second start loads every sprite", false, {0, 0, 0}},
-                          Case{"a damaged record is drawn again", true, {0, 1, 0}}}) {
+    const Case cases[] = {
+        {"a second start loads every sprite", [](std::string&) {}, 0},
+        {"a damaged page is drawn again", [](std::string& b) { b[b.size() - 40] ^= 0x5A; }, 3},
+        {"a file cut short is drawn again", [](std::string& b) { b.resize(b.size() - 100); }, 3},
+        {"a stale file (another key inside) is drawn again", [](std::string& b) { b[8] ^= 1; }, 3},
+        {"a file with more after its pages is drawn again", [](std::string& b) { b += "x"; }, 3},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.damage) {
-            // Flip a byte in the middle sprite's pixels (the records follow in registration order
-            // of the file; find the sprite's name and damage what follows it).
-            std::string bytes;
-            {
-                std::ifstream in(file, std::ios::binary);
-                bytes.assign(std::istreambuf_iterator<char>(in), {});
-            }
-            const auto at = bytes.find("test/cached1");
-            ASSERT_NE(at, std::string::npos);
-            bytes[at + 12 + 4 + 4 + 8 + 40] ^= 0x5A;
-            std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        // The file of this build is the newest one.
+        std::filesystem::path file;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            if (file.empty() || e.last_write_time() > std::filesystem::last_write_time(file)) file = e.path();
+        std::string bytes;
+        {
+            std::ifstream in(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
         }
-        const auto before = std::filesystem::last_write_time(file);
-        int counts[3] = {g_drawn[0], g_drawn[1], g_drawn[2]};
-        registerCounted();  // as a new process registers its art
-        setArtCacheFile(file);
-        packLikeAWindow();
-        waitForArtCache();
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(g_drawn[i] - counts[i], c.drawnAgain[i]) << "sprite " << i;
-        for (int i = 0; i < 3; ++i)
-            EXPECT_TRUE(sameColor(pageColor(("test/cached" + std::to_string(i)).c_str()),
-                                  {std::uint8_t(60 * i), 100, 200, 255}, 0));
-        if (c.damage) {
-            EXPECT_NE(std::filesystem::last_write_time(file), before) << "written anew";
-        }
+        c.spoil(bytes);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        const int before = g_drawn;
+        registerCounted();
+        buildAtlas();
+        EXPECT_EQ(g_drawn - before, c.drawnAgain);
+        EXPECT_EQ(pagesOfCached(), drawnPixels) << "the same pixels as drawing them";
+        registerCounted();
+        const int again = g_drawn;
+        buildAtlas();
+        EXPECT_EQ(g_drawn, again) << "the file was written anew";
     }
-    setArtCacheFile({});
+    setArtCacheFolder({});
     std::filesystem::remove_all(dir);
 }

@@ -139,23 +139,19 @@ TEST_F(RenderTest, WindowFramesThroughCachedLayersLookLikeFramesDrawnWhole) {
     }
 }
 
-// The window keeps one copy of the art: once every page is a texture, the pixels are freed; a
-// screenshot afterwards packs the art again and shows it.
+// The window keeps one copy of the art: once a page is a texture, its pixels are let go; a
+// screenshot afterwards draws them again and shows the art.
 TEST_F(RenderTest, WindowKeepsTheArtAsTexturesOnlyAndScreenshotsStillShowIt) {
-    place("red", solid("test/red-once", {255, 0, 0, 255}), {0, 0, 0});
+    const Sprite* red = solid("test/red-once", {255, 0, 0, 255});
+    place("red", red, {0, 0, 0});
     WindowOptions opt;
     opt.width = 640;
     opt.height = 360;
     opt.vsync = false;
     opt.maxFrames = 4;
-    bool released = false;
-    opt.onFrame = [&] { released = atlasPixelsReleased(); };
     if (runDesktop(*engine, opt) != 0) GTEST_SKIP() << "no video driver here";
-    EXPECT_TRUE(released);
-    buildAtlas();
-    releaseAtlasPixels();  // as a window leaves the art while it runs
-    ASSERT_TRUE(atlasPixelsReleased());
+    EXPECT_TRUE(atlasPageReleased(red->page));
     mainCamera().setScreenSize(kW, kH);
     EXPECT_TRUE(sameColor(pxWorld(renderer().captureFrame(), 0, 0), {255, 0, 0, 255}));
-    EXPECT_FALSE(atlasPixelsReleased());
+    EXPECT_FALSE(atlasPageReleased(red->page));
 }
