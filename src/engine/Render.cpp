@@ -478,7 +478,9 @@ struct Renderer::Impl {
     // premultiplied colour (a transparent texture blended into gives exactly that) and are
     // composited with the matching blend, so the picture equals drawing each command, up to
     // rounding. A frame that looks the same as the one on screen (nothing changed, or a shape
-    // moved by less than a pixel) is not drawn or presented at all.
+    // moved by less than a pixel) is not drawn or presented at all. Where the back buffer keeps
+    // the frame presented (probed, see probeBackBuffer), a frame is drawn only inside the boxes
+    // of what changed, clipped to them, over what is still there.
     // Screenshots never use layers: they draw every command, as they always did.
 
     struct Layer {
@@ -507,6 +509,16 @@ struct Renderer::Impl {
     std::vector<Vec2> prevPoly;
     std::vector<Vertex> prevVertices;
     std::vector<std::uint16_t> age, prevAge;   // per command: frames it has stayed the same
+    std::vector<std::uint8_t> prevMatched;     // per command of the last frame: still drawn the same
+
+    // Whether the window's back buffer still holds the frame last presented once it has been
+    // presented (a swap that copies, as software GL and window surfaces do), so that a frame
+    // need only be drawn where it changed. Unknown at first: while it is, frames are drawn
+    // whole and read back, and the buffer found before drawing is compared with the last one.
+    enum class BackBuffer { Unknown, Kept, Lost } backBuffer = BackBuffer::Unknown;
+    int probeFrames = 0, probeProofs = 0;
+    Image probeLast, probePrev;  // the last two frames presented while probing
+    static constexpr int kProbeProofs = 2, kProbeLimit = 30;
     std::vector<int> coveredBy;                // per command: the layer drawing it, or -1
     struct SceneKey {
         int w = 0, h = 0;
@@ -515,6 +527,9 @@ struct Renderer::Impl {
         bool operator==(const SceneKey&) const = default;
     } layerKey;
     bool redrawNext = true;   // the next frame is drawn even when unchanged (expose, resize)
+    bool wholeFrame = true;   // the next frame is drawn whole (else only where it changed)
+    bool probing = false;     // this frame is read back for probeBackBuffer
+    std::vector<Cmd> drawnCmds;  // while a frame is drawn: the commands of the one on screen
     bool premultipliedOk = true;
     bool lastSkipped = false;
     bool layersOn = true;
@@ -552,11 +567,13 @@ struct Renderer::Impl {
     bool lineUp() {
         const std::size_t n = cmds.size(), pn = prevCmds.size();
         age.assign(n, 0);
+        prevMatched.assign(pn, 0);
         bool same = n == pn;
         std::size_t i = 0, j = 0;
         while (i < n && j < pn) {
             if (sameCmd(cmds[i], polyPts, prevCmds[j], prevPoly)) {
                 age[i] = std::uint16_t(std::min<int>(prevAge[j] + 1, 1000));
+                prevMatched[j] = 1;
                 ++i, ++j;
                 continue;
             }
@@ -819,6 +836,8 @@ struct Renderer::Impl {
         const bool looksSame = lineUp();
         const bool sameScene = key == layerKey;
         if (looksSame && sameScene && !redrawNext) return false;
+        if (redrawNext || !sameScene) wholeFrame = true;
+        drawnCmds.swap(prevCmds);  // the boxes of what is on screen, for dirtyRects
         prevCmds = cmds;
         prevPoly = polyPts;
         prevVertices = vertices;
@@ -830,8 +849,98 @@ struct Renderer::Impl {
         }
         matchLayers();
         if (layersOn) addLayer(b, clearColor, key.w, key.h);
-        clearTarget(b, clearColor);
+        std::vector<SDL_Rect> dirty;
+        if (wholeFrame) probeBackBuffer(b, key.w, key.h);
+        else dirty = dirtyRects(key.w, key.h);
+        wholeFrame = !layersOn || backBuffer != BackBuffer::Kept;
         int calls = 0;
+        if (dirty.empty()) {
+            clearTarget(b, clearColor);
+            drawThroughLayers(b, calls);
+        } else {
+            for (const SDL_Rect& d : dirty) {
+                SDL_RenderSetClipRect(b.sdl, &d);
+                SDL_SetRenderDrawBlendMode(b.sdl, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(b.sdl, clearColor.r, clearColor.g, clearColor.b, 255);
+                SDL_RenderFillRect(b.sdl, &d);
+                drawThroughLayers(b, calls);
+            }
+            SDL_RenderSetClipRect(b.sdl, nullptr);
+        }
+        stats.batches = calls;
+        stats.sprites = spritesDrawn;
+        stats.quads = int(cmds.size());
+        return true;
+    }
+
+    /// Where this frame differs from the last one presented: the boxes of the commands that are
+    /// new or changed and of the last frame's that are gone, merged where they meet. Empty means
+    /// the whole frame (it changed almost everywhere, or in too many places).
+    std::vector<SDL_Rect> dirtyRects(int w, int h) const {
+        std::vector<SDL_Rect> rects;
+        auto add = [&](const Cmd& c) {
+            if (c.x1 < c.x0 || c.y1 < c.y0) return;
+            const int x0 = std::max(0, int(std::floor(c.x0)) - 2), y0 = std::max(0, int(std::floor(c.y0)) - 2);
+            const int x1 = std::min(w, int(std::ceil(c.x1)) + 2), y1 = std::min(h, int(std::ceil(c.y1)) + 2);
+            if (x1 > x0 && y1 > y0) rects.push_back({x0, y0, x1 - x0, y1 - y0});
+        };
+        for (std::size_t i = 0; i < cmds.size(); ++i)
+            if (age[i] == 0) add(cmds[i]);
+        for (std::size_t j = 0; j < prevMatched.size(); ++j)
+            if (!prevMatched[j]) add(drawnCmds[j]);
+        if (rects.empty()) return {{0, 0, w, h}};  // the same commands: a redraw of the same picture
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (std::size_t a = 0; a < rects.size() && !merged; ++a)
+                for (std::size_t b = a + 1; b < rects.size() && !merged; ++b) {
+                    SDL_Rect grown{rects[a].x - 16, rects[a].y - 16, rects[a].w + 32, rects[a].h + 32};
+                    if (!SDL_HasIntersection(&grown, &rects[b])) continue;
+                    SDL_UnionRect(&rects[a], &rects[b], &rects[a]);
+                    rects.erase(rects.begin() + long(b));
+                    merged = true;
+                }
+        }
+        long long area = 0;
+        for (const SDL_Rect& r : rects) area += (long long)r.w * r.h;
+        if (rects.size() > 8 || area * 10 >= (long long)w * h * 7) return {};
+        return rects;
+    }
+
+    /// While it is not known whether the back buffer keeps the frame presented: the buffer as
+    /// found before this frame is drawn, against the last two frames presented. Kept once it
+    /// held the last frame where that differed from the one before, twice; Lost when it held
+    /// anything else, or when nothing was learnt after kProbeLimit frames.
+    void probeBackBuffer(Backend& b, int w, int h) {
+        if (backBuffer != BackBuffer::Unknown || !layersOn || presented < 2) return;
+        if (!probeLast.pixels.empty() && probeLast.width == w && probeLast.height == h) {
+            Image found(w, h);
+            if (SDL_RenderReadPixels(b.sdl, nullptr, SDL_PIXELFORMAT_RGBA32, found.pixels.data(), w * 4) != 0) {
+                backBuffer = BackBuffer::Lost;
+            } else if (found.pixels != probeLast.pixels) {
+                backBuffer = BackBuffer::Lost;
+            } else if (!probePrev.pixels.empty() && probePrev.pixels != probeLast.pixels && ++probeProofs >= kProbeProofs) {
+                backBuffer = BackBuffer::Kept;
+            }
+        }
+        if (backBuffer == BackBuffer::Unknown && ++probeFrames > kProbeLimit) backBuffer = BackBuffer::Lost;
+        probing = backBuffer == BackBuffer::Unknown;
+        if (!probing) probeLast = probePrev = Image();
+    }
+
+    /// After a probed frame is drawn, before it is presented: what it shows.
+    void keepProbedFrame(Backend& b) {
+        if (!probing) return;
+        probing = false;
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(b.sdl, &w, &h);
+        probePrev = std::move(probeLast);
+        probeLast = Image(w, h);
+        if (SDL_RenderReadPixels(b.sdl, nullptr, SDL_PIXELFORMAT_RGBA32, probeLast.pixels.data(), w * 4) != 0)
+            backBuffer = BackBuffer::Lost;
+    }
+
+    /// The frame's commands, each settled run by its layer.
+    void drawThroughLayers(Backend& b, int& calls) {
         for (std::size_t i = 0; i < cmds.size();) {
             if (coveredBy[i] < 0) {
                 std::size_t j = i;
@@ -844,10 +953,6 @@ struct Renderer::Impl {
             compositeLayer(b, l, calls);
             i += l.cmds.size();
         }
-        stats.batches = calls;
-        stats.sprites = spritesDrawn;
-        stats.quads = int(cmds.size());
-        return true;
     }
 
     void submit(Backend& b, Color clearColor) {
@@ -1031,6 +1136,7 @@ void Renderer::render() {
         if (SDL_RenderReadPixels(I.window->sdl, nullptr, SDL_PIXELFORMAT_RGBA32, I.lastWindowFrame.pixels.data(), w * 4) != 0)
             I.lastWindowFrame = Image();
     }
+    I.keepProbedFrame(*I.window);
     SDL_RenderPresent(I.window->sdl);
     ++I.presented;
 }
@@ -1116,6 +1222,8 @@ void useWindowLayers(Renderer& r, bool on) {
 }
 
 const Image& lastWindowFrame(Renderer& r) { return r.impl().lastWindowFrame; }
+
+bool windowDrawsChangesOnly(Renderer& r) { return r.impl().backBuffer == Renderer::Impl::BackBuffer::Kept; }
 
 void detachWindowRenderer(Renderer& r) {
     releaseAtlasAfterUpload(false);

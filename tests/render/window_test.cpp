@@ -36,7 +36,7 @@ TEST_F(RenderTest, DesktopLoopTicksDrawsAndHandsBack) {
 }
 
 // The window draws only frames that look different, and what it draws through its cached
-// layers is the picture a screenshot draws command by command.
+// layers, only where the frame changed, is the picture a screenshot draws command by command.
 namespace {
 struct Spinner : Behaviour {
     float degreesPerFrame = 0, unitsPerFrame = 0;
@@ -129,6 +129,9 @@ TEST_F(RenderTest, WindowFramesThroughCachedLayersLookLikeFramesDrawnWhole) {
             if (runDesktop(*engine, opt) != 0) GTEST_SKIP() << "no video driver here";
             frames[layers] = lastWindowFrame(renderer());
             ASSERT_FALSE(frames[layers].pixels.empty());
+            if (layers == 1 && c.frames > 12) {
+                EXPECT_TRUE(windowDrawsChangesOnly(renderer())) << "the window surface keeps its frame";
+            }
         }
         ASSERT_EQ(frames[0].pixels.size(), frames[1].pixels.size());
         int worst = 0;
