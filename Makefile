@@ -2,12 +2,18 @@
 # make test   build with warnings as errors and run every test (headless)
 # make bench  build a release and print the headline figures
 # make asan   build with AddressSanitizer and UndefinedBehaviorSanitizer and run the tests
-# make clean  remove the preset build folders (build/debug, release, asan, ci)
+# make fuzz   build the libFuzzer targets (clang) and run each for FUZZ_SECONDS (default 60);
+#             FUZZ_JOBS targets at once (default 1), FUZZ_TARGETS to pick some (default all)
+# make clean  remove the preset build folders (build/debug, release, asan, ci, fuzz)
 
 SHELL := /bin/bash
 NPROC := $(shell nproc 2>/dev/null || echo 4)
 
-.PHONY: play test bench asan clean bootstrap
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+FUZZ_JOBS ?= 1
+
+.PHONY: play test bench asan fuzz clean bootstrap
 
 bootstrap:
 	@scripts/bootstrap
@@ -39,5 +45,11 @@ asan: bootstrap
 	cmake --build --preset asan --parallel $(NPROC)
 	ctest --preset asan --output-on-failure -j$(NPROC)
 
+fuzz:
+	@scripts/bootstrap fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz --parallel $(NPROC) --target fuzz_targets
+	FUZZ_JOBS=$(FUZZ_JOBS) scripts/fuzz build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf build/debug build/release build/asan build/ci
+	rm -rf build/debug build/release build/asan build/ci build/fuzz

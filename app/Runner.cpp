@@ -122,6 +122,7 @@ struct Session {
     explicit Session(const Options& opt) {
         // A real-time headless run plays its sound through SDL's audio driver (SDL_AUDIODRIVER).
         eng::useHeadlessAudio(opt.headless && !opt.realtime);
+        eng::keepAudioRecord(opt.headless);  // only a script reads it
         engine = std::make_unique<eng::Engine>(eng::EngineConfig{opt.width, opt.height, opt.seed});
         if (!opt.hostCmd.empty()) {
             // Running the command is the point of the flag: it is the user's own host process.
@@ -143,9 +144,9 @@ struct Session {
 //
 // Every command is one row of `Script::commands()`: its name, the arguments it reads (each with its
 // kind and range), the message for a line whose arguments do not fit, and its action (a member of
-// `Script`). A new command is a row and its action; a range is `Arg::whole(lo, hi)` in the row; a
-// command that refuses words after its arguments sets `extraWordsOk` false; a key name is a row of
-// `kKeys`. `run` only reads the table.
+// `Script`). A new command is a row and its action; a range is `Arg::whole(lo, hi)` in the row
+// (every number has one: a count or a time beyond it would overflow or never end); words after
+// the last argument make a bad line; a key name is a row of `kKeys`. `run` only reads the table.
 // ---------------------------------------------------------------------------------------------
 
 /// One argument of a script command: what it reads and, for numbers, the range it must lie in.
@@ -181,17 +182,23 @@ constexpr std::pair<std::string_view, eng::Key> kKeys[] = {
     {"back", eng::Key::Back},
 };
 
+/// Largest counts and times a line may ask for, and how far off the screen a pointer may go.
+constexpr double kMaxFrames = 1'000'000;     // over four hours of game time
+constexpr double kMaxWaitSeconds = 10'000;   // under three hours
+constexpr double kMaxDragFrames = 10'000;
+constexpr double kMaxPixel = 1'000'000;
+
 /// One argument as read from a line.
 struct Value {
-    float number = 0;
+    double number = 0;
     std::string text;
     eng::Key key{};
 };
 using Args = std::vector<Value>;
 
-/// Reads `specs` from the rest of a line; nullopt when a word is missing, malformed or out of range,
-/// or (unless `extraWordsOk`) when words are left over.
-std::optional<Args> readArgs(std::istream& in, const std::vector<Arg>& specs, bool extraWordsOk) {
+/// Reads `specs` from the rest of a line; nullopt when a word is missing, malformed or out of range.
+/// A word left over after them is put in `extra`.
+std::optional<Args> readArgs(std::istream& in, const std::vector<Arg>& specs, std::string& extra) {
     Args out;
     for (const Arg& spec : specs) {
         Value v;
@@ -202,8 +209,8 @@ std::optional<Args> readArgs(std::istream& in, const std::vector<Arg>& specs, bo
                 if (!(in >> t)) return std::nullopt;
                 auto d = eng::parseDouble(t);
                 if (!d || !std::isfinite(*d)) return std::nullopt;
-                v.number = float(*d);
-                if (v.number < spec.min || v.number > spec.max) return std::nullopt;
+                v.number = *d;
+                if (!(v.number >= spec.min && v.number <= spec.max)) return std::nullopt;
                 if (spec.kind == Arg::Kind::Whole && v.number != std::floor(v.number)) return std::nullopt;
                 break;
             }
@@ -230,29 +237,45 @@ std::optional<Args> readArgs(std::istream& in, const std::vector<Arg>& specs, bo
         }
         out.push_back(std::move(v));
     }
-    std::string extra;
-    if (!extraWordsOk && in >> extra) return std::nullopt;
+    in >> extra;
     return out;
 }
 
 class Script {
 public:
+    struct Command;
     Script(eng::Engine& e, std::ostream& out, bool realtime = false)
         : engine_(e), out_(out), realtime_(realtime), started_(std::chrono::steady_clock::now()) {}
 
     /// Runs one line; returns false when the run should end. Sets `error` on a bad line.
     bool run(const std::string& line, std::string& error) {
+        const Command* c = nullptr;
+        Args args;
+        if (!read(line, c, args, error)) return true;
+        if (!c) return true;  // blank or a comment
+        error = (this->*c->action)(args);
+        return !quit_;
+    }
+
+    /// Reads `line` against the table: false with `error` set when it is a bad line; `c` stays
+    /// null for a blank line or a comment.
+    static bool read(const std::string& line, const Command*& c, Args& args, std::string& error) {
         std::istringstream in(line);
         std::string name;
         in >> name;
         if (name.empty() || name[0] == '#') return true;
         const auto& table = commands();
-        auto c = std::find_if(table.begin(), table.end(), [&](const Command& e) { return e.name == name; });
-        if (c == table.end()) return fail(error, "unknown command '" + name + "'");
-        auto args = readArgs(in, c->args, c->extraWordsOk);
-        if (!args) return fail(error, std::string(c->usage));
-        error = (this->*c->action)(*args);
-        return !quit_;
+        auto found = std::find_if(table.begin(), table.end(), [&](const Command& e) { return e.name == name; });
+        if (found == table.end()) return !fail(error, "unknown command '" + eng::clipForLog(name, 40) + "'");
+        std::string extra;
+        auto read = readArgs(in, found->args, extra);
+        if (!read) return !fail(error, std::string(found->usage));
+        if (!extra.empty())
+            return !fail(error, std::string(found->name) + ": unexpected '" + eng::clipForLog(extra, 40) +
+                                    "' after the arguments");
+        c = &*found;
+        args = std::move(*read);
+        return true;
     }
 
     void frames(int n) {
@@ -311,7 +334,6 @@ public:
         out_.flush();
     }
 
-private:
     /// A command's work on its read arguments; returns why it failed, or nothing.
     using Action = std::string (Script::*)(const Args&);
 
@@ -320,29 +342,30 @@ private:
         std::vector<Arg> args;
         std::string_view usage;  // the message for a line whose arguments do not fit
         Action action;
-        bool extraWordsOk = true;  // words after the last argument are ignored
     };
 
+private:
     static const std::vector<Command>& commands() {
-        const Arg num = Arg::number(), word = Arg::word(), text = Arg::text();
+        const Arg num = Arg::number(-kMaxPixel, kMaxPixel), word = Arg::word(), text = Arg::text();
         static const std::vector<Command> table = {
             {"press", {num, num}, "press takes X Y", &Script::press},
             {"move", {num, num}, "move takes X Y", &Script::move},
             {"tap", {num, num}, "tap takes X Y", &Script::tap},
             {"release", {}, "", &Script::release},
             {"drag",
-             {num, num, num, num, Arg::whole(1)},
-             "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number, at least 1)",
+             {num, num, num, num, Arg::whole(1, kMaxDragFrames)},
+             "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number from 1 to 10000)",
              &Script::drag},
             {"key", {Arg::key()}, "key takes: back", &Script::key},
             {"resize",
              {Arg::whole(16, 16384), Arg::whole(16, 16384)},
              "resize takes WIDTH HEIGHT in pixels (whole numbers from 16 to 16384)",
-             &Script::resize,
-             false},
+             &Script::resize},
             {"unfocus", {}, "", &Script::unfocus},
-            {"frames", {Arg::whole(0)}, "frames takes a whole number", &Script::runFrames},
-            {"wait", {Arg::number(0)}, "wait takes SECONDS of game time", &Script::wait},
+            {"frames", {Arg::whole(0, kMaxFrames)}, "frames takes a whole number from 0 to 1000000",
+             &Script::runFrames},
+            {"wait", {Arg::number(0, kMaxWaitSeconds)}, "wait takes SECONDS of game time, from 0 to 10000",
+             &Script::wait},
             {"host", {word, word, Arg::optionalText()}, "host takes OBJECT METHOD [TEXT]", &Script::hostCall},
             {"dump", {}, "", &Script::dumpState},
             {"click", {text}, "click takes NAME", &Script::click},
@@ -356,7 +379,7 @@ private:
 
     eng::Input& input() { return engine_.input(); }
 
-    static eng::Vec2 pointOf(const Args& a) { return {a[0].number, a[1].number}; }
+    static eng::Vec2 pointOf(const Args& a) { return {float(a[0].number), float(a[1].number)}; }
 
     // A press and a release a frame apart, as a player's finger would.
     void pressAndRelease(eng::Vec2 p) {
@@ -394,7 +417,7 @@ private:
     }
 
     std::string drag(const Args& a) {
-        float x1 = a[0].number, y1 = a[1].number, x2 = a[2].number, y2 = a[3].number;
+        float x1 = float(a[0].number), y1 = float(a[1].number), x2 = float(a[2].number), y2 = float(a[3].number);
         input().pointerDown({x1, y1});
         frames(1);
         int count = int(a[4].number);
@@ -435,7 +458,7 @@ private:
     }
 
     std::string wait(const Args& a) {
-        float s = a[0].number;
+        float s = float(a[0].number);
         // Game time may be stopped (time scale 0): give up after the same span of real frames.
         float end = eng::Time::time() + s;
         int guard = int(std::ceil(s / kFrame)) + 2;
@@ -492,7 +515,24 @@ private:
     std::uint64_t paced_ = 0;
 };
 
+// The last flush of a run; says so on stderr when it failed (the store has logged why).
+bool flushAtExit() {
+    // The store writes on its own thread: the run ends only once the write is on disk.
+    bool queued = eng::settings().flush();
+    if (eng::settings().waitForFlush() && queued) return true;
+    std::cerr << "topple: the settings could not be saved to " << eng::settings().file().string() << "\n";
+    return false;
+}
+
 }  // namespace
+
+std::optional<std::string> checkScriptLine(const std::string& line) {
+    const Script::Command* c = nullptr;
+    Args args;
+    std::string error;
+    if (Script::read(line, c, args, error)) return std::nullopt;
+    return error;
+}
 
 int runHeadless(const Options& opt, std::istream& in, std::ostream& out) {
     Session session(opt);
@@ -506,14 +546,15 @@ int runHeadless(const Options& opt, std::istream& in, std::ostream& out) {
         bool go = script.run(line, error);
         if (!error.empty()) {
             std::cerr << "topple: script line " << lineNo << ": " << error << "\n";
+            // What the lines before it wrote is kept, as quit would have kept it.
+            flushAtExit();
             return 2;
         }
         if (!go) break;
     }
     if (opt.realtime)
         if (eng::AudioSystem* a = eng::audioIfAny(); a && !a->mixReport().empty()) eng::log(a->mixReport());
-    eng::settings().flush();
-    return 0;
+    return flushAtExit() ? 0 : 1;
 }
 
 int runWindowed(const Options& opt) {
@@ -523,8 +564,8 @@ int runWindowed(const Options& opt) {
     // The loading screen's art is made while the window and its renderer are being set up.
     eng::prefetchFirstArt(w.height);
     int rc = eng::runDesktop(*session.engine, w);
-    eng::settings().flush();
-    return rc;
+    bool saved = flushAtExit();
+    return rc != 0 ? rc : saved ? 0 : 1;
 }
 
 }  // namespace app

@@ -23,10 +23,15 @@ struct Options {
 std::optional<Options> parseArgs(int argc, char** argv);
 
 /// Runs the headless game, reading script commands from `in`, writing dumps to `out`.
-/// Returns the process exit code (0, or 2 for a script error).
+/// Returns the process exit code: 0; 2 for a bad script line (the store is flushed first); 1 when
+/// the last flush of the store failed (with a message on stderr).
 int runHeadless(const Options& opt, std::istream& in, std::ostream& out);
 
-/// Runs the game in a window until it is closed.
+/// Reads one script line as a run would, without running it: nullopt when it is a good line (or
+/// blank, or a comment), else the message a run would end with.
+std::optional<std::string> checkScriptLine(const std::string& line);
+
+/// Runs the game in a window until it is closed; 1 when the last flush of the store failed.
 int runWindowed(const Options& opt);
 
 }  // namespace app

@@ -286,7 +286,7 @@ struct AudioSystem::Impl {
     }
 };
 
-AudioSystem::AudioSystem(bool headless) : impl_(std::make_unique<Impl>()) {
+AudioSystem::AudioSystem(bool headless, bool keepRecord) : impl_(std::make_unique<Impl>()), recording_(keepRecord) {
     impl_->headless = headless || !ensureDevice();
     if (!impl_->headless) {
         Mix_HaltChannel(-1);
@@ -316,9 +316,11 @@ std::string AudioSystem::driver() const { return impl_->headless ? std::string()
 
 std::vector<AudioEvent> AudioSystem::eventsSince(std::size_t& cursor) const {
     std::vector<AudioEvent> out;
-    if (cursor > events_.size()) cursor = events_.size();
-    out.assign(events_.begin() + std::ptrdiff_t(cursor), events_.end());
-    cursor = events_.size();
+    const std::size_t end = firstEvent_ + events_.size();
+    if (cursor > end) cursor = end;
+    if (cursor < firstEvent_) cursor = firstEvent_;
+    out.assign(events_.begin() + std::ptrdiff_t(cursor - firstEvent_), events_.end());
+    cursor = end;
     return out;
 }
 
@@ -331,7 +333,12 @@ int AudioSystem::activeOneShots() const {
 }
 
 void AudioSystem::record(const AudioClip& c, const char* kind, const AudioSource& s, const char* event) {
+    if (!recording_) return;
     events_.push_back({Time::frameCount(), c.name(), kind, s.gameObject().name(), event});
+    if (events_.size() > maxRecordedEvents) {
+        events_.pop_front();
+        ++firstEvent_;
+    }
 }
 
 void AudioSystem::play(AudioSource& s) {
@@ -444,6 +451,7 @@ void AudioSource::onDestroy() { onDisable(); }
 namespace {
 
 bool g_headless = true;
+bool g_keepRecord = true;
 
 std::unique_ptr<AudioSystem>& ownedSystem() {
     static std::unique_ptr<AudioSystem> a;
@@ -459,12 +467,13 @@ bool registered(AudioSystem* a) {
 }  // namespace
 
 void useHeadlessAudio(bool headless) { g_headless = headless; }
+void keepAudioRecord(bool keep) { g_keepRecord = keep; }
 
 AudioSystem& audio() {
     auto& a = ownedSystem();
     if (!registered(a.get())) {
         a.reset();  // one left from an earlier engine
-        a = std::make_unique<AudioSystem>(g_headless);
+        a = std::make_unique<AudioSystem>(g_headless, g_keepRecord);
         Engine::get().addSystem(a.get());
     }
     return *a;
@@ -475,8 +484,8 @@ AudioSystem* audioIfAny() {
     return registered(a.get()) ? a.get() : nullptr;
 }
 
-const std::vector<AudioEvent>& audioLog() {
-    static const std::vector<AudioEvent> none;
+const std::deque<AudioEvent>& audioLog() {
+    static const std::deque<AudioEvent> none;
     AudioSystem* a = audioIfAny();
     return a ? a->events() : none;
 }

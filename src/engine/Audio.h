@@ -17,10 +17,13 @@
 //     channel (gapless loops), one-shots take any free channel. The sum passes the mix bus
 //     (master gain and limiter, AudioMix.h) on its way out. When no device opens (no sound
 //     card), SDL's dummy driver is used; when even that fails the system behaves as headless.
-//   The record is kept in both modes.
+//   The play record is kept only where a script or a test can read it (keepAudioRecord(), on by
+//   default, off in the windowed game), and holds the last maxRecordedEvents entries; events are
+//   numbered from the system's start.
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -134,7 +137,10 @@ public:
     /// Seconds after a one-shot was asked for during which a late clip still starts.
     static constexpr float lateOneShotWindow = 0.3f;
 
-    explicit AudioSystem(bool headless);
+    /// Entries of the play record kept at most (the oldest go first).
+    static constexpr std::size_t maxRecordedEvents = 4096;
+
+    explicit AudioSystem(bool headless, bool keepRecord = true);
     ~AudioSystem() override;
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
@@ -143,11 +149,15 @@ public:
     bool headless() const;
     /// The SDL audio driver in use ("" when headless).
     std::string driver() const;
-    /// Every play and stop since this system was created.
-    const std::vector<AudioEvent>& events() const { return events_; }
-    /// Events since `cursor`, which is advanced past them.
+    /// The plays and stops still kept (none when the system keeps no record).
+    const std::deque<AudioEvent>& events() const { return events_; }
+    /// Events since `cursor` (an event number), which is advanced past them; events no longer
+    /// kept are skipped.
     std::vector<AudioEvent> eventsSince(std::size_t& cursor) const;
-    void clearEvents() { events_.clear(); }
+    void clearEvents() {
+        firstEvent_ += events_.size();
+        events_.clear();
+    }
     /// One-shots of the device still sounding (0 when headless).
     int activeOneShots() const;
     /// The device's mix bus (master gain and limiter, AudioMix.h); null when headless.
@@ -170,16 +180,20 @@ private:
     void record(const AudioClip& c, const char* kind, const AudioSource& s, const char* event);
 
     std::unique_ptr<Impl> impl_;
-    std::vector<AudioEvent> events_;
+    bool recording_ = true;
+    std::deque<AudioEvent> events_;
+    std::size_t firstEvent_ = 0;  // number of the oldest kept event
 };
 
 /// Chooses the backend of audio systems created from now on (default: headless).
 void useHeadlessAudio(bool headless);
+/// Whether audio systems created from now on keep the play record (default: yes).
+void keepAudioRecord(bool keep);
 /// The current engine's audio system (created and registered on first use).
 AudioSystem& audio();
 /// The current engine's audio system, or null when none was made.
 AudioSystem* audioIfAny();
 /// The current engine's play record (empty when no audio system exists).
-const std::vector<AudioEvent>& audioLog();
+const std::deque<AudioEvent>& audioLog();
 
 }  // namespace eng

@@ -36,6 +36,7 @@ Engine::~Engine() {
     for (auto& o : impl_->objects)
         if (!o->transform().parent()) destroy(*o);
     flushDestruction();
+    if (impl_->settings->flushWanted()) impl_->settings->flush();
     for (auto& s : impl_->routines)
         if (s->handle) s->handle.destroy();
     impl_->routines.clear();
@@ -64,7 +65,10 @@ Random& Engine::random() { return impl_->random; }
 SettingsStore& Engine::settings() { return *impl_->settings; }
 HostBridge& Engine::host() { return impl_->host; }
 void Engine::setSettings(std::unique_ptr<SettingsStore> s) {
-    if (s) impl_->settings = std::move(s);
+    if (!s) return;
+    if (impl_->settings->flushWanted()) impl_->settings->flush();
+    impl_->settings = std::move(s);
+    impl_->flushWantedSince = -1;
 }
 
 Input& input() { return Engine::get().input(); }
@@ -340,6 +344,14 @@ void Engine::tick(float realDt) {
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->lateUpdate();
 
     flushDestruction();
+    if (!I.settings->flushWanted()) {
+        I.flushWantedSince = -1;
+    } else if (I.flushWantedSince < 0) {
+        I.flushWantedSince = I.realTime;
+    } else if (I.realTime - I.flushWantedSince >= SettingsStore::flushSoonDelay) {
+        I.settings->flush();
+        I.flushWantedSince = -1;
+    }
     if (!I.pendingScene.empty()) {
         std::string next = std::move(I.pendingScene);
         I.pendingScene.clear();

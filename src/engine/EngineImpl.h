@@ -72,6 +72,7 @@ struct Engine::Impl {
     Camera camera;
     Random random;
     std::unique_ptr<SettingsStore> settings = std::make_unique<SettingsStore>();
+    double flushWantedSince = -1;  // real time a flushSoon() was first seen; -1: none waits
     HostBridge host;
 };
 

@@ -21,7 +21,6 @@ namespace eng {
 namespace {
 
 constexpr std::size_t kMaxPending = 1 << 20;  // a host this far behind is not reading
-constexpr std::size_t kMaxLine = 1 << 20;
 
 std::string statusText(int status) {
     if (WIFEXITED(status)) return "exit code " + formatInt(WEXITSTATUS(status));
@@ -39,10 +38,6 @@ bool validName(std::string_view s) {
     for (char c : s)
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\0') return false;
     return true;
-}
-
-std::string shortened(std::string_view s) {
-    return s.size() > 200 ? std::string(s.substr(0, 200)) + "..." : std::string(s);
 }
 
 void sleepMs(int ms) {
@@ -280,13 +275,15 @@ bool HostPipe::call(const std::string& method, const std::optional<std::string>&
     return drainOutbox(error);
 }
 
-void HostPipe::readInput() {
+void HostPipe::readInput(std::size_t maxBytes) {
     if (fromHost_ < 0) return;
     char buf[4096];
-    for (;;) {
-        ssize_t n = ::read(fromHost_, buf, sizeof buf);
+    std::size_t got = 0;
+    while (got < maxBytes) {
+        ssize_t n = ::read(fromHost_, buf, std::min(sizeof buf, maxBytes - got));
         if (n > 0) {
-            inbox_.append(buf, static_cast<std::size_t>(n));
+            reader_.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+            got += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -304,42 +301,77 @@ std::vector<HostTransport::Callback> HostPipe::poll() {
     if (!drainOutbox(error))
         log("Host calls not delivered (" + formatInt(long(pending)) + " bytes): " + error);
 
-    readInput();
-    std::vector<Callback> out;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t nl = inbox_.find('\n', start);
-        if (nl == std::string::npos) break;
-        std::string_view line(inbox_.data() + start, nl - start);
-        start = nl + 1;
+    // One frame's share: the pipe is read only when the lines read before are all taken, and
+    // then up to a frame's bytes; the rest stays in the pipe, where a flooding host waits.
+    if (!reader_.linesWaiting()) readInput(HostBridge::maxBytesPerFrame);
+    std::vector<Callback> out = reader_.take(HostBridge::maxCallbacksPerFrame);
+    if (fromHost_ < 0 && !reader_.linesWaiting())
+        for (Callback& cb : reader_.finish()) out.push_back(std::move(cb));
+    return out;
+}
+
+void HostLineReader::feed(std::string_view bytes) {
+    // Taken bytes are dropped once they are the larger part, so the buffer never grows with use.
+    if (start_ > 0 && start_ >= inbox_.size() / 2) {
+        inbox_.erase(0, start_);
+        start_ = 0;
+    }
+    inbox_.append(bytes);
+}
+
+void HostLineReader::line(std::string_view l, std::vector<HostTransport::Callback>& out) {
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    if (l.empty()) return;
+    if (auto cb = parseHostLine(l))
+        out.push_back(std::move(*cb));
+    else
+        dropped_.logMade([&] { return "Host sent a line that is not a callback: " + clipForLog(l); });
+}
+
+std::vector<HostTransport::Callback> HostLineReader::take(std::size_t maxLines) {
+    std::vector<HostTransport::Callback> out;
+    linesWaiting_ = false;
+    for (std::size_t n = 0;; ) {
+        if (n == maxLines) {
+            linesWaiting_ = inbox_.find('\n', start_) != std::string::npos;
+            break;
+        }
+        std::size_t nl = inbox_.find('\n', start_ + scanned_);
+        if (nl == std::string::npos) {
+            scanned_ = inbox_.size() - start_;
+            if (scanned_ > maxLine) {
+                if (!skippingLongLine_)
+                    dropped_.log("Host sent a line longer than " + formatInt(long(maxLine)) + " bytes; dropped");
+                skippingLongLine_ = true;
+                inbox_.clear();
+                start_ = scanned_ = 0;
+            }
+            break;
+        }
+        std::string_view l(inbox_.data() + start_, nl - start_);
+        start_ = nl + 1;
+        scanned_ = 0;
+        ++n;
         if (skippingLongLine_) {
-            skippingLongLine_ = false;
+            skippingLongLine_ = false;  // the end of the long line
             continue;
         }
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty()) continue;
-        if (auto cb = parseHostLine(line))
-            out.push_back(std::move(*cb));
-        else
-            log("Host sent a line that is not a callback: " + shortened(line));
+        line(l, out);
     }
-    inbox_.erase(0, start);
-    if (inbox_.size() > kMaxLine) {
-        log("Host sent a line longer than " + formatInt(long(kMaxLine)) + " bytes; dropped");
+    if (start_ == inbox_.size()) {
         inbox_.clear();
-        skippingLongLine_ = true;
+        start_ = scanned_ = 0;
     }
-    if (fromHost_ < 0 && !inbox_.empty()) {
-        // The host ended without a final line feed: its last line still counts.
-        std::string_view line(inbox_);
-        if (!skippingLongLine_) {
-            if (auto cb = parseHostLine(line))
-                out.push_back(std::move(*cb));
-            else
-                log("Host sent a line that is not a callback: " + shortened(line));
-        }
-        inbox_.clear();
-    }
+    return out;
+}
+
+std::vector<HostTransport::Callback> HostLineReader::finish() {
+    std::vector<HostTransport::Callback> out;
+    if (linesWaiting()) return out;
+    if (start_ < inbox_.size() && !skippingLongLine_) line(std::string_view(inbox_).substr(start_), out);
+    inbox_.clear();
+    start_ = scanned_ = 0;
+    skippingLongLine_ = false;
     return out;
 }
 

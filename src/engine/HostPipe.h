@@ -18,6 +18,7 @@
 #include <sys/types.h>
 
 #include "engine/Host.h"
+#include "engine/Log.h"
 
 namespace eng {
 
@@ -27,6 +28,35 @@ std::string hostEscape(std::string_view text);
 std::string hostUnescape(std::string_view text);
 /// Reads one host line ("callback OBJECT METHOD [TEXT]"); nullopt when it is not one.
 std::optional<HostTransport::Callback> parseHostLine(std::string_view line);
+
+/// Splits what a host writes into callback lines: bytes in, at most a given number of lines out
+/// per call, so a host that writes without pause is read a frame's share at a time. Lines that
+/// are not callbacks and lines longer than maxLine are dropped and logged (a few a second).
+class HostLineReader {
+public:
+    static constexpr std::size_t maxLine = 1 << 20;
+
+    /// Appends bytes the host wrote.
+    void feed(std::string_view bytes);
+    /// Takes complete lines, at most `maxLines` of them (blank lines count too); their callbacks.
+    std::vector<HostTransport::Callback> take(std::size_t maxLines);
+    /// The host's output has ended: once no complete line waits, a last line without a line
+    /// feed still counts.
+    std::vector<HostTransport::Callback> finish();
+    /// Whether the last take() left complete lines behind.
+    bool linesWaiting() const { return linesWaiting_; }
+    /// Bytes fed and not yet taken.
+    std::size_t buffered() const { return inbox_.size() - start_; }
+
+private:
+    void line(std::string_view l, std::vector<HostTransport::Callback>& out);
+    std::string inbox_;
+    std::size_t start_ = 0;  // first byte not yet taken
+    std::size_t scanned_ = 0;  // bytes from start_ known to hold no line feed
+    bool skippingLongLine_ = false;
+    bool linesWaiting_ = false;
+    LogLimiter dropped_{10, 1.0};
+};
 
 class HostPipe : public HostTransport {
 public:
@@ -50,7 +80,7 @@ public:
 private:
     HostPipe() = default;
     bool drainOutbox(std::string& error);
-    void readInput();
+    void readInput(std::size_t maxBytes);
     void reap(bool wait);
 
     pid_t pid_ = -1;
@@ -59,8 +89,7 @@ private:
     bool exited_ = false;
     int status_ = 0;
     std::string outbox_;
-    std::string inbox_;
-    bool skippingLongLine_ = false;
+    HostLineReader reader_;
 };
 
 }  // namespace eng

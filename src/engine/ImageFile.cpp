@@ -1,22 +1,36 @@
+// Files are opened with O_NOFOLLOW and checked with fstat on the open descriptor, then read into
+// memory and decoded from there: what is decoded is the file that was checked, never a name that
+// could be swapped for a link in between.
+
 #include "engine/ImageFile.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 namespace eng {
 
-std::optional<Image> loadImageFile(const std::filesystem::path& path, std::string* error) {
-    auto fail = [&](std::string why) -> std::optional<Image> {
-        if (error) *error = std::move(why);
-        return std::nullopt;
-    };
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded) return fail(std::string("cannot read ") + path.string() + ": " + IMG_GetError());
+namespace {
+
+std::optional<Image> fail(std::string* error, std::string why) {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+}
+
+std::optional<Image> decode(const std::string& bytes, const std::string& shown, std::string* error) {
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) return fail(error, "cannot read " + shown + ": " + SDL_GetError());
+    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+    if (!loaded) return fail(error, "cannot read " + shown + ": " + IMG_GetError());
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
-    if (!rgba) return fail(std::string("cannot convert ") + path.string() + ": " + SDL_GetError());
+    if (!rgba) return fail(error, "cannot convert " + shown + ": " + SDL_GetError());
     Image image(rgba->w, rgba->h);
     SDL_LockSurface(rgba);
     const auto* src = static_cast<const unsigned char*>(rgba->pixels);
@@ -26,6 +40,76 @@ std::optional<Image> loadImageFile(const std::filesystem::path& path, std::strin
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
     return image;
+}
+
+// Reads the regular file open on `fd` (closed here).
+std::optional<Image> readOpen(int fd, const std::string& shown, std::string* error) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        return fail(error, "cannot read " + shown + ": " + std::strerror(e));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(error, "cannot read " + shown + ": not a regular file");
+    }
+    if (static_cast<unsigned long long>(st.st_size) > maxImageFileBytes) {
+        ::close(fd);
+        return fail(error, "cannot read " + shown + ": larger than " + std::to_string(maxImageFileBytes >> 20) + " MB");
+    }
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int e = errno;
+            ::close(fd);
+            return fail(error, "cannot read " + shown + ": " + std::strerror(e));
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+        if (bytes.size() > maxImageFileBytes) {  // grew while being read
+            ::close(fd);
+            return fail(error, "cannot read " + shown + ": larger than " + std::to_string(maxImageFileBytes >> 20) + " MB");
+        }
+    }
+    ::close(fd);
+    return decode(bytes, shown, error);
+}
+
+std::string openError(const std::string& shown, int e) {
+    if (e == ELOOP) return "cannot read " + shown + ": it is a symbolic link";
+    return "cannot read " + shown + ": " + std::strerror(e);
+}
+
+}  // namespace
+
+std::optional<Image> loadImageFile(const std::filesystem::path& path, std::string* error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(error, openError(path.string(), errno));
+    return readOpen(fd, path.string(), error);
+}
+
+std::optional<Image> loadImageInFolder(const std::filesystem::path& folder, const std::string& name,
+                                       std::string* error) {
+    const std::string shown = (folder / name).string();
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return fail(error, "cannot read " + shown + ": not a plain file name");
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) {
+        int e = errno;
+        struct stat st {};
+        if ((e == ENOTDIR || e == ELOOP) && ::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) e = ELOOP;
+        return fail(error, openError(folder.string(), e));
+    }
+    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int e = errno;
+    ::close(dir);
+    if (fd < 0) return fail(error, openError(shown, e));
+    return readOpen(fd, shown, error);
 }
 
 }  // namespace eng

@@ -1,6 +1,6 @@
 // The file is one JSON object of key -> integer, e.g. {"PanelNo":2,"SoundOn":1}, so a person can
-// read and write it by hand. Anything else (no valid JSON, not an object, a value that is not an
-// integer that fits an int) is damage: the file is kept aside and the store starts empty.
+// read and write it by hand. It is read key by key (a SAX reader), so a bad value, a cut or
+// garbage at the end costs only the keys it touches.
 //
 // A flush writes the whole object to "<file>.tmp" in the same folder, fsyncs it, renames it over
 // the file and fsyncs the folder, on the store's writer thread. rename() replaces the name atomically, so a reader (or the next
@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <condition_variable>
@@ -62,37 +63,145 @@ bool readWhole(const fs::path& file, std::string& out, bool& missing, std::strin
     return true;
 }
 
-// Parses the file's text; returns false with the reason when it is damaged.
-bool parseValues(const std::string& text, std::map<std::string, int>& values, std::string& reason) {
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-        reason = "empty file";
-        return false;
-    }
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (j.is_discarded()) {
-        reason = "not valid JSON (truncated or garbage)";
-        return false;
-    }
-    if (!j.is_object()) {
-        reason = "not a JSON object";
-        return false;
-    }
-    for (auto it = j.begin(); it != j.end(); ++it) {
-        const nlohmann::json& v = it.value();
-        if (!v.is_number_integer()) {
-            reason = "value of key \"" + it.key() + "\" is not an integer";
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
             return false;
         }
-        bool fits = v.is_number_unsigned()
-                        ? v.get<unsigned long long>() <= static_cast<unsigned long long>(INT_MAX)
-                        : v.get<long long>() >= INT_MIN && v.get<long long>() <= INT_MAX;
-        if (!fits) {
-            reason = "value of key \"" + it.key() + "\" is out of range";
-            return false;
-        }
-        values[it.key()] = v.get<int>();
+        data.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+// Reads the top-level object key by key, so one bad value costs only its own key. A value counts
+// once what follows it shows that it is complete (the next key, the closing '}', or anything but
+// the end of the text): in a file cut short, the last number may be a longer number cut.
+class SettingsReader : public nlohmann::json_sax<nlohmann::json> {
+public:
+    SettingsReader(SettingsText& out, std::string_view text) : out_(out), text_(text) {}
+
+    bool null() override { return scalar("not an integer"); }
+    bool boolean(bool) override { return scalar("not an integer"); }
+    bool number_integer(number_integer_t v) override {
+        return v >= INT_MIN && v <= INT_MAX ? value(static_cast<int>(v)) : scalar("out of range");
+    }
+    bool number_unsigned(number_unsigned_t v) override {
+        return v <= static_cast<number_unsigned_t>(INT_MAX) ? value(static_cast<int>(v)) : scalar("out of range");
+    }
+    bool number_float(number_float_t, const string_t& text) override {
+        // Integers too long for 64 bits arrive here too.
+        return scalar(text.find_first_of(".eE") == std::string::npos ? "out of range" : "not an integer");
+    }
+    bool string(string_t&) override { return scalar("not an integer"); }
+    bool binary(binary_t&) override { return scalar("not an integer"); }
+    bool start_object(std::size_t) override { return open(); }
+    bool start_array(std::size_t) override {
+        if (depth_ == 0) return false;  // not an object: nothing to read
+        return open();
+    }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& k) override {
+        if (depth_ == 1) {
+            commit();
+            key_ = k;
+        }
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+        errorAt_ = position;
+        // What came after the last value shows it complete, unless the text ends in its digits.
+        if (depth_ == 1 && !(text_.empty() || (text_.back() >= '0' && text_.back() <= '9'))) commit();
+        return false;
+    }
+
+    std::size_t errorAt() const { return errorAt_; }
+
+private:
+    bool open() {
+        if (depth_ == 0) out_.object = true;
+        if (depth_ == 1) scalar("not an integer");
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        if (depth_ == 1) commit();
+        --depth_;
+        return true;
+    }
+    bool value(int v) {
+        if (depth_ == 1) pending_ = Pending{v, {}};
+        return depth_ > 0;
+    }
+    bool scalar(const char* why) {
+        if (depth_ == 1) pending_ = Pending{0, why};
+        return depth_ > 0;
+    }
+    void commit() {
+        if (!pending_) return;
+        out_.values.erase(key_);  // a repeated key: the later one decides
+        std::erase_if(out_.bad, [&](const auto& b) { return b.first == key_; });
+        if (pending_->problem.empty())
+            out_.values[key_] = pending_->v;
+        else
+            out_.bad.emplace_back(key_, pending_->problem);
+        pending_.reset();
+    }
+
+    struct Pending {
+        int v;
+        std::string problem;
+    };
+    SettingsText& out_;
+    std::string_view text_;
+    int depth_ = 0;
+    std::string key_;
+    std::optional<Pending> pending_;
+    std::size_t errorAt_ = std::string::npos;
+};
+
+// A copy of the file's text beside it, "<file>.damaged-<n>" with the first free n; when the
+// newest such copy already holds the same text (the same damage met at an earlier start that
+// never flushed), that one is named instead of making another.
+fs::path copyAside(const fs::path& file, const std::string& text, std::string& error) {
+    int last = 0;
+    std::error_code ec;
+    for (int n = 1; n < 10000; ++n) {
+        fs::path aside = file;
+        aside += ".damaged-" + formatInt(n);
+        if (!fs::exists(aside, ec)) break;
+        last = n;
+    }
+    if (last > 0) {
+        fs::path newest = file;
+        newest += ".damaged-" + formatInt(last);
+        std::string old, readError;
+        bool missing = false;
+        if (readWhole(newest, old, missing, readError) && old == text) return newest;
+    }
+    for (int n = last + 1; n < 10000; ++n) {
+        fs::path aside = file;
+        aside += ".damaged-" + formatInt(n);
+        int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            error = errnoText(errno);
+            return {};
+        }
+        bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+        int e = errno;
+        ::close(fd);
+        if (!ok) {
+            ::unlink(aside.c_str());
+            error = errnoText(e);
+            return {};
+        }
+        return aside;
+    }
+    error = "too many damaged files kept aside";
+    return {};
 }
 
 // Moves a damaged file to "<file>.damaged-<n>" with the first n not taken; an earlier kept-aside
@@ -123,17 +232,6 @@ fs::path keepAside(const fs::path& file, std::string& error) {
     return {};
 }
 
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -148,17 +246,58 @@ void SettingsStore::setInt(const std::string& key, int value) { values_[key] = v
 
 bool SettingsStore::hasKey(const std::string& key) const { return values_.count(key) != 0; }
 
+SettingsText decodeSettings(std::string_view text) {
+    SettingsText out;
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        out.damage = "empty file";
+        return out;
+    }
+    SettingsReader reader(out, text);
+    bool complete = nlohmann::json::sax_parse(text, &reader);
+    if (!out.object) {
+        out.values.clear();
+        out.bad.clear();
+        out.damage = reader.errorAt() == std::string::npos ? "not a JSON object" : "not valid JSON (truncated or garbage)";
+    } else if (!complete) {
+        out.damage = "not valid JSON from byte " + formatInt(static_cast<long long>(reader.errorAt())) +
+                     " on (cut short or garbage)";
+    }
+    return out;
+}
+
+namespace {
+std::string describeDamage(const SettingsText& t) {
+    std::string why;
+    constexpr std::size_t kNamed = 8;
+    for (std::size_t i = 0; i < t.bad.size() && i < kNamed; ++i) {
+        why += why.empty() ? "dropped " : ", ";
+        why += "\"" + clipForLog(t.bad[i].first, 40) + "\" (" + t.bad[i].second + ")";
+    }
+    if (t.bad.size() > kNamed) why += " and " + formatInt(static_cast<long long>(t.bad.size() - kNamed)) + " more keys";
+    if (!t.damage.empty()) why += (why.empty() ? "" : "; ") + t.damage;
+    return why;
+}
+}  // namespace
+
 void SettingsStore::load() {
     values_.clear();
     std::string text, error;
     bool missing = false;
     std::string reason;
     if (readWhole(file_, text, missing, error)) {
-        std::map<std::string, int> loaded;
-        if (parseValues(text, loaded, reason)) {
-            values_ = std::move(loaded);
+        SettingsText t = decodeSettings(text);
+        if (t.object) {
+            values_ = std::move(t.values);
+            if (t.bad.empty() && t.damage.empty()) return;
+            std::string copyError;
+            fs::path aside = copyAside(file_, text, copyError);
+            log("Settings file " + file_.string() + " is damaged: " + describeDamage(t) + "; kept the other " +
+                formatInt(static_cast<long long>(values_.size())) + " keys; " +
+                (aside.empty() ? "could not keep the original aside (" + copyError + ")"
+                               : "the original is kept as " + aside.string()));
             return;
         }
+        reason = t.damage;
     } else if (missing) {
         return;
     } else {
@@ -277,6 +416,7 @@ SettingsStore::SettingsStore() = default;
 SettingsStore::~SettingsStore() { waitForFlush(); }
 
 bool SettingsStore::flush() {
+    flushWanted_ = false;
     if (file_.empty()) return true;
 
     std::string text;

@@ -80,8 +80,10 @@ struct FittedText {
 FittedText fitText(std::string_view text, const TextStyle& style, TextFit how, Vec2 box, int minPixelSize);
 
 /// Every byte of `text` belongs to a whole UTF-8 sequence (a lead byte and its continuation
-/// bytes; overlong forms are not looked for).
+/// bytes; no overlong form, surrogate or code point past U+10FFFF).
 bool validUtf8(std::string_view text);
+/// Where `text` stops being valid UTF-8 (as validUtf8 reads it); npos when it is valid throughout.
+std::size_t firstInvalidUtf8(std::string_view text);
 
 /// The first character of UTF-8 `text` that the font of that weight has no glyph for (line
 /// feeds aside); 0 when it has them all, U+FFFD for bytes that are not UTF-8, and 0 without a

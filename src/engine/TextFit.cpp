@@ -153,17 +153,26 @@ std::vector<std::pair<std::size_t, std::size_t>> paragraphs(const Fitter& f) {
 
 }  // namespace
 
-bool validUtf8(std::string_view s) {
+std::size_t firstInvalidUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if (!continuation(s[i + k])) return false;
+        std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return i;
+        if (n > 1) {
+            // The second byte's range rules out overlong forms, surrogates and code points past U+10FFFF.
+            unsigned char c1 = static_cast<unsigned char>(s[i + 1]);
+            unsigned char lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+            unsigned char hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+            if (c1 < lo || c1 > hi) return i;
+        }
+        for (std::size_t k = 2; k < n; ++k)
+            if (!continuation(s[i + k])) return i;
         i += n;
     }
-    return true;
+    return std::string_view::npos;
 }
+
+bool validUtf8(std::string_view s) { return firstInvalidUtf8(s) == std::string_view::npos; }
 
 FittedText fitText(std::string_view text, const TextStyle& style, TextFit how, Vec2 box, int minPixelSize) {
     FittedText out{std::string(text), style.pixelSize, measureText(text, style), false};

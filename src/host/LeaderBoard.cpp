@@ -2,6 +2,7 @@
 
 #include "host/LeaderBoard.h"
 
+#include <algorithm>
 #include <array>
 
 #include "engine/Engine.h"
@@ -25,6 +26,21 @@ constexpr const char* kLoginKey = "LogInLeader";
 constexpr const char* kPictureSprite = "LeaderboardPicture";
 }  // namespace
 
+std::string LeaderBoard::KeptName(const std::string& name) {
+    std::size_t cut = 0, chars = 0;
+    while (cut < name.size() && chars < kMaxNameChars) {
+        // A character is a lead byte and at most three continuation bytes (stray ones count alone).
+        auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80; };
+        std::size_t end = std::min(name.size(), cut + 4);
+        bool stray = continuation(cut);
+        ++cut;
+        while (!stray && cut < end && continuation(cut)) ++cut;
+        ++chars;
+    }
+    if (cut == name.size()) return name;
+    return name.substr(0, cut) + "\xE2\x80\xA6";  // an ellipsis shows that the name goes on
+}
+
 void LeaderBoard::LogIn() {
     if (Login) {
         LogOut();
@@ -45,14 +61,14 @@ void LeaderBoard::AddScore(const std::string& AddScore, int whatleaderboard) {
 void LeaderBoard::IsLogIn(const std::string& name) {
     Login = true;
     eng::settings().setInt(kLoginKey, 1);
-    eng::settings().flush();
-    if (eng::Label* label = LeaderPlayerName()) label->text = name;
+    eng::settings().flushSoon();  // a host that logs in and out in a burst costs one fsync
+    if (eng::Label* label = LeaderPlayerName()) label->text = KeptName(name);
 }
 
 void LeaderBoard::LogOut(const std::string&) {
     Login = false;
     eng::settings().setInt(kLoginKey, 0);
-    eng::settings().flush();
+    eng::settings().flushSoon();
     if (eng::UIImage* image = LeaderImage()) image->sprite = LeaderDefaultSprite();
     if (eng::Label* label = LeaderPlayerName()) label->text = TextManager::GetText("Log In");
 }
@@ -91,11 +107,11 @@ eng::Routine LeaderBoard::FetchPicture(std::string address) {
     std::optional<eng::Image> picture;
     std::string error;
     if (std::optional<std::filesystem::path> file = PictureFile(address)) {
-        picture = eng::loadImageFile(*file, &error);
+        picture = eng::loadImageInFolder(file->parent_path(), file->filename().string(), &error);
     } else {
         error = "the address is not a picture file in the picture folder";
     }
-    eng::log("trying location :" + address);
+    eng::log("trying location :" + eng::clipForLog(address, 200));
     // The file is read at once; the result is applied on the next frame, as a finished load.
     bool finished = true;
     co_await eng::until([&finished] { return finished; });
@@ -105,7 +121,7 @@ eng::Routine LeaderBoard::FetchPicture(std::string address) {
         if (eng::UIImage* image = LeaderImage()) image->sprite = sprite;
     } else {
         eng::log("ERROR LOADING IMAGE");
-        eng::log(error);
+        eng::log(eng::clipForLog(error, 300));
     }
 }
 

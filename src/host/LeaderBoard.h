@@ -25,7 +25,12 @@ public:
     /// Submits `AddScore` to board `whatleaderboard` as "<score>_<board>".
     static void AddScore(const std::string& AddScore, int whatleaderboard);
 
-    /// Host callback: logged in as `name` (shown as given).
+    /// Longest player name kept, in characters; a longer one is cut and ends with an ellipsis.
+    static constexpr std::size_t kMaxNameChars = 64;
+    /// `name` as the game keeps and shows it (at most kMaxNameChars characters and the ellipsis).
+    static std::string KeptName(const std::string& name);
+
+    /// Host callback: logged in as `name` (shown as given, up to kMaxNameChars characters).
     void IsLogIn(const std::string& name);
     /// Host callback: logged out.
     void LogOut(const std::string& name);

@@ -45,7 +45,7 @@ bool Selling::ParsePrices(const std::string& PricesAll) {
         std::vector<std::string> parts = split(entry, '*');
         std::optional<long long> index = parts.size() >= 2 ? eng::parseInt(parts[1]) : std::nullopt;
         if (!index || *index < 0 || *index >= static_cast<long long>(Prices->size())) {
-            eng::log("Price list: entry " + eng::formatInt(static_cast<long long>(n)) + " '" + entry +
+            eng::log("Price list: entry " + eng::formatInt(static_cast<long long>(n)) + " '" + eng::clipForLog(entry) +
                      "' has no valid product index; the rest of the list is ignored");
             return false;
         }

@@ -2,10 +2,12 @@
 
 #include "text/TextManager.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
+#include "engine/Text.h"
 #include "text/tx_LOC.h"
 
 eng::Ref<TextManager> TextManager::instance;
@@ -53,7 +55,21 @@ void relabel() {
     }
 }
 
+// Where `text` stops being UTF-8 text (a NUL byte counts as binary); npos when it is text.
+std::size_t firstNonText(std::string_view text) {
+    return std::min(eng::firstInvalidUtf8(text), text.find('\0'));
+}
+
 }  // namespace
+
+std::optional<std::string> TextManager::Problem(std::string_view text) {
+    std::size_t bad = firstNonText(text);
+    if (bad != std::string_view::npos)
+        return "is not UTF-8 text (byte " + std::to_string(bad) + ")";
+    for (std::string_view line : splitLines(text))
+        if (line.starts_with(kKeyPrefix)) return std::nullopt;
+    return "holds no key line (msgid \"...\")";
+}
 
 void TextManager::ParseInto(std::string_view text, Table& table) {
     std::optional<std::string> current, pending, value;
@@ -92,6 +108,8 @@ bool TextManager::LoadLanguage(const std::optional<std::string>& filename) {
         eng::log("Text table " + path + " not found; the texts stay as they were");
         return false;
     }
+    if (std::optional<std::string> problem = Problem(*text))
+        eng::log("Text table " + path + " " + *problem + "; its labels will show their keys");
     if (!textTable) textTable.emplace();
     textTable->clear();
     ParseInto(*text, *textTable);

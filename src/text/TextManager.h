@@ -43,6 +43,9 @@ public:
     static TextManager& Instance();
     static TextManager& GetInstance() { return Instance(); }
 
+    /// What makes `text` no text table at all (not UTF-8 text, or no key line); nullopt when
+    /// it is one. A load reports it in one log line and reads the text as it is.
+    static std::optional<std::string> Problem(std::string_view text);
     /// Reads `text` line by line into `table` (lines end at LF, CR or CRLF).
     static void ParseInto(std::string_view text, Table& table);
 

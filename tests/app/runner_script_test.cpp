@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -17,10 +18,14 @@ struct Ran {
     std::string err;
 };
 
-Ran runLines(const std::string& script) {
-    namespace fs = std::filesystem;
+namespace fs = std::filesystem;
+
+// Runs the game on `script`; `before` may prepare the data folder, `after` look at it.
+Ran runLines(const std::string& script, const std::function<void(const fs::path&)>& before = {},
+             const std::function<void(const fs::path&)>& after = {}) {
     const fs::path dir = fs::temp_directory_path() / ("topple-script-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    fs::create_directories(dir / "data");
+    if (before) before(dir / "data");
     std::ofstream(dir / "script.txt", std::ios::binary) << script;
     const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + std::string(TOPPLE_BINARY_DIR) +
                             "/topple' --headless --data-dir '" + (dir / "data").string() + "' --script '" +
@@ -31,6 +36,7 @@ Ran runLines(const std::string& script) {
     if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
     std::ifstream e(dir / "err.txt", std::ios::binary);
     r.err.assign(std::istreambuf_iterator<char>(e), {});
+    if (after) after(dir / "data");
     fs::remove_all(dir);
     return r;
 }
@@ -45,7 +51,7 @@ TEST(RunnerScript, AcceptsEveryCommandInItsWrittenForms) {
         "",
         "# a comment",
         "press 10 20",
-        "press 1e3 -5.5 words after the arguments are ignored",
+        "press 1e3 -5.5",
         "\tmove\t100\t200",
         "tap 960 540",
         "release",
@@ -57,6 +63,7 @@ TEST(RunnerScript, AcceptsEveryCommandInItsWrittenForms) {
         "frames 0",
         "frames 1e1",
         "wait 0.5",
+        "wait 0",
         "host LeaderBoard IsLogIn two  words",
         "host Ads X",
         "dump",
@@ -79,18 +86,31 @@ TEST(RunnerScript, ABadLineEndsTheRunWithItsLineNumberAndTheCommandsForm) {
         {"move x 20", "move takes X Y"},
         {"tap nan 1", "tap takes X Y"},
         {"press inf 1", "press takes X Y"},
-        {"drag 1 2 3 4", "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number, at least 1)"},
-        {"drag 1 2 3 4 0", "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number, at least 1)"},
-        {"drag 1 2 3 4 2.5", "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number, at least 1)"},
+        {"drag 1 2 3 4", "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number from 1 to 10000)"},
+        {"drag 1 2 3 4 0", "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number from 1 to 10000)"},
+        {"drag 1 2 3 4 2.5", "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number from 1 to 10000)"},
+        {"drag 1 2 3 4 10001", "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number from 1 to 10000)"},
+        {"press 1e300 1", "press takes X Y"},
+        {"frames 3000000000", "frames takes a whole number from 0 to 1000000"},
+        {"frames 2147483647", "frames takes a whole number from 0 to 1000000"},
+        {"frames 1000001", "frames takes a whole number from 0 to 1000000"},
+        {"frames 1e400", "frames takes a whole number from 0 to 1000000"},
+        {"wait 1e12", "wait takes SECONDS of game time, from 0 to 10000"},
+        {"wait 10000.5", "wait takes SECONDS of game time, from 0 to 10000"},
+        {"frames 5 junk words", "frames: unexpected 'junk' after the arguments"},
+        {"press 1 2 3", "press: unexpected '3' after the arguments"},
+        {"quit now", "quit: unexpected 'now' after the arguments"},
+        {"dump x", "dump: unexpected 'x' after the arguments"},
+        {"key back back", "key: unexpected 'back' after the arguments"},
         {"key", "key takes: back"},
         {"key Back", "key takes: back"},
         {"resize 1024", "resize takes WIDTH HEIGHT in pixels (whole numbers from 16 to 16384)"},
         {"resize 15 768", "resize takes WIDTH HEIGHT in pixels (whole numbers from 16 to 16384)"},
         {"resize 1024 768.5", "resize takes WIDTH HEIGHT in pixels (whole numbers from 16 to 16384)"},
-        {"resize 1024 768 2", "resize takes WIDTH HEIGHT in pixels (whole numbers from 16 to 16384)"},
-        {"frames -1", "frames takes a whole number"},
-        {"frames 2.5", "frames takes a whole number"},
-        {"wait -1", "wait takes SECONDS of game time"},
+        {"resize 1024 768 2", "resize: unexpected '2' after the arguments"},
+        {"frames -1", "frames takes a whole number from 0 to 1000000"},
+        {"frames 2.5", "frames takes a whole number from 0 to 1000000"},
+        {"wait -1", "wait takes SECONDS of game time, from 0 to 10000"},
         {"host LeaderBoard", "host takes OBJECT METHOD [TEXT]"},
         {"click", "click takes NAME"},
         {"click Nobody", "click: no active button named 'Nobody'"},
@@ -112,4 +132,40 @@ TEST(RunnerScript, QuitEndsTheRunBeforeLaterLines) {
     if (!haveBinary()) GTEST_SKIP() << "no game binary";
     Ran r = runLines("quit\nbogus\n");
     EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// The store is flushed on every way out, and a last flush that fails is not a success.
+TEST(RunnerScript, EveryExitSavesAndAFailedSaveIsNotASuccess) {
+    if (!haveBinary()) GTEST_SKIP() << "no game binary";
+    // In the main scene, a login answer writes "LogInLeader" and waits for a flush.
+    const std::string loggedIn = "frames 300\nclick ContinueBtn\nframes 20\nhost LeaderBoard IsLogIn Ann\n";
+    auto blockSaving = [](const fs::path& data) { fs::create_directories(data / "settings.json.tmp"); };
+    struct Case {
+        const char* what;
+        std::string end;
+        bool blocked;
+        int code;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"quit", "quit\n", false, 0, true},
+        {"end of the script", "", false, 0, true},
+        {"a bad line", "frames 5 junk\n", false, 2, true},
+        {"quit, saving fails", "quit\n", true, 1, false},
+        {"a bad line, saving fails", "bogus\n", true, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool saved = false;
+        Ran r = runLines(
+            loggedIn + c.end, [&](const fs::path& data) { if (c.blocked) blockSaving(data); },
+            [&](const fs::path& data) {
+                std::ifstream f(data / "settings.json");
+                std::string text((std::istreambuf_iterator<char>(f)), {});
+                saved = text.find("\"LogInLeader\": 1") != std::string::npos;
+            });
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(saved, c.saved) << r.err;
+        EXPECT_EQ(r.err.find("the settings could not be saved") != std::string::npos, c.blocked) << r.err;
+    }
 }

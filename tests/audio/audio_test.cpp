@@ -61,6 +61,34 @@ TEST_F(HeadlessAudio, OneShotsInTheSameFrameAreAllRecorded) {
     EXPECT_FALSE(fx.isPlaying());
 }
 
+TEST_F(HeadlessAudio, TheRecordKeepsTheLatestEventsOnly) {
+    AudioSource& fx = source("Fx");
+    const std::size_t n = 3 * AudioSystem::maxRecordedEvents + 5;
+    for (std::size_t i = 0; i < n; ++i) fx.playOneShot(i + 1 == n ? &b : &a);
+    EXPECT_EQ(audioLog().size(), AudioSystem::maxRecordedEvents);
+    EXPECT_EQ(audioLog().back().clip, "B");
+    // A reader's cursor counts every event; the ones no longer kept are skipped.
+    std::size_t cursor = 10;
+    EXPECT_EQ(audio().eventsSince(cursor).size(), AudioSystem::maxRecordedEvents);
+    EXPECT_EQ(cursor, n);
+    fx.playOneShot(&c);
+    std::vector<AudioEvent> next = audio().eventsSince(cursor);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].clip, "C");
+}
+
+TEST(AudioSystem, AGameWithoutAScriptKeepsNoRecord) {
+    setLogEcho(false);
+    keepAudioRecord(false);
+    {
+        Engine engine({1920, 1080, 7});
+        AudioClip a("A", tone(0.1f));
+        for (int i = 0; i < 100; ++i) createObject("Fx").addComponent<AudioSource>().playOneShot(&a);
+        EXPECT_TRUE(audioLog().empty());
+    }
+    keepAudioRecord(true);
+}
+
 TEST_F(HeadlessAudio, NothingIsPlayedWithoutAClip) {
     AudioSource& s = source("Music");
     s.play();

@@ -56,15 +56,14 @@ struct Receiver : Behaviour {
 };
 
 std::vector<std::string> logFrom(std::size_t start) {
-    auto& all = logLines();
-    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(start, all.size())), all.end()};
+    return logSince(start);
 }
 
 class HostBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setLogEcho(false);
-        logStart = logLines().size();
+        logStart = logCount();
     }
     std::size_t logStart = 0;
 };
@@ -117,7 +116,7 @@ TEST_F(HostBridgeTest, OnlyListedCallbacksReachTheirObject) {
     bridge.allowCallback("Ads", "SetVideoTrue");
     bridge.allowCallback("Ads", "VideoEndedGood");
     engine.tick(1.0f / 60);
-    logStart = logLines().size();
+    logStart = logCount();
 
     struct Case {
         const char* object;
@@ -291,7 +290,7 @@ TEST_F(HostBridgeTest, HostThatEndedMakesCallsFail) {
         ASSERT_TRUE(waitForExit(*pipe));
         HostBridge bridge;
         bridge.setTransport(std::move(pipe));
-        logStart = logLines().size();
+        logStart = logCount();
         EXPECT_FALSE(bridge.call("ShowBanner", "DOWN"));
         ASSERT_EQ(bridge.calls().size(), 1u);
         EXPECT_FALSE(bridge.calls()[0].ok);
@@ -334,3 +333,142 @@ TEST_F(HostBridgeTest, ClosingThePipeEndsAHostThatIgnoresIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hands out as many callbacks as asked for, every poll, like a host that never pauses.
+struct FloodTransport : HostTransport {
+    std::size_t perPoll;
+    std::string text;
+    std::size_t polls = 0;
+    FloodTransport(std::size_t n, std::string t) : perPoll(n), text(std::move(t)) {}
+    bool call(const std::string&, const std::optional<std::string>&, std::string&) override { return true; }
+    std::vector<Callback> poll() override {
+        ++polls;
+        return std::vector<Callback>(perPoll, Callback{"Ads", "SetVideoTrue", text});
+    }
+};
+
+}  // namespace
+
+// Whatever a transport hands over, a frame delivers a bounded share and holds a bounded rest.
+TEST_F(HostBridgeTest, AFrameTakesABoundedShareOfAFlood) {
+    struct Case {
+        const char* what;
+        std::size_t perPoll;
+        std::size_t textBytes;
+        std::size_t perFrame;  // deliveries in each frame
+    };
+    const Case cases[] = {
+        {"many short callbacks", 100000, 1, HostBridge::maxCallbacksPerFrame},
+        {"a few, each under the byte cap", 10, 30000, 2},
+        {"one longer than the byte cap still goes", 3, 200000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine({1920, 1080, 1});
+        auto& rx = createObject("Ads").addComponent<Receiver>();
+        auto t = std::make_unique<FloodTransport>(c.perPoll, std::string(c.textBytes, 't'));
+        FloodTransport* flood = t.get();
+        engine.host().setTransport(std::move(t));
+        engine.host().allowCallback("Ads", "SetVideoTrue");
+        logStart = logCount();
+        for (int frame = 0; frame < 30; ++frame) {
+            rx.got.clear();
+            engine.tick(1.0f / 60);
+            EXPECT_EQ(rx.got.size(), c.perFrame);
+            EXPECT_LE(engine.host().waiting(), HostBridge::maxWaiting);
+        }
+        EXPECT_LT(flood->polls, 30u) << "a transport is asked again only once the queue runs short";
+        EXPECT_LE(logFrom(logStart).size(), 10u) << "what is dropped is logged a few times a second";
+    }
+}
+
+TEST_F(HostBridgeTest, TheRecordOfCallsKeepsTheLatest) {
+    std::vector<FakeTransport::Sent> sent;
+    HostBridge bridge;
+    bridge.setTransport(std::make_unique<FakeTransport>(&sent));
+    for (std::size_t i = 0; i < HostBridge::maxRecordedCalls + 500; ++i) bridge.call("FlurryCall", std::to_string(i));
+    ASSERT_EQ(bridge.calls().size(), HostBridge::maxRecordedCalls);
+    EXPECT_EQ(bridge.calls().front().arg, std::optional<std::string>("500"));
+    EXPECT_EQ(sent.size(), HostBridge::maxRecordedCalls + 500) << "every call still reaches the host";
+
+    const std::string longText(100000, 'v');
+    for (int i = 0; i < 200; ++i) bridge.call("FlurryCall", longText);
+    std::size_t bytes = 0;
+    for (const HostCallRecord& r : bridge.calls()) bytes += r.method.size() + (r.arg ? r.arg->size() : 0);
+    EXPECT_LE(bytes, HostBridge::maxRecordedCallBytes);
+    EXPECT_EQ(bridge.calls().back().arg, longText);
+}
+
+TEST_F(HostBridgeTest, UnknownCallbacksAreLoggedShortAndRarely) {
+    HostBridge bridge;
+    const std::string longName(100000, 'm');
+    for (int i = 0; i < 1000; ++i) EXPECT_FALSE(bridge.deliver("Ads", longName, "x"));
+    std::vector<std::string> lines = logFrom(logStart);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LE(lines.size(), 10u);
+    for (const std::string& l : lines) EXPECT_LT(l.size(), 200u) << l.substr(0, 100);
+    EXPECT_NE(lines[0].find("(100004 bytes)"), std::string::npos) << lines[0];
+}
+
+// The pipe's reading, fed by hand: a frame's lines at a time, pieces joined, long lines dropped.
+TEST_F(HostBridgeTest, TheLineReaderTakesAFramesShareAndDropsWhatIsNotALine) {
+    HostLineReader r;
+    std::string flood;
+    for (int i = 0; i < 1000; ++i) flood += "y\n";
+    r.feed(flood);
+    r.feed("callback Ads SetVideoTrue 1\n");
+    // 1001 lines go in takes of 64; the callback after the flood comes through in its turn.
+    int takes = 0;
+    std::vector<HostTransport::Callback> got;
+    do {
+        for (auto& cb : r.take(64)) got.push_back(std::move(cb));
+        ++takes;
+    } while (r.linesWaiting() && takes < 100);
+    EXPECT_EQ(takes, 16);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].method, "SetVideoTrue");
+    EXPECT_LE(logFrom(logStart).size(), 10u) << "the dropped lines are logged a few times a second";
+
+    // A line in pieces; a line longer than the cap, dropped whole; the line after it is read.
+    HostLineReader pieces;
+    pieces.feed("callback Ads Set");
+    EXPECT_TRUE(pieces.take(64).empty());
+    pieces.feed("VideoTrue a\r\n");
+    ASSERT_EQ(pieces.take(64).size(), 1u);
+    const std::string chunk(64 * 1024, 'z');
+    for (std::size_t fed = 0; fed <= HostLineReader::maxLine + chunk.size(); fed += chunk.size()) {
+        pieces.feed(chunk);
+        EXPECT_TRUE(pieces.take(64).empty());
+        EXPECT_LE(pieces.buffered(), HostLineReader::maxLine + chunk.size());
+    }
+    pieces.feed("zzz\ncallback Ads VideoEndedGood ExtraBall\ncallback Ads SetVideoTrue");
+    got = pieces.take(64);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].text, "ExtraBall");
+    got = pieces.finish();
+    ASSERT_EQ(got.size(), 1u) << "a last line without a line feed counts once the host is gone";
+    EXPECT_EQ(got[0].method, "SetVideoTrue");
+}
+
+// A host that writes without pause: each poll returns a frame's share, and what is held stays small.
+TEST_F(HostBridgeTest, AFloodingHostProcessIsReadAFramesShareAtATime) {
+    for (const char* command : {"yes", "yes 'callback Ads SetVideoTrue 1'"}) {
+        SCOPED_TRACE(command);
+        auto pipe = HostPipe::start(command);
+        ASSERT_TRUE(pipe);
+        std::size_t callbacks = 0;
+        for (int i = 0; i < 300; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            std::vector<HostTransport::Callback> got = pipe->poll();
+            EXPECT_LE(got.size(), HostBridge::maxCallbacksPerFrame);
+            callbacks += got.size();
+        }
+        if (std::string(command) != "yes") {
+            EXPECT_GT(callbacks, 0u);
+        }
+        EXPECT_LE(logFrom(logStart).size(), 40u);
+        logStart = logCount();
+    }
+}

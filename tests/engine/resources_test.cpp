@@ -73,11 +73,11 @@ TEST_F(ResourcesTest, LoadsTextUnderContent) {
     EXPECT_EQ(eng::loadTextResource("./levels//01.json"), "{}");
     EXPECT_EQ(eng::loadTextResource("a..b.txt"), "dots inside a name");
 
-    std::size_t before = eng::logLines().size();
+    std::size_t before = eng::logCount();
     EXPECT_EQ(eng::loadTextResource("Languages/local_fr"), std::nullopt);
     EXPECT_EQ(eng::loadTextResource("levels/01"), std::nullopt);  // only .txt is implied
     EXPECT_EQ(eng::loadTextResource("levels"), std::nullopt);     // a folder is no resource
-    EXPECT_EQ(eng::logLines().size(), before);                    // missing is the caller's to report
+    EXPECT_EQ(eng::logCount(), before);                    // missing is the caller's to report
 }
 
 TEST_F(ResourcesTest, RefusesPathsThatLeaveContent) {
@@ -94,9 +94,9 @@ TEST_F(ResourcesTest, RefusesPathsThatLeaveContent) {
     };
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
-        std::size_t before = eng::logLines().size();
+        std::size_t before = eng::logCount();
         EXPECT_EQ(eng::loadTextResource(path), std::nullopt);
-        ASSERT_EQ(eng::logLines().size(), before + 1);
+        ASSERT_EQ(eng::logCount(), before + 1);
         EXPECT_NE(eng::logLines().back().find("refused"), std::string::npos) << eng::logLines().back();
     }
 }
@@ -142,10 +142,10 @@ TEST_F(ResourcesTest, FolderTestAndCreate) {
     EXPECT_TRUE(eng::createFolder(deep));  // already there
 
     EXPECT_FALSE(eng::folderExists(dir / "secret.txt"));
-    std::size_t before = eng::logLines().size();
+    std::size_t before = eng::logCount();
     EXPECT_FALSE(eng::createFolder(dir / "secret.txt" / "pictures"));
     EXPECT_FALSE(eng::createFolder(dir / "secret.txt"));
-    EXPECT_EQ(eng::logLines().size(), before + 2);
+    EXPECT_EQ(eng::logCount(), before + 2);
     EXPECT_FALSE(eng::createFolder(""));
 }
 

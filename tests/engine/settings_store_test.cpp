@@ -40,7 +40,7 @@ protected:
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
         file = dir / "settings.json";
-        logStart = eng::logLines().size();
+        logStart = eng::logCount();
     }
     void TearDown() override {
         std::error_code ec;
@@ -58,8 +58,8 @@ protected:
         return ss.str();
     }
     std::vector<std::string> newLog() const {
-        auto& all = eng::logLines();
-        return {all.begin() + static_cast<std::ptrdiff_t>(logStart), all.end()};
+        std::size_t cursor = logStart;
+        return eng::logSince(cursor);
     }
     std::vector<std::string> keptAside() const {
         std::vector<std::string> names;
@@ -162,15 +162,13 @@ TEST_F(SettingsStoreTest, MissingFileIsAFreshInstallNotDamage) {
     EXPECT_FALSE(fs::exists(file));  // nothing is written until a flush
 }
 
-TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndReported) {
+TEST_F(SettingsStoreTest, FileWithNoObjectIsKeptAsideAndReported) {
     struct Case {
         const char* what;
         std::string text;
         const char* reason;  // part of the log line
     };
     const std::vector<Case> cases = {
-        {"truncated", "{\n\t\"PanelNo\": 2,\n\t\"PlatformNo\": 1", "not valid JSON"},
-        {"cut inside a number", "{\"PanelNo\": 2, \"PlatformNo\": 1", "not valid JSON"},
         {"garbage",
          std::string("\x7f"
                      "ELF\x00\x01\xff\xfe",
@@ -179,24 +177,16 @@ TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndReported) {
         {"empty", "", "empty"},
         {"only blanks", " \n\t ", "empty"},
         {"zero bytes of a lost write", std::string(64, '\0'), "not valid JSON"},
-        {"trailing garbage", "{\"a\":1} x", "not valid JSON"},
         {"an array", "[1, 2, 3]", "not a JSON object"},
         {"a bare number", "42", "not a JSON object"},
-        {"text value", "{\"a\":1,\"PanelNo\":\"2\"}", "\"PanelNo\" is not an integer"},
-        {"fraction", "{\"PanelNo\":1.5}", "not an integer"},
-        {"boolean", "{\"SoundOn\":true}", "not an integer"},
-        {"null", "{\"SoundOn\":null}", "not an integer"},
-        {"nested object", "{\"SoundOn\":{\"v\":1}}", "not an integer"},
-        {"above int", "{\"n\":2147483648}", "out of range"},
-        {"below int", "{\"n\":-2147483649}", "out of range"},
-        {"huge", "{\"n\":18446744073709551615}", "out of range"},
+        {"a bare text", "\"PanelNo\"", "not a JSON object"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dir);
         fs::create_directory(dir);
         write(file, c.text);
-        logStart = eng::logLines().size();
+        logStart = eng::logCount();
 
         SettingsStore s(file);
         EXPECT_TRUE(s.values().empty());
@@ -217,6 +207,102 @@ TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideAndReported) {
         EXPECT_TRUE(s.waitForFlush());
         EXPECT_EQ(SettingsStore(file).getInt("PanelNo", 1), 3);
     }
+}
+
+// One bad value, a cut or trailing garbage costs only what it touches: the progress beside it
+// stays, the original is copied aside, and the next flush writes what was kept.
+TEST_F(SettingsStoreTest, DamageCostsOnlyTheKeysItTouches) {
+    using Values = std::map<std::string, int>;
+    const std::string progress = "\"LevelUnlocked1\": 1, \"NoOfStars0\": 3, \"SoundOn\": 0";
+    const Values kept = {{"LevelUnlocked1", 1}, {"NoOfStars0", 3}, {"SoundOn", 0}};
+    auto with = [&](Values v) {
+        v.insert(kept.begin(), kept.end());
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        Values values;
+        std::vector<std::string> named;  // parts of the log line
+    };
+    const std::vector<Case> cases = {
+        {"stars far beyond any integer", "{" + progress + ", \"NoOfStars5\": 99999999999999999999}", kept,
+         {"\"NoOfStars5\" (out of range)"}},
+        {"a counter beyond int", "{\"ShowRate\": 99999999999, " + progress + "}", kept,
+         {"\"ShowRate\" (out of range)"}},
+        {"two bad keys", "{\"a\": -2147483649, " + progress + ", \"b\": 2147483648}", kept,
+         {"\"a\" (out of range)", "\"b\" (out of range)"}},
+        {"text, fraction, boolean, null, object, array",
+         "{\"PanelNo\":\"2\", \"f\":1.5, \"e\":1e3, \"t\":true, \"n\":null, \"o\":{\"v\":1}, \"l\":[1], " +
+             progress + "}",
+         kept,
+         {"\"PanelNo\" (not an integer)", "\"f\" (not an integer)", "\"e\" (not an integer)",
+          "\"o\" (not an integer)", "\"l\" (not an integer)"}},
+        {"the edges of int are good", "{\"min\": -2147483648, \"max\": 2147483647, " + progress + "}",
+         with({{"min", INT_MIN}, {"max", INT_MAX}}), {}},  // nothing bad: no damage
+        {"a repeated key: the later value decides", "{\"PanelNo\": 2, " + progress + ", \"PanelNo\": \"x\"}", kept,
+         {"\"PanelNo\" (not an integer)"}},
+        {"cut short", "{" + progress + ",\n\t\"Plat", kept, {"not valid JSON from byte"}},
+        // A number at the cut may be a longer number cut: it is not taken.
+        {"cut inside a number", "{" + progress + ", \"PanelNo\": 2, \"PlatformNo\": 1",
+         with({{"PanelNo", 2}}), {"not valid JSON"}},
+        {"garbage after the object", "{" + progress + "} x", kept, {"not valid JSON from byte"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        write(file, c.text);
+        logStart = eng::logCount();
+
+        SettingsStore s(file);
+        EXPECT_EQ(s.values(), c.values);
+        std::vector<std::string> lines = newLog();
+        if (c.named.empty()) {
+            EXPECT_TRUE(lines.empty());
+            EXPECT_TRUE(keptAside().empty());
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u) << "one line for all of it";
+        for (const std::string& part : c.named) EXPECT_NE(lines[0].find(part), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(file.string()), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("settings.json.damaged-1"), std::string::npos) << lines[0];
+        ASSERT_EQ(keptAside(), std::vector<std::string>{"settings.json.damaged-1"});
+        EXPECT_EQ(read(dir / "settings.json.damaged-1"), c.text);
+        EXPECT_EQ(read(file), c.text) << "nothing is written over the progress before a flush";
+
+        // Killed before any flush: the next start reads the same and makes no second copy.
+        EXPECT_EQ(SettingsStore(file).values(), c.values);
+        EXPECT_EQ(keptAside(), std::vector<std::string>{"settings.json.damaged-1"});
+
+        EXPECT_TRUE(s.flush());
+        EXPECT_TRUE(s.waitForFlush());
+        logStart = eng::logCount();
+        EXPECT_EQ(SettingsStore(file).values(), c.values) << "the flush wrote what was kept";
+        EXPECT_TRUE(newLog().empty());
+    }
+}
+
+TEST(SettingsText, ManyBadKeysMakeOneShortLine) {
+    std::string text = "{\"SoundOn\": 1";
+    for (int i = 0; i < 1000; ++i) text += ", \"" + std::string(500, 'k') + std::to_string(i) + "\": true";
+    text += "}";
+    eng::SettingsText t = eng::decodeSettings(text);
+    EXPECT_EQ(t.values, (std::map<std::string, int>{{"SoundOn", 1}}));
+    EXPECT_EQ(t.bad.size(), 1000u);
+
+    eng::setLogEcho(false);
+    std::string tmpl = (fs::temp_directory_path() / "topple-settings-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    fs::path file = fs::path(tmpl) / "s.json";
+    std::ofstream(file) << text;
+    std::size_t cursor = eng::logCount();
+    EXPECT_EQ(SettingsStore(file).getInt("SoundOn", 0), 1);
+    std::vector<std::string> lines = eng::logSince(cursor);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_LT(lines[0].size(), 1000u);
+    EXPECT_NE(lines[0].find("and 992 more keys"), std::string::npos) << lines[0];
+    fs::remove_all(tmpl);
 }
 
 TEST_F(SettingsStoreTest, EarlierKeptAsideFilesAreNeverReplaced) {
@@ -269,7 +355,7 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsOldFileAndMemory) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (!c.block()) continue;
-        logStart = eng::logLines().size();
+        logStart = eng::logCount();
         s.setInt("PanelNo", value);
         EXPECT_TRUE(s.flush());  // queued: the failure shows when it has been tried
         EXPECT_FALSE(s.waitForFlush());

@@ -2,6 +2,7 @@
 
 #include "GameFixture.h"
 
+#include <climits>
 #include <unistd.h>
 
 #include <filesystem>
@@ -121,6 +122,40 @@ TEST_F(LevelSelectFixture, AStoredPanelOutOfRangeShowsAnEmptyPanel) {
     m->NextPanel();
     EXPECT_EQ(m->PanelNo, 1);
     EXPECT_EQ(buttons().size(), 15u);
+}
+
+// Stored counters at the ends of int: every step on them is range-checked or saturates (the
+// sanitizer build runs this too, where an overflow would stop the test).
+TEST_F(LevelSelectFixture, StoredCountersAtTheEndsOfIntNeitherWrapNorOverflow) {
+    struct Case {
+        int stored;
+        int afterNext, afterPrev;
+    };
+    for (Case c : {Case{INT_MAX, 1, 4}, Case{INT_MIN, 1, 4}, Case{0, 1, 4}, Case{4, 1, 3}, Case{1, 2, 4}}) {
+        SCOPED_TRACE(c.stored);
+        boot({{"PanelNo", c.stored}});
+        run(0.6f);
+        m->NextPanel();
+        EXPECT_EQ(m->PanelNo, c.afterNext);
+        boot({{"PanelNo", c.stored}});
+        run(0.6f);
+        m->PrevPanel();
+        EXPECT_EQ(m->PanelNo, c.afterPrev);
+    }
+    struct RateCase {
+        int stored;
+        int counted;
+        bool prompt;
+    };
+    for (RateCase c : {RateCase{INT_MAX, INT_MAX, true}, RateCase{INT_MAX - 1, INT_MAX, true},
+                       RateCase{INT_MIN, INT_MIN + 1, false}, RateCase{-2, -1, false}, RateCase{0, 1, true}}) {
+        SCOPED_TRACE(c.stored);
+        boot({{"ShowRate", c.stored}});
+        run(0.6f);
+        EXPECT_EQ(m->ShowRate, c.counted);
+        EXPECT_EQ(store("ShowRate"), c.counted);
+        EXPECT_EQ(rate->activeSelf(), c.prompt);
+    }
 }
 
 TEST_F(LevelSelectFixture, ButtonOfLevelSixteenStartsInternalFifteen) {

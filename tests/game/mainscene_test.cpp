@@ -248,7 +248,7 @@ TEST_F(MainSceneTest, TheHostReachesTheLeaderboardAndTheStoreByNameAndAWinReport
     // The next-level panel reports the fallen bottles when it shows.
     click("PlayBtn");
     run(0.3f);
-    std::size_t cursor = eng::logLines().size();
+    std::size_t cursor = eng::logCount();
     dropBottles();
     ASSERT_TRUE(m->NextPlatformsGO->activeSelf());
     const auto lines = eng::logSince(cursor);
@@ -268,7 +268,7 @@ TEST_F(MainSceneTest, FailedHostCallsAreLoggedAndEveryActionGoesOn) {
     eng::host().setTransport(std::make_unique<DeadHost>());
     run(1.0f / 60);  // the host's buttons become available on their next frame
     Manager* m = Manager::instance.get();
-    std::size_t cursor = eng::logLines().size();
+    std::size_t cursor = eng::logCount();
     for (const char* b : {"LeaderboardBtn", "ShareBtn", "LogInBtn"}) click(b);
     click("RateUsBtn");
     click("PlayBtn");  // hides the banner on the way in

@@ -54,7 +54,7 @@ protected:
         LeaderBoard::iconPath.reset();
         Selling::Prices.reset();
         Selling::WithID.reset();
-        logCursor = eng::logLines().size();
+        logCursor = eng::logCount();
     }
 
     /// Installs the fake host (from now on calls reach it).

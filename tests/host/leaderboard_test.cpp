@@ -1,6 +1,7 @@
 // LeaderBoard: the login toggle and its saved key, the picture folder and picture fetch, and
 // reportScore.
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 
@@ -72,18 +73,45 @@ TEST_F(LeaderBoardTest, LoginStateIsReadFromTheStoreOnEnable) {
     EXPECT_FALSE(LeaderBoard::Login) << "no key: logged out";
 }
 
-TEST_F(LeaderBoardTest, HostAnswersSetAndSaveTheState) {
+TEST_F(LeaderBoardTest, HostAnswersSetTheStateAndABurstOfThemIsSavedOnce) {
     fs::path file = dataDir / "prefs.json";
     engine->setSettings(std::make_unique<eng::SettingsStore>(file));
     board();
     EXPECT_TRUE(eng::host().deliver("LeaderBoard", "IsLogIn", ""));
     EXPECT_TRUE(LeaderBoard::Login) << "an empty name still logs in";
-    eng::settings().waitForFlush();  // the store writes on its own thread
-    EXPECT_EQ(eng::SettingsStore(file).getInt("LogInLeader", -5), 1) << "flushed";
+    EXPECT_EQ(eng::settings().getInt("LogInLeader", -5), 1);
     EXPECT_TRUE(eng::host().deliver("LeaderBoard", "LogOut", "anything"));
     EXPECT_FALSE(LeaderBoard::Login);
-    eng::settings().waitForFlush();  // the store writes on its own thread
-    EXPECT_EQ(eng::SettingsStore(file).getInt("LogInLeader", -5), 0) << "flushed";
+    EXPECT_EQ(eng::settings().getInt("LogInLeader", -5), 0);
+
+    // A host that flaps: the answers of a short time share one write, made half a second after
+    // the first of them.
+    eng::settings().waitForFlush();  // the store writes on its own thread: nothing is queued
+    EXPECT_FALSE(fs::exists(file)) << "no write per callback";
+    for (int i = 0; i < 20; ++i) {
+        eng::host().deliver("LeaderBoard", "IsLogIn", "Ann");
+        eng::host().deliver("LeaderBoard", "LogOut", "");
+        eng::host().deliver("LeaderBoard", "IsLogIn", "Ann");
+        engine->tick(1.0f / 60);
+    }
+    eng::settings().waitForFlush();
+    EXPECT_FALSE(fs::exists(file)) << "20 frames: the write still waits";
+    runSeconds(0.25f);
+    eng::settings().waitForFlush();
+    EXPECT_EQ(eng::SettingsStore(file).getInt("LogInLeader", -5), 1) << "durable on the timer";
+
+    // An ordinary flush point takes it along at once.
+    eng::host().deliver("LeaderBoard", "LogOut", "");
+    ASSERT_TRUE(eng::settings().flushWanted());
+    EXPECT_TRUE(eng::settings().flush());
+    EXPECT_FALSE(eng::settings().flushWanted());
+    EXPECT_TRUE(eng::settings().waitForFlush());
+    EXPECT_EQ(eng::SettingsStore(file).getInt("LogInLeader", -5), 0);
+
+    // And so does the end of the engine.
+    eng::host().deliver("LeaderBoard", "IsLogIn", "Ann");
+    restart();
+    EXPECT_EQ(eng::SettingsStore(file).getInt("LogInLeader", -5), 1);
 }
 
 TEST_F(LeaderBoardTest, SendImagePathPreparesTheFolder) {
@@ -158,6 +186,51 @@ TEST_F(LeaderBoardTest, UpdatePicRefusesWhatIsNotAPictureInTheFolder) {
         EXPECT_TRUE(contains(lines, "ERROR LOADING IMAGE")) << "'" << c.name << "'";
         EXPECT_EQ(contains(lines, refused), !c.read) << "'" << c.name << "' refused before any file is read";
     }
+}
+
+TEST_F(LeaderBoardTest, UpdatePicOpensNoLinkAndNothingButARegularFile) {
+    LeaderBoard& lb = board();
+    lb.SendImagePath("");
+    const fs::path icons = dataDir / "UserIcon";
+    fs::copy_file(fixture("icon_3x2.png"), dataDir / "outside.png");
+    fs::create_symlink(dataDir / "outside.png", icons / "evil.png");
+    fs::create_symlink("/etc/passwd", icons / "passwd.png");
+    fs::create_directory(icons / "folder.png");
+    ASSERT_EQ(::mkfifo((icons / "fifo.png").c_str(), 0600), 0);
+    auto refusal = [&](const char* name) {
+        newLog();
+        lb.UpdatePic(name);
+        engine->tick(1.0f / 60);
+        std::vector<std::string> lines = newLog();
+        auto at = std::find(lines.begin(), lines.end(), "ERROR LOADING IMAGE");
+        return at != lines.end() && at + 1 != lines.end() ? *(at + 1) : std::string("(loaded)");
+    };
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    for (Case c : {Case{"evil", "symbolic link"}, Case{"passwd", "symbolic link"},
+                   Case{"folder", "not a regular file"}, Case{"fifo", "not a regular file"}}) {
+        std::string why = refusal(c.name);
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
+    }
+
+    // A picture folder that is itself a link to elsewhere is refused too.
+    fs::remove_all(icons);
+    fs::create_directory(dataDir / "elsewhere");
+    fs::copy_file(fixture("icon_3x2.png"), dataDir / "elsewhere" / "me.png");
+    fs::create_directory_symlink(dataDir / "elsewhere", icons);
+    std::string why = refusal("me");
+    EXPECT_NE(why.find("symbolic link"), std::string::npos) << why;
+}
+
+TEST_F(LeaderBoardTest, LongHostTextIsLoggedShort) {
+    LeaderBoard& lb = board();
+    lb.SendImagePath("");
+    const std::string name(100000, 'n');
+    lb.UpdatePic(name);
+    engine->tick(1.0f / 60);
+    for (const std::string& line : newLog()) EXPECT_LT(line.size(), 600u) << line.substr(0, 80);
 }
 
 TEST(PictureAddress, OnlyAPlainNameInsideTheFolder) {

@@ -12,7 +12,7 @@ namespace {
 using Prices = std::vector<std::optional<std::string>>;
 
 struct PriceCase {
-    const char* text;
+    std::string text;
     bool complete;
     Prices prices;
 };
@@ -32,6 +32,7 @@ TEST_F(HostTest, PriceListTable) {
         {"a*-1", false, {std::nullopt}},
         {"a*0_b*5", false, {"a", std::nullopt}},
         {"a", false, {std::nullopt}},
+        {std::string(100000, 'p'), false, {std::nullopt}},  // logged as a short prefix and its length
     };
     for (const PriceCase& c : cases) {
         newLog();
@@ -42,6 +43,7 @@ TEST_F(HostTest, PriceListTable) {
         std::vector<std::string> lines = newLog();
         EXPECT_EQ(contains(lines, "Priceeeeeexxx" + std::to_string(c.prices.size())), c.complete) << c.text;
         EXPECT_EQ(lines.size(), 1u) << c.text << ": one line, the count or the error";
+        for (const std::string& l : lines) EXPECT_LT(l.size(), 200u) << l.substr(0, 100);
     }
     Selling::ParsePrices("1,99*1_0,99*0");
     EXPECT_EQ(*Selling::WithID, (std::vector<std::string>{"1,99*1", "0,99*0"})) << "in the order received";

@@ -79,6 +79,32 @@ TEST_F(WithManagerTest, LoginCallbacksSetTheLabelAndPicture) {
     EXPECT_EQ(name->text, "Log In") << "no table: the key itself";
 }
 
+TEST_F(WithManagerTest, ALongPlayerNameIsCutOnACharacterBoundary) {
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const std::size_t max = LeaderBoard::kMaxNameChars;
+    auto times = [](std::size_t n, const std::string& piece) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) s += piece;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string sent, shown;
+    };
+    const Case cases[] = {
+        {"at the limit", times(max, "a"), times(max, "a")},
+        {"one over", times(max, "a") + "b", times(max, "a") + ellipsis},
+        {"100,000 bytes", times(100000, "x"), times(max, "x") + ellipsis},
+        {"stray continuation bytes count one each", times(100000, "\x80"), times(max, "\x80") + ellipsis},
+        {"two-byte letters", times(max + 20, "\xC5\xA1"), times(max, "\xC5\xA1") + ellipsis},
+    };
+    for (const Case& c : cases) {
+        eng::host().deliver("LeaderBoard", "IsLogIn", c.sent);
+        EXPECT_EQ(name->text, c.shown) << c.what;
+        EXPECT_TRUE(LeaderBoard::Login) << c.what;
+    }
+}
+
 TEST_F(WithManagerTest, AFetchedPictureIsShownAndAFailedOneChangesNothing) {
     fs::path data = fs::temp_directory_path() / ("topple_wm_" + std::to_string(::getpid()));
     fs::remove_all(data);

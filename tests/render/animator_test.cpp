@@ -126,7 +126,7 @@ TEST_F(AnimatorTest, LoopingClipWraps) {
 }
 
 TEST_F(AnimatorTest, BadNamesAndMissingTargetsAreLoggedOrIgnored) {
-    std::size_t cursor = logLines().size();
+    std::size_t cursor = logCount();
     anim->play("Nope", 0, 0);
     EXPECT_EQ(anim->currentState(0), "");
     EXPECT_EQ(anim->currentState(5), "");

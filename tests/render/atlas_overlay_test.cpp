@@ -96,14 +96,14 @@ TEST_F(RenderTest, TransparentPixelsBesideTheEdgeTakeItsColourAndStayInvisible) 
 }
 
 TEST_F(RenderTest, UnknownSpriteIsNullAndLoggedOnce) {
-    std::size_t cursor = logLines().size();
+    std::size_t cursor = logCount();
     EXPECT_EQ(findSprite("test/never-registered"), nullptr);
     EXPECT_EQ(findSprite("test/never-registered"), nullptr);
     EXPECT_EQ(logSince(cursor).size(), 1u);
 }
 
 TEST_F(RenderTest, BadRecipesAndSizesAreMendedAndLogged) {
-    std::size_t cursor = logLines().size();
+    std::size_t cursor = logCount();
     registerSprite("test/zero", 0, 10, 100, {0.5f, 0.5f}, nullptr);
     registerSprite("test/throws", 4, 4, 100, {0.5f, 0.5f}, [](Image&) { throw std::runtime_error("boom"); });
     registerSprite("test/resizes", 4, 4, 100, {0.5f, 0.5f}, [](Image& img) { img = Image(8, 8); });

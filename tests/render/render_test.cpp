@@ -183,7 +183,7 @@ TEST_F(RenderTest, FollowsTheScreenSizeAndLooksTheSameScaled) {
 }
 
 TEST_F(RenderTest, ScreenshotToAnUnwritablePlaceFailsAndLogs) {
-    std::size_t cursor = logLines().size();
+    std::size_t cursor = logCount();
     EXPECT_FALSE(renderer().screenshot("/nonexistent-folder/x/shot.png"));
     EXPECT_FALSE(renderer().screenshot(""));
     auto lines = logSince(cursor);

@@ -125,7 +125,7 @@ TEST_F(TextTableTest, LookupRules) {
     EXPECT_EQ(TextManager::GetText("PLAY"), "PLAY") << "no table yet";
     write("t", "msgid \"PLAY\"\nmsgstr \"Igraj\"\n\nmsgid \"EMPTY\"\nmsgstr \"\"\n\n");
     ASSERT_TRUE(TextManager::LoadLanguage(std::string("t")));
-    std::size_t cursor = eng::logLines().size();
+    std::size_t cursor = eng::logCount();
     EXPECT_EQ(TextManager::GetText("PLAY"), "Igraj");
     EXPECT_EQ(TextManager::GetText("play"), "play") << "case-sensitive";
     EXPECT_EQ(TextManager::GetText("MISSING"), "MISSING");
@@ -176,7 +176,7 @@ TEST_F(TextTableTest, ALoadEmptiesTheTableFirst) {
 TEST_F(TextTableTest, SetLanguageFallsBackToEnglish) {
     write("local_en", "msgid \"PLAY\"\nmsgstr \"Play\"\n\n");
     write("local_hr", "msgid \"PLAY\"\nmsgstr \"Igraj\"\n\n");
-    std::size_t cursor = eng::logLines().size();
+    std::size_t cursor = eng::logCount();
     TextManager::SetLanguage("local_hr");
     EXPECT_EQ(TextManager::GetText("PLAY"), "Igraj");
     TextManager::SetLanguage("local_xx");
@@ -251,3 +251,39 @@ TEST(TextContent, EnglishTableIsWellFormedAndComplete) {
 }
 
 }  // namespace
+
+// A file that is no text table at all is named in one log line; a table is read as before.
+TEST_F(TextTableTest, ATableThatIsNoTextOrHasNoKeyLineIsReported) {
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* reported;  // part of the line, or nullptr for none
+    };
+    const Case cases[] = {
+        {"a table", "msgid \"PLAY\"\nmsgstr \"Igraj\"\n\n", nullptr},
+        {"UTF-8 letters", "msgid \"A\"\nmsgstr \"\xC4\x8C\xC3\xA1\xE2\x9C\x93\xF0\x9F\x8E\xAF\"\n\n", nullptr},
+        {"binary garbage", std::string("\x7f" "ELF\x02\x01\x01\x00\x00\xff\xfe", 11), "is not UTF-8 text (byte 7)"},
+        {"a NUL byte in a text", std::string("msgid \"A\"\nmsgstr \"x\0y\"\n\n", 24), "is not UTF-8 text (byte 19)"},
+        {"Latin-1", "msgid \"A\"\nmsgstr \"\xE8\"\n\n", "is not UTF-8 text (byte 18)"},
+        {"an overlong slash", "msgid \"\xC0\xAF\"\n", "is not UTF-8 text (byte 7)"},
+        {"a surrogate", "msgid \"\xED\xA0\x80\"\n", "is not UTF-8 text (byte 7)"},
+        {"past U+10FFFF", "msgid \"\xF4\x90\x80\x80\"\n", "is not UTF-8 text (byte 7)"},
+        {"cut in a letter", "msgid \"A\"\nmsgstr \"\xC4", "is not UTF-8 text (byte 18)"},
+        {"text without keys", "PLAY = Igraj\nQUIT = Izlaz\n", "holds no key line"},
+        {"empty", "", "holds no key line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("t", c.text);
+        std::size_t cursor = eng::logCount();
+        EXPECT_TRUE(TextManager::LoadLanguage(std::string("t")));
+        std::vector<std::string> lines = eng::logSince(cursor);
+        if (!c.reported) {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("Languages/t"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.reported), std::string::npos) << lines[0];
+    }
+}

@@ -121,7 +121,7 @@ TEST(UILabel, OddSizesStayBounded) {
 TEST(UILabel, MissingFontLogsOnceAndDrawsNothing) {
     UiScene s;
     setFontFileOverride("/nonexistent/NoSuchFont.ttf");
-    std::size_t cursor = logLines().size();
+    std::size_t cursor = logCount();
     UIRect& r = s.element("T", {0.5f, 0.5f}, {0, 0}, {600, 100});
     Label& l = r.gameObject().addComponent<Label>("Screen pixels: 1920:1080", 30);
     for (int i = 0; i < 3; ++i) {

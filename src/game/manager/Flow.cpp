@@ -4,6 +4,7 @@
 
 #include "game/Manager.h"
 
+#include <climits>
 #include <set>
 
 #include "audio/GameSound.h"
@@ -123,7 +124,10 @@ eng::Routine Manager::StartSequence() {
     laidOutWidth_ = cam.pixelWidth();
     laidOutHeight_ = cam.pixelHeight();
     if (SlingShot) SlingShot->transform().setPosition({p.x * 0.7f, eng::rng().range(p.y * -0.5f, 0), 0});
-    ShowRate = eng::settings().getInt("ShowRate", -2) + 1;
+    // The count saturates: a stored INT_MAX must not wrap to the most negative count and hide the
+    // prompt for 2^31 starts.
+    const int shownBefore = eng::settings().getInt("ShowRate", -2);
+    ShowRate = shownBefore < INT_MAX ? shownBefore + 1 : INT_MAX;
     eng::settings().setInt("ShowRate", ShowRate);
     co_await eng::wait(0.25f);
 

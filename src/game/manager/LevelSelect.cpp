@@ -21,14 +21,15 @@ void Manager::Levels() {
 }
 
 void Manager::NextPanel() {
-    PanelNo = PanelNo + 1 > 4 ? 1 : PanelNo + 1;
+    // Range-checked, not added to: a stored panel may hold any number.
+    PanelNo = PanelNo >= 4 || PanelNo < 1 ? 1 : PanelNo + 1;
     eng::settings().setInt("PanelNo", PanelNo);
     eng::settings().flush();
     DisplayLevels();
 }
 
 void Manager::PrevPanel() {
-    PanelNo = PanelNo - 1 < 1 ? 4 : PanelNo - 1;
+    PanelNo = PanelNo <= 1 || PanelNo > 4 ? 4 : PanelNo - 1;
     eng::settings().setInt("PanelNo", PanelNo);
     eng::settings().flush();
     DisplayLevels();
