@@ -858,11 +858,15 @@ struct Renderer::Impl {
             clearTarget(b, clearColor);
             drawThroughLayers(b, calls);
         } else {
+            // An opaque layer that starts the frame covers the whole screen: nothing to clear.
+            const bool opaqueFirst = !cmds.empty() && coveredBy[0] >= 0 && layers[std::size_t(coveredBy[0])].base;
             for (const SDL_Rect& d : dirty) {
                 SDL_RenderSetClipRect(b.sdl, &d);
-                SDL_SetRenderDrawBlendMode(b.sdl, SDL_BLENDMODE_NONE);
-                SDL_SetRenderDrawColor(b.sdl, clearColor.r, clearColor.g, clearColor.b, 255);
-                SDL_RenderFillRect(b.sdl, &d);
+                if (!opaqueFirst) {
+                    SDL_SetRenderDrawBlendMode(b.sdl, SDL_BLENDMODE_NONE);
+                    SDL_SetRenderDrawColor(b.sdl, clearColor.r, clearColor.g, clearColor.b, 255);
+                    SDL_RenderFillRect(b.sdl, &d);
+                }
                 drawThroughLayers(b, calls);
             }
             SDL_RenderSetClipRect(b.sdl, nullptr);
