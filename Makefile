@@ -5,15 +5,18 @@
 # make fuzz   build the libFuzzer targets (clang) and run each for FUZZ_SECONDS (default 60);
 #             FUZZ_JOBS targets at once (default 1), FUZZ_TARGETS to pick some (default all)
 # make clean  remove the preset build folders (build/debug, release, asan, ci, fuzz)
+# make install PREFIX=DIR  build a release and install it under DIR (default /usr/local)
+# make package             build a release and its .deb (build/release/topple_*.deb)
 
 SHELL := /bin/bash
 NPROC := $(shell nproc 2>/dev/null || echo 4)
+PREFIX ?= /usr/local
 
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 FUZZ_JOBS ?= 1
 
-.PHONY: play test bench asan fuzz clean bootstrap
+.PHONY: play test bench asan fuzz clean bootstrap install package
 
 bootstrap:
 	@scripts/bootstrap
@@ -45,6 +48,18 @@ asan: bootstrap
 	cmake --build --preset asan --parallel $(NPROC)
 	ctest --preset asan --output-on-failure -j$(NPROC)
 
+# The prefix is compiled in as the last place the game looks for its content (it looks beside
+# its binary first), so the release is configured for it.
+install: bootstrap
+	cmake --preset release -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
+	cmake --build --preset release --target topple topple-levels topple_icons --parallel $(NPROC)
+	cmake --install build/release
+
+package: bootstrap
+	cmake --preset release -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build --preset release --target topple topple-levels topple_icons --parallel $(NPROC)
+	cd build/release && cpack -G DEB
+	@ls build/release/topple_*.deb
 fuzz:
 	@scripts/bootstrap fuzz
 	cmake --preset fuzz

@@ -2,6 +2,10 @@
 
 #include "Runner.h"
 
+#include <tuple>
+
+#include "CommandLine.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -31,6 +35,8 @@
 #include "engine/UI.h"
 #include "engine/Warmup.h"
 #include "engine/Window.h"
+#include "engine/WindowSettings.h"
+#include "art/AppIcon.h"
 #include "scenes/Game.h"
 
 namespace app {
@@ -38,72 +44,57 @@ namespace app {
 namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 
-void usage() {
-    std::cerr << "usage: topple [--headless] [--seed N] [--screen WxH] [--data-dir DIR] [--host-cmd CMD]"
-                 " [--script FILE|-] [--realtime] [--art-cache DIR]\n";
-}
+constexpr std::string_view kUsage =
+    "usage: topple [--headless] [--seed N] [--screen WxH] [--data-dir DIR] [--host-cmd CMD] [--script FILE|-]\n"
+    "              [--realtime] [--art-cache DIR] [--verbose] [--fullscreen] [--window WxH] [--help] [--version]";
 }  // namespace
 
-std::optional<Options> parseArgs(int argc, char** argv) {
+std::optional<Options> parseArgs(int argc, char** argv, int& exitCode, std::ostream& out, std::ostream& err) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        auto value = [&](std::string_view flag) -> std::optional<std::string> {
-            if (i + 1 >= argc) {
-                std::cerr << "topple: " << flag << " needs a value\n";
-                return std::nullopt;
-            }
-            return std::string(argv[++i]);
-        };
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--seed") {
-            auto v = value(a);
-            auto n = v ? eng::parseInt(*v) : std::nullopt;
-            if (!n || *n < 0 || *n > 0xFFFFFFFFll) {
-                std::cerr << "topple: --seed takes a whole number from 0 to 4294967295\n";
-                return std::nullopt;
-            }
-            o.seed = static_cast<std::uint32_t>(*n);
-        } else if (a == "--screen") {
-            auto v = value(a);
-            if (!v) return std::nullopt;
-            auto x = v->find('x');
-            auto w = x == std::string::npos ? std::nullopt : eng::parseInt(std::string_view(*v).substr(0, x));
-            auto h = x == std::string::npos ? std::nullopt : eng::parseInt(std::string_view(*v).substr(x + 1));
-            if (!w || !h || *w < 16 || *h < 16 || *w > 16384 || *h > 16384) {
-                std::cerr << "topple: --screen takes WIDTHxHEIGHT in pixels, e.g. 1920x1080\n";
-                return std::nullopt;
-            }
-            o.width = int(*w);
-            o.height = int(*h);
-        } else if (a == "--data-dir") {
-            auto v = value(a);
-            if (!v) return std::nullopt;
-            o.dataDir = *v;
-        } else if (a == "--host-cmd") {
-            auto v = value(a);
-            if (!v) return std::nullopt;
-            o.hostCmd = *v;
-        } else if (a == "--script") {
-            auto v = value(a);
-            if (!v) return std::nullopt;
-            o.script = *v;
-        } else if (a == "--art-cache") {
-            auto v = value(a);
-            if (!v) return std::nullopt;
-            o.artCache = *v;
-        } else if (a == "--realtime") {
-            o.realtime = true;
-        } else if (a == "--help" || a == "-h") {
-            usage();
-            return std::nullopt;
-        } else {
-            std::cerr << "topple: unknown option '" << a << "'\n";
-            usage();
-            return std::nullopt;
-        }
+    std::string seed, screen, window;
+    CLI::App cli{"Topple: knock the bottles off their platforms with a slingshot.", "topple"};
+    cli.set_version_flag("--version", TOPPLE_VERSION, "print the version and exit");
+    cli.add_flag("--headless", o.headless, "run without a window, driven by a script (fixed 1/60 s frames)");
+    cli.add_option("--seed", seed, "the random seed of a headless run (default 1)")->type_name("N");
+    cli.add_option("--screen", screen, "the screen size of a headless run in pixels (default 1920x1080)")
+        ->type_name("WxH");
+    cli.add_option("--data-dir", o.dataDir, "the folder of the settings store and the log file")->type_name("DIR");
+    cli.add_option("--host-cmd", o.hostCmd, "run CMD as the host process, connected by pipes")->type_name("CMD");
+    cli.add_option("--script", o.script, "the headless run's script file, or - for standard input (default)")
+        ->type_name("FILE|-");
+    cli.add_flag("--realtime", o.realtime, "headless: frames paced to the clock, sound through the audio driver");
+    cli.add_option("--art-cache", o.artCache, "headless: the disk cache folder of the drawn art (default: none)")
+        ->type_name("DIR");
+    cli.add_flag("--verbose", o.verbose, "print the debug log on stderr");
+    cli.add_flag("--fullscreen", o.fullscreen, "start in fullscreen (F11 toggles it)");
+    cli.add_option("--window", window, "the window's size in points (default: as it was left)")->type_name("WxH");
+    if (auto code = parseCommandLine(cli, argc, argv, kUsage, out, err)) {
+        exitCode = *code;
+        return std::nullopt;
     }
+    auto refuse = [&](std::string_view why) -> std::optional<Options> {
+        err << "topple: " << why << "\n" << kUsage << "\n";
+        exitCode = 2;
+        return std::nullopt;
+    };
+    if (!seed.empty()) {
+        auto n = eng::parseInt(seed);
+        if (!n || *n < 0 || *n > 0xFFFFFFFFll) return refuse("--seed takes a whole number from 0 to 4294967295");
+        o.seed = static_cast<std::uint32_t>(*n);
+    }
+    if (!screen.empty()) {
+        auto size = parseSize(screen, 16, 16384);
+        if (!size) return refuse("--screen takes WIDTHxHEIGHT in pixels, e.g. 1920x1080");
+        std::tie(o.width, o.height) = *size;
+    }
+    if (!window.empty()) {
+        auto size = parseSize(window, 320, 16384);
+        if (!size) return refuse("--window takes WIDTHxHEIGHT in points, each from 320 (e.g. 1280x720)");
+        std::tie(o.windowWidth, o.windowHeight) = *size;
+    }
+    if (o.headless && (o.fullscreen || !window.empty()))
+        return refuse("--fullscreen and --window are for the window; a headless run takes --screen");
+    exitCode = 0;
     return o;
 }
 
@@ -120,6 +111,11 @@ struct Session {
     std::unique_ptr<eng::Engine> engine;
 
     explicit Session(const Options& opt) {
+        // The debug log always goes to the data folder's log file; to the terminal only when asked.
+        eng::setLogEcho(opt.verbose);
+        if (!opt.dataDir.empty()) eng::setPersistentDataPath(opt.dataDir);
+        if (eng::createFolder(eng::persistentDataPath()) && !eng::setLogFile(eng::persistentDataPath() / "topple.log"))
+            eng::log("Cannot write the log file in " + eng::persistentDataPath().string());
         // A real-time headless run plays its sound through SDL's audio driver (SDL_AUDIODRIVER).
         eng::useHeadlessAudio(opt.headless && !opt.realtime);
         eng::keepAudioRecord(opt.headless);  // only a script reads it
@@ -128,11 +124,9 @@ struct Session {
             // Running the command is the point of the flag: it is the user's own host process.
             if (auto pipe = eng::HostPipe::start(opt.hostCmd)) engine->host().setTransport(std::move(pipe));
         }
-        if (!opt.dataDir.empty()) eng::setPersistentDataPath(opt.dataDir);
         // A window keeps the drawn art in the user's cache folder; a headless run touches no
         // cache unless it is given one (tests stay hermetic).
         eng::setArtCacheFolder(opt.headless ? std::filesystem::path(opt.artCache) : eng::userCacheFolder());
-        eng::createFolder(eng::persistentDataPath());
         engine->setSettings(std::make_unique<eng::SettingsStore>(eng::persistentDataPath() / "settings.json"));
         game::registerGame();
         eng::loadScene(game::firstScene());
@@ -179,7 +173,10 @@ struct Arg {
 
 /// The key names a script may send, and the keys they press.
 constexpr std::pair<std::string_view, eng::Key> kKeys[] = {
-    {"back", eng::Key::Back},
+    {"back", eng::Key::Back},   {"up", eng::Key::Up},         {"down", eng::Key::Down},
+    {"left", eng::Key::Left},   {"right", eng::Key::Right},   {"tab", eng::Key::Tab},
+    {"shift-tab", eng::Key::ShiftTab}, {"enter", eng::Key::Enter}, {"space", eng::Key::Space},
+    {"f3", eng::Key::F3},       {"f11", eng::Key::F11},
 };
 
 /// Largest counts and times a line may ask for, and how far off the screen a pointer may go.
@@ -254,7 +251,8 @@ public:
         if (!read(line, c, args, error)) return true;
         if (!c) return true;  // blank or a comment
         error = (this->*c->action)(args);
-        return !quit_;
+        // The game's own quit (the desktop quit prompt) ends the run as `quit` does.
+        return !quit_ && !engine_.quitRequested();
     }
 
     /// Reads `line` against the table: false with `error` set when it is a bad line; `c` stays
@@ -312,6 +310,9 @@ public:
             if (auto* l = o->getComponent<eng::Label>()) jo["text"] = l->text;
             objects.push_back(std::move(jo));
         }
+        // The button with the keyboard focus while the focus shows, else null.
+        eng::Button* focus = eng::ui().focusVisible() ? eng::ui().focusedButton() : nullptr;
+        j["focus"] = focus ? nlohmann::json(pathOf(focus->gameObject())) : nlohmann::json(nullptr);
         j["statics"] = game::gameStaticsJson();
         j["settings"] = eng::settings().values();
         auto& calls = j["host"] = nlohmann::json::array();
@@ -356,7 +357,7 @@ private:
              {num, num, num, num, Arg::whole(1, kMaxDragFrames)},
              "drag takes X1 Y1 X2 Y2 FRAMES (FRAMES a whole number from 1 to 10000)",
              &Script::drag},
-            {"key", {Arg::key()}, "key takes: back", &Script::key},
+            {"key", {Arg::key()}, "key takes: back, up, down, left, right, tab, shift-tab, enter, space, f3, f11", &Script::key},
             {"resize",
              {Arg::whole(16, 16384), Arg::whole(16, 16384)},
              "resize takes WIDTH HEIGHT in pixels (whole numbers from 16 to 16384)",
@@ -561,8 +562,21 @@ int runWindowed(const Options& opt) {
     eng::warmUpFontLookup();
     Session session(opt);
     eng::WindowOptions w;
-    // The loading screen's art is made while the window and its renderer are being set up.
-    eng::prefetchFirstArt(w.height);
+    w.remember = true;
+    if (opt.windowWidth > 0) {
+        w.width = opt.windowWidth;
+        w.height = opt.windowHeight;
+        w.keepSize = true;
+    }
+    w.fullscreen = opt.fullscreen;
+    w.icon = game::drawAppIcon(64);
+    // The loading screen's art is made while the window and its renderer are being set up, for
+    // the height the window will open with (as it was left, unless --window says otherwise).
+    eng::WindowGeometry opening;
+    opening.width = w.width;
+    opening.height = w.height;
+    if (!w.keepSize) opening = eng::loadWindowGeometry(eng::settings(), opening);
+    eng::prefetchFirstArt(opening.height);
     int rc = eng::runDesktop(*session.engine, w);
     bool saved = flushAtExit();
     return rc != 0 ? rc : saved ? 0 : 1;

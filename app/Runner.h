@@ -15,12 +15,16 @@ struct Options {
     std::string dataDir;
     std::string hostCmd;
     std::string script;  // a file, or "-" for standard input
+    bool verbose = false;  // the debug log on stderr too
+    bool fullscreen = false;
+    int windowWidth = 0, windowHeight = 0;  // the window's size in points; 0: as it was left
     std::string artCache;  // the art's disk cache folder for a headless run (none when empty)
     bool realtime = false;  // headless: frames paced to the clock, sound through the audio driver
 };
 
-/// Parses the command line; returns nullopt (after printing why) when it is wrong.
-std::optional<Options> parseArgs(int argc, char** argv);
+/// Parses the command line. nullopt when the program should end at once with `exitCode`: 0 after
+/// --help or --version (printed on `out`), 2 when the command line is wrong (why, on `err`).
+std::optional<Options> parseArgs(int argc, char** argv, int& exitCode, std::ostream& out, std::ostream& err);
 
 /// Runs the headless game, reading script commands from `in`, writing dumps to `out`.
 /// Returns the process exit code: 0; 2 for a bad script line (the store is flushed first); 1 when

@@ -1,26 +1,32 @@
 // topple-levels: the level verifier.
 //
-//   topple-levels verify [--levels A-B] [--seeds N] [--aspects 16:9,19.5:9,4:3] [--jobs J] [--verbose]
-//                        [--screenshot DIR]
+//   topple-levels verify [--levels A-B] [--seeds N] [--aspects 16:9,19.5:9,4:3] [--jobs J] [--hands H]
+//                        [--layout-only] [--verbose] [--screenshot DIR] [--markdown FILE]
 //
 // For every level, seed and aspect it starts the real main scene headless, starts the level as
-// the level select does, smashes the crates with taps, then plays shot by shot through the
-// slingshot (pointer press, drag and release, as a player's finger). Each shot is searched: a
-// coarse grid of launch angles and pull strengths, then a refinement around the best. A
-// candidate is tried in a forked copy of the process, so it starts from exactly the state the
+// the level select does, and first watches it untouched in a forked copy: no piece may come near
+// the HUD or leave the screen. Then it smashes the crates with taps and plays shot by shot
+// through the slingshot (pointer press, drag and release, as a player's finger). Each shot is
+// searched: a coarse grid of launch angles and pull strengths, then a refinement around the best.
+// A candidate is tried in a forked copy of the process, so it starts from exactly the state the
 // real play reached (the engine is deterministic for a seed and a fixed frame time). The best
-// candidate is then played for real and the search moves on to the next shot.
+// candidate is then played for real and the search moves on to the next shot. Before the first
+// shot, human hands play the layout in copies of their own: each aims at what the search finds and
+// releases with a person's errors, once per ball.
 //
 // Reported per level and aspect: the share of seeds won (at least one star) and won with three
-// stars, the mean stars, the share of first-shot candidates that knock at least one bottle, and
-// the share of small variations (angle ±2°, strength ±5 %) of each winning shot that still win.
-// The exit status is 0 when every level meets the bar (won in 90 % of the seeds, three stars in
-// 25 %) and the hit share falls from panel to panel, 1 otherwise.
+// stars, the mean stars, the share of first-shot candidates that knock at least one bottle, the
+// share of small variations (angle ±2°, strength ±5 %) of each winning shot that still win, the
+// layouts too near the HUD, and the human hand's expected stars and win share; then the human
+// curve per panel. The exit status is 0 when every level meets the bar (won in 90 % of the seeds,
+// three stars in 25 %), no layout breaks the HUD clearance and the curve (judged on 20 plays or
+// more) meets its targets; 1 otherwise.
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,7 +38,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
+
+#include "CommandLine.h"
 
 #include "engine/Audio.h"
 #include "engine/Camera.h"
@@ -43,9 +53,13 @@
 #include "engine/Physics.h"
 #include "engine/Render.h"
 #include "engine/SettingsStore.h"
+#include "engine/UI.h"
 #include "game/BottleScript.h"
 #include "game/Manager.h"
 #include "layout/Destructible.h"
+#include "layout/LevelFile.h"
+#include "engine/Resources.h"
+#include <nlohmann/json.hpp>
 #include "layout/ReposPlatformAspect.h"
 #include "layout/platformScipt.h"
 #include "layout/platformSciptXaxis.h"
@@ -53,11 +67,16 @@
 #include "layout/Levels.h"
 #include "scenes/MainScene.h"
 #include "shooting/ArrowScript.h"
+#include "verify/Curve.h"
+#include "verify/HudClearance.h"
+#include "verify/HumanHand.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kPi = 3.14159265f;
+/// Plays per level and aspect below which the human curve is printed but not judged.
+constexpr int kCurveSeeds = 20;
 
 struct Aspect {
     std::string name;
@@ -154,15 +173,43 @@ public:
         return {press, release};
     }
 
+    /// The drag (press minus release, pixels) that pulls `s`.
+    static eng::Vec2 pullPixels(Shot s) {
+        eng::Camera& cam = eng::mainCamera();
+        float ppu = float(cam.pixelHeight()) / (2.0f * cam.orthographicSize);
+        float a = s.angleDeg * kPi / 180.0f;
+        return {std::cos(a) * s.pull * ppu, std::sin(a) * s.pull * ppu};
+    }
+
+    /// Where a finger may press to draw: below the refused top strip and off the HUD.
+    static verify::OpenArea openArea() {
+        eng::Camera& cam = eng::mainCamera();
+        verify::OpenArea area;
+        area.width = float(cam.pixelWidth());
+        area.height = float(cam.pixelHeight());
+        area.topLimit = area.height * 0.92f;
+        for (const verify::HudRect& h : verify::screenOfScene().hud) {
+            eng::Vec2 a = cam.worldToScreenPoint({h.box.x0, h.box.y0, 0}).xy();
+            eng::Vec2 b = cam.worldToScreenPoint({h.box.x1, h.box.y1, 0}).xy();
+            area.blocked.push_back({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+        }
+        return area;
+    }
+
     /// Plays one shot and simulates until things come to rest (or the level is won).
     Outcome shoot(Shot s) {
+        auto [press, release] = dragFor(s);
+        return shootDrag(press, release);
+    }
+
+    /// Plays the drag from `press` to `release` (screen pixels) and lets things come to rest.
+    Outcome shootDrag(eng::Vec2 press, eng::Vec2 release) {
         double t0 = cpuNow();
         double simStart = eng::Time::time();
-        auto [press, release] = dragFor(s);
         eng::Input& in = eng::input();
         in.pointerDown(press);
         frames(1);
-        const int steps = 8;
+        const int steps = verify::HumanHand::kDragSteps;
         for (int i = 1; i <= steps; ++i) {
             float t = float(i) / steps;
             in.pointerMove(press + (release - press) * t);
@@ -184,6 +231,28 @@ public:
         o.stars = o.completed ? BottleScript::StarsToDisplay : 0;
         o.ballsLeft = Manager::TotalBalls;
         return o;
+    }
+
+    /// Watches the level for `seconds` without shooting (the guards circle, the lifts travel, the
+    /// bottles settle) and returns every place where a piece comes near the HUD or leaves the screen.
+    std::vector<verify::Violation> watchClearance(float seconds) {
+        std::vector<verify::Violation> found;
+        Manager* m = Manager::instance.get();
+        const int frames_ = int(seconds / kFrame);
+        for (int f = 0; f <= frames_ && m && m->Platform; f += 2) {
+            verify::Screen screen = verify::screenOfScene();
+            for (verify::Violation& v : verify::violations(verify::piecesOf(*m->Platform), screen, verify::kHudMargin)) {
+                bool known = false;
+                for (verify::Violation& k : found)
+                    if (k.piece == v.piece && k.what == v.what) {
+                        k.gap = std::min(k.gap, v.gap);
+                        known = true;
+                    }
+                if (!known) found.push_back(v);
+            }
+            frames(2);
+        }
+        return found;
     }
 
     int bottlesLeft() const {
@@ -233,6 +302,30 @@ private:
 
 // ---- trials in forked copies ----------------------------------------------------------------
 
+/// Writes all `n` bytes to a pipe; false when it closed first.
+bool writeAll(int fd, const void* data, std::size_t n) {
+    const char* at = static_cast<const char*>(data);
+    while (n > 0) {
+        ssize_t w = ::write(fd, at, n);
+        if (w <= 0) return false;
+        at += w;
+        n -= std::size_t(w);
+    }
+    return true;
+}
+
+/// Reads exactly `n` bytes from a pipe; false when it closed first.
+bool readAll(int fd, void* data, std::size_t n) {
+    char* at = static_cast<char*>(data);
+    while (n > 0) {
+        ssize_t r = ::read(fd, at, n);
+        if (r <= 0) return false;
+        at += r;
+        n -= std::size_t(r);
+    }
+    return true;
+}
+
 /// Runs `shots` (each from the current state) in forked children, `jobs` at a time.
 std::vector<Outcome> tryShots(Game& g, const std::vector<Shot>& shots, int jobs) {
     std::vector<Outcome> out(shots.size());
@@ -245,15 +338,10 @@ std::vector<Outcome> tryShots(Game& g, const std::vector<Shot>& shots, int jobs)
     std::size_t next = 0;
     auto reap = [&](Running r) {
         Outcome o{};
-        std::size_t got = 0;
-        while (got < sizeof o) {
-            ssize_t n = ::read(r.fd, reinterpret_cast<char*>(&o) + got, sizeof o - got);
-            if (n <= 0) break;
-            got += std::size_t(n);
-        }
+        bool whole = readAll(r.fd, &o, sizeof o);
         ::close(r.fd);
         ::waitpid(r.pid, nullptr, 0);
-        if (got == sizeof o) out[r.index] = o;
+        if (whole) out[r.index] = o;
     };
     std::fflush(nullptr);
     while (next < shots.size() || !running.empty()) {
@@ -264,8 +352,7 @@ std::vector<Outcome> tryShots(Game& g, const std::vector<Shot>& shots, int jobs)
             if (pid == 0) {
                 ::close(fds[0]);
                 Outcome o = g.shoot(shots[next]);
-                ssize_t ignored = ::write(fds[1], &o, sizeof o);
-                (void)ignored;
+                writeAll(fds[1], &o, sizeof o);
                 ::_exit(0);
             }
             ::close(fds[1]);
@@ -300,6 +387,10 @@ struct LayoutResult {
     int variations = 0, stillWin = 0;  // around the winning shot
     double simSeconds = 0, cpuSeconds = 0;
     std::vector<std::pair<eng::Vec2, eng::Vec2>> drags;
+    int hudViolations = 0;  // pieces too near the HUD or off the screen
+    std::string hudFirst;   // the nearest of them
+    int humanPlays = 0, humanWins = 0, humanStars = 0;
+    int humanShots = 0;  // shots the first hand took to win, 0 when it did not
 };
 
 /// LayoutResult as plain bytes for the pipe from a worker.
@@ -308,6 +399,8 @@ struct PackedResult {
     int started, won, stars, shots, candidates, hitting, variations, stillWin, dragCount;
     double simSeconds, cpuSeconds;
     float drags[kMaxDrags][4];
+    int hudViolations, humanPlays, humanWins, humanStars, humanShots;
+    char hudFirst[160];
 };
 
 PackedResult pack(const LayoutResult& r) {
@@ -322,6 +415,12 @@ PackedResult pack(const LayoutResult& r) {
     p.stillWin = r.stillWin;
     p.simSeconds = r.simSeconds;
     p.cpuSeconds = r.cpuSeconds;
+    p.hudViolations = r.hudViolations;
+    p.humanPlays = r.humanPlays;
+    p.humanWins = r.humanWins;
+    p.humanStars = r.humanStars;
+    p.humanShots = r.humanShots;
+    std::snprintf(p.hudFirst, sizeof p.hudFirst, "%s", r.hudFirst.c_str());
     p.dragCount = std::min(int(r.drags.size()), PackedResult::kMaxDrags);
     for (int i = 0; i < p.dragCount; ++i) {
         auto [a, b] = r.drags[std::size_t(i)];
@@ -345,10 +444,19 @@ LayoutResult unpack(const PackedResult& p) {
     r.stillWin = p.stillWin;
     r.simSeconds = p.simSeconds;
     r.cpuSeconds = p.cpuSeconds;
+    r.hudViolations = p.hudViolations;
+    r.humanPlays = p.humanPlays;
+    r.humanWins = p.humanWins;
+    r.humanStars = p.humanStars;
+    r.humanShots = p.humanShots;
+    r.hudFirst = std::string(p.hudFirst, strnlen(p.hudFirst, sizeof p.hudFirst));
     for (int i = 0; i < p.dragCount; ++i)
         r.drags.push_back({{p.drags[i][0], p.drags[i][1]}, {p.drags[i][2], p.drags[i][3]}});
     return r;
 }
+
+/// The grid's pull lengths, world units.
+constexpr std::array<float, 7> kGridPulls{2.0f, 2.8f, 3.6f, 4.4f, 5.2f, 6.0f, 7.0f};
 
 /// Launch angles from flat-down to steep lobs toward the side the slingshot faces; both sides
 /// where targets may stand on either (bounce levels, obstacle shelves behind the slingshot).
@@ -362,7 +470,7 @@ std::vector<Shot> coarseGrid() {
     }
     std::vector<Shot> g;
     for (int a = from; a <= to; a += 10)
-        for (float pull : {2.0f, 2.8f, 3.6f, 4.4f, 5.2f, 6.0f, 7.0f}) g.push_back({float(a), pull});
+        for (float pull : kGridPulls) g.push_back({float(a), pull});
     return g;
 }
 
@@ -374,11 +482,158 @@ std::vector<Shot> around(Shot s, float da, float dp) {
     return v;
 }
 
-LayoutResult verifyLayout(const Aspect& aspect, std::uint32_t seed, int level, int jobs, const std::string& shots) {
+/// The best shot found from the current state, and what it led to in its trial.
+struct Search {
+    Shot chosen;
+    Outcome out;
+};
+
+/// Two outcomes neither of which is better than the other.
+bool same(const Outcome& a, const Outcome& b) { return !better(a, b) && !better(b, a); }
+
+/// Searches the grid, then refines around the best unless it already wins with three stars.
+/// Among equally good grid shots it takes the one with most equally good neighbours: the middle
+/// of a wide window rather than its edge. `first` counts the grid's hits into `r`.
+Search searchShot(Game& g, int jobs, LayoutResult& r, bool first) {
+    std::vector<Shot> grid = coarseGrid();
+    std::vector<Outcome> res = tryShots(g, grid, jobs);
+    const int before = BottleScript::bottlesFall;
+    std::size_t best = 0;
+    for (std::size_t i = 0; i < res.size(); ++i) {
+        if (first) {
+            r.candidates++;
+            if (res[i].fallen > before) r.hitting++;
+        }
+        r.simSeconds += res[i].simSeconds;
+        r.cpuSeconds += res[i].cpuSeconds;
+        if (better(res[i], res[best])) best = i;
+    }
+    const std::size_t pulls = kGridPulls.size();
+    auto neighbours = [&](std::size_t i) {
+        int n = 0;
+        for (std::size_t j = 0; j < res.size(); ++j) {
+            long da = long(j / pulls) - long(i / pulls), dp = long(j % pulls) - long(i % pulls);
+            if (j != i && da >= -1 && da <= 1 && dp >= -1 && dp <= 1 && same(res[j], res[best])) ++n;
+        }
+        return n;
+    };
+    std::size_t centre = best;
+    int most = neighbours(best);
+    for (std::size_t i = best + 1; i < res.size(); ++i)
+        if (same(res[i], res[best]))
+            if (int n = neighbours(i); n > most) {
+                most = n;
+                centre = i;
+            }
+    Search s{grid[centre], res[centre]};
+    if (!s.out.completed || s.out.stars < 3) {
+        // Refine around the best: half steps, then quarter steps.
+        for (auto [da, dp] : {std::pair{5.0f, 0.06f}, std::pair{2.5f, 0.03f}}) {
+            std::vector<Shot> fine = around(s.chosen, da, dp);
+            std::vector<Outcome> fr = tryShots(g, fine, jobs);
+            for (std::size_t i = 0; i < fr.size(); ++i) {
+                r.simSeconds += fr[i].simSeconds;
+                r.cpuSeconds += fr[i].cpuSeconds;
+                if (better(fr[i], s.out)) {
+                    s.out = fr[i];
+                    s.chosen = fine[i];
+                }
+            }
+        }
+    }
+    return s;
+}
+
+/// Runs `fn` in a forked copy of this process (the game as it stands) and returns its plain result.
+template <class T, class F>
+T inCopy(F&& fn) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    T v{};
+    int fds[2];
+    if (::pipe(fds) != 0) return v;
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        T out = fn();
+        writeAll(fds[1], &out, sizeof out);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return v;
+    }
+    if (!readAll(fds[0], &v, sizeof v)) v = T{};
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return v;
+}
+
+/// What the HUD check of one layout found.
+struct HudFinding {
+    int count;       // pieces and HUD rectangles that come too near, each pair once
+    char first[160]; // the nearest of them, in words
+};
+
+/// Long enough for the slowest lift to travel both ways and every guard to circle once.
+constexpr float kClearanceWatch = 12.0f;
+
+HudFinding checkHud(Game& g) {
+    return inCopy<HudFinding>([&] {
+        HudFinding h{};
+        std::vector<verify::Violation> v = g.watchClearance(kClearanceWatch);
+        h.count = int(v.size());
+        if (!v.empty()) {
+            auto nearest = std::min_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.gap < b.gap; });
+            std::snprintf(h.first, sizeof h.first, "%s %s the %s (%.2f)", nearest->piece.c_str(),
+                          nearest->what == "screen edge" ? "crosses" : "comes near", nearest->what.c_str(),
+                          double(nearest->gap));
+        }
+        return h;
+    });
+}
+
+/// What one human hand did on a layout.
+struct HumanPlay {
+    int won;    // won with at least one star
+    int stars;
+    int shots;
+};
+
+/// A human hand plays the layout from here: for each ball it aims at the shot the search finds
+/// (`firstAim` for the first ball, already searched) and releases it once with its errors.
+HumanPlay playHuman(Game& g, Shot firstAim, std::uint64_t handSeed, LayoutResult& scratch) {
+    return inCopy<HumanPlay>([&] {
+        HumanPlay h{};
+        verify::HumanHand hand(handSeed);
+        // Shots past these can only win without a star.
+        const int maxShots = std::min(ReposPlatformAspect::NoOfBalls, ReposPlatformAspect::NoOfPlatformsStatic + 2);
+        for (int shot = 0; shot < maxShots && Manager::TotalBalls > 0; ++shot) {
+            Shot aim = shot == 0 ? firstAim : searchShot(g, 1, scratch, false).chosen;
+            verify::Aim a = hand.release({aim.angleDeg, aim.pull});
+            auto [press, release] = hand.drag(Game::pullPixels({a.angleDeg, a.pull}), Game::openArea());
+            Outcome o = g.shootDrag(press, release);
+            h.shots++;
+            if (o.completed) {
+                h.won = o.stars > 0;
+                h.stars = o.stars;
+                break;
+            }
+        }
+        return h;
+    });
+}
+
+LayoutResult verifyLayout(const Aspect& aspect, int aspectIndex, std::uint32_t seed, int level, int jobs, int hands,
+                          bool layoutOnly, const std::string& shots) {
     LayoutResult r;
     Game g(aspect, seed, level);
     if (!g.startLevel()) return r;
     r.started = true;
+    HudFinding hud = checkHud(g);
+    r.hudViolations = hud.count;
+    r.hudFirst = hud.first;
     std::string picture;
     if (!shots.empty()) {
         std::string a = aspect.name;
@@ -392,49 +647,30 @@ LayoutResult verifyLayout(const Aspect& aspect, std::uint32_t seed, int level, i
             if (!file.empty()) eng::renderer().screenshot(file + "_end.png");
         }
     } last{picture};
+    if (layoutOnly) return r;
     g.smashCrates();
     const int maxShots = std::min(ReposPlatformAspect::NoOfBalls, ReposPlatformAspect::NoOfPlatformsStatic + 2);
     for (int shot = 0; shot < maxShots && Manager::TotalBalls > 0; ++shot) {
-        std::vector<Shot> grid = coarseGrid();
-        std::vector<Outcome> res = tryShots(g, grid, jobs);
-        const int before = BottleScript::bottlesFall;
-        std::size_t best = 0;
-        for (std::size_t i = 0; i < res.size(); ++i) {
-            if (shot == 0) {
-                r.candidates++;
-                if (res[i].fallen > before) r.hitting++;
+        Search found = searchShot(g, jobs, r, shot == 0);
+        if (shot == 0)
+            for (int h = 0; h < hands; ++h) {
+                LayoutResult scratch;
+                HumanPlay p = playHuman(g, found.chosen, verify::handSeed(level, aspectIndex, int(seed), h), scratch);
+                r.humanPlays++;
+                r.humanWins += p.won;
+                r.humanStars += p.stars;
+                if (h == 0) r.humanShots = p.won ? p.shots : 0;
             }
-            r.simSeconds += res[i].simSeconds;
-            r.cpuSeconds += res[i].cpuSeconds;
-            if (better(res[i], res[best])) best = i;
-        }
-        Shot chosen = grid[best];
-        Outcome bestOut = res[best];
-        if (!bestOut.completed || bestOut.stars < 3) {
-            // Refine around the best: half steps, then quarter steps.
-            for (auto [da, dp] : {std::pair{5.0f, 0.06f}, std::pair{2.5f, 0.03f}}) {
-                std::vector<Shot> fine = around(chosen, da, dp);
-                std::vector<Outcome> fr = tryShots(g, fine, jobs);
-                for (std::size_t i = 0; i < fr.size(); ++i) {
-                    r.simSeconds += fr[i].simSeconds;
-                    r.cpuSeconds += fr[i].cpuSeconds;
-                    if (better(fr[i], bestOut)) {
-                        bestOut = fr[i];
-                        chosen = fine[i];
-                    }
-                }
-            }
-        }
-        if (bestOut.completed) {
-            std::vector<Shot> vary = around(chosen, 2.0f, 0.05f);
+        if (found.out.completed) {
+            std::vector<Shot> vary = around(found.chosen, 2.0f, 0.05f);
             std::vector<Outcome> vr = tryShots(g, vary, jobs);
             for (const Outcome& o : vr) {
                 r.variations++;
                 if (o.completed) r.stillWin++;
             }
         }
-        r.drags.push_back(g.dragFor(chosen));
-        Outcome played = g.shoot(chosen);
+        r.drags.push_back(g.dragFor(found.chosen));
+        Outcome played = g.shoot(found.chosen);
         r.shots++;
         if (played.completed) {
             r.won = true;
@@ -454,6 +690,9 @@ struct Options {
     int jobs = 1;
     bool verbose = false;
     std::string screenshots;  // folder for pictures of each layout (before and after), or empty
+    int hands = 1;            // human hands playing each layout
+    bool layoutOnly = false;  // lay out, check the HUD and take the pictures, but play no shot
+    std::string markdown;     // file for the README's level table, or empty
 };
 
 std::optional<Aspect> parseAspect(const std::string& s) {
@@ -466,74 +705,82 @@ std::optional<Aspect> parseAspect(const std::string& s) {
     return Aspect{s, int(std::lround(1080.0 * *w / *h)), 1080};
 }
 
-std::optional<Options> parse(int argc, char** argv) {
+constexpr std::string_view kUsage =
+    "usage: topple-levels verify [--levels A-B] [--seeds N] [--aspects 16:9,19.5:9,4:3] [--jobs J] [--verbose] "
+    "[--hands H] [--layout-only] [--screenshot DIR] [--markdown FILE]";
+
+/// The options of the command line; nullopt when the program should end at once with `exitCode`
+/// (0 after --help or --version, 2 after printing why the command line is wrong and the usage).
+std::optional<Options> readOptions(int argc, char** argv, int& exitCode) {
     Options o;
-    if (argc < 2 || std::string(argv[1]) != "verify") return std::nullopt;
-    std::string aspects = "16:9,19.5:9,4:3";
-    for (int i = 2; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= argc) return std::nullopt;
-            return std::string(argv[++i]);
-        };
-        auto whole = [](const std::string& t, int lo, int hi) -> std::optional<int> {
-            auto d = eng::parseDouble(t);
-            if (!d || *d != std::floor(*d) || *d < lo || *d > hi) return std::nullopt;
-            return int(*d);
-        };
-        if (a == "--levels") {
-            auto v = value();
-            if (!v) return std::nullopt;
-            auto dash = v->find('-');
-            auto f = whole(v->substr(0, dash), 1, game::kLevelCount);
-            auto l = dash == std::string::npos ? f : whole(v->substr(dash + 1), 1, game::kLevelCount);
-            if (!f || !l || *l < *f) return std::nullopt;
-            o.first = *f;
-            o.last = *l;
-        } else if (a == "--seeds") {
-            auto v = value();
-            auto n = v ? whole(*v, 1, 1000) : std::nullopt;
-            if (!n) return std::nullopt;
-            o.seeds = *n;
-        } else if (a == "--aspects") {
-            auto v = value();
-            if (!v) return std::nullopt;
-            aspects = *v;
-        } else if (a == "--jobs") {
-            auto v = value();
-            auto n = v ? whole(*v, 1, 256) : std::nullopt;
-            if (!n) return std::nullopt;
-            o.jobs = *n;
-        } else if (a == "--screenshot") {
-            auto v = value();
-            if (!v) return std::nullopt;
-            o.screenshots = *v;
-        } else if (a == "--verbose") {
-            o.verbose = true;
-        } else {
-            return std::nullopt;
-        }
+    std::string levels, seeds, aspects = "16:9,19.5:9,4:3", jobs, hands;
+    CLI::App cli{"The level verifier: plays every level headless as a player would and reports whether it "
+                 "can be won.",
+                 "topple-levels"};
+    cli.set_version_flag("--version", TOPPLE_VERSION, "print the version and exit");
+    cli.require_subcommand(1, 1);
+    CLI::App* verify = cli.add_subcommand("verify", "play the levels, seeds and aspects and report each");
+    verify->add_option("--levels", levels, "the levels to play: A-B or one level, from 1 to 60 (default all)")
+        ->type_name("A-B");
+    verify->add_option("--seeds", seeds, "layouts per level and aspect: seeds 1 to N, N up to 1000 (default 20)")
+        ->type_name("N");
+    verify->add_option("--aspects", aspects, "screen shapes, W:H separated by commas (default 16:9,19.5:9,4:3)")
+        ->type_name("LIST");
+    verify->add_option("--jobs", jobs, "layouts verified at once, 1 to 256 (default 1)")->type_name("J");
+    verify->add_option("--hands", hands, "human-hand plays per layout, 0 to 50")->type_name("H");
+    verify->add_flag("--layout-only", o.layoutOnly, "check every layout against the HUD and the screen, play nothing");
+    verify->add_option("--markdown", o.markdown, "write the per-level table as Markdown into FILE")->type_name("FILE");
+    verify->add_flag("--verbose", o.verbose, "list each layout's shots as runner drag lines");
+    verify->add_option("--screenshot", o.screenshots, "write pictures of each layout into DIR")->type_name("DIR");
+    if (auto code = app::parseCommandLine(cli, argc, argv, kUsage, std::cout, std::cerr)) {
+        exitCode = *code;
+        return std::nullopt;
+    }
+    auto refuse = [&](std::string_view why) -> std::optional<Options> {
+        std::cerr << "topple-levels: " << why << "\n" << kUsage << "\n";
+        exitCode = 2;
+        return std::nullopt;
+    };
+    auto whole = [](const std::string& t, int lo, int hi) -> std::optional<int> {
+        auto d = eng::parseDouble(t);
+        if (!d || *d != std::floor(*d) || *d < lo || *d > hi) return std::nullopt;
+        return int(*d);
+    };
+    if (!levels.empty()) {
+        auto dash = levels.find('-');
+        auto f = whole(levels.substr(0, dash), 1, game::kLevelCount);
+        auto l = dash == std::string::npos ? f : whole(levels.substr(dash + 1), 1, game::kLevelCount);
+        if (!f || !l || *l < *f) return refuse("--levels takes A-B or one level, from 1 to 60, A not above B");
+        o.first = *f;
+        o.last = *l;
+    }
+    if (!seeds.empty()) {
+        auto n = whole(seeds, 1, 1000);
+        if (!n) return refuse("--seeds takes a whole number from 1 to 1000");
+        o.seeds = *n;
+    }
+    if (!jobs.empty()) {
+        auto n = whole(jobs, 1, 256);
+        if (!n) return refuse("--jobs takes a whole number from 1 to 256");
+        o.jobs = *n;
+    }
+    if (!hands.empty()) {
+        auto n = whole(hands, 0, 50);
+        if (!n) return refuse("--hands takes a whole number from 0 to 50");
+        o.hands = *n;
     }
     std::size_t start = 0;
     while (start <= aspects.size()) {
         auto comma = aspects.find(',', start);
         std::string one = aspects.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         auto asp = parseAspect(one);
-        if (!asp) return std::nullopt;
+        if (!asp) return refuse("--aspects takes W:H shapes (from 1:2 to 4:1) separated by commas, e.g. 16:9,4:3");
         o.aspects.push_back(*asp);
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
+    exitCode = 0;
     return o;
-}
-
-/// The options of the command line, or nullopt after printing the usage.
-std::optional<Options> readOptions(int argc, char** argv) {
-    auto opt = parse(argc, argv);
-    if (!opt)
-        std::cerr << "usage: topple-levels verify [--levels A-B] [--seeds N] [--aspects 16:9,19.5:9,4:3] "
-                     "[--jobs J] [--verbose] [--screenshot DIR]\n";
-    return opt;
 }
 
 // ---- running ----------------------------------------------------------------------------------
@@ -541,6 +788,7 @@ std::optional<Options> readOptions(int argc, char** argv) {
 struct Task {
     int level;
     const Aspect* aspect;
+    int aspectIndex;
     int seed;
 };
 
@@ -548,8 +796,8 @@ struct Task {
 std::vector<Task> tasksOf(const Options& opt) {
     std::vector<Task> tasks;
     for (int level = opt.first; level <= opt.last; ++level)
-        for (const Aspect& a : opt.aspects)
-            for (int s = 1; s <= opt.seeds; ++s) tasks.push_back({level, &a, s});
+        for (std::size_t a = 0; a < opt.aspects.size(); ++a)
+            for (int s = 1; s <= opt.seeds; ++s) tasks.push_back({level, &opt.aspects[a], int(a), s});
     return tasks;
 }
 
@@ -572,15 +820,9 @@ std::vector<LayoutResult> runTasks(const std::vector<Task>& tasks, const Options
             if (pid == 0) {
                 ::close(fds[0]);
                 const Task& t = tasks[next];
-                PackedResult p = pack(verifyLayout(*t.aspect, std::uint32_t(t.seed), t.level, 1, opt.screenshots));
-                const char* at = reinterpret_cast<const char*>(&p);
-                std::size_t left = sizeof p;
-                while (left > 0) {
-                    ssize_t n = ::write(fds[1], at, left);
-                    if (n <= 0) break;
-                    at += n;
-                    left -= std::size_t(n);
-                }
+                PackedResult p = pack(verifyLayout(*t.aspect, t.aspectIndex, std::uint32_t(t.seed), t.level, 1, opt.hands,
+                                                  opt.layoutOnly, opt.screenshots));
+                writeAll(fds[1], &p, sizeof p);
                 ::_exit(0);
             }
             ::close(fds[1]);
@@ -601,14 +843,9 @@ std::vector<LayoutResult> runTasks(const std::vector<Task>& tasks, const Options
         auto it = running.find(done);
         if (it == running.end()) continue;
         PackedResult p{};
-        std::size_t got = 0;
-        while (got < sizeof p) {
-            ssize_t n = ::read(it->second.fd, reinterpret_cast<char*>(&p) + got, sizeof p - got);
-            if (n <= 0) break;
-            got += std::size_t(n);
-        }
+        bool whole = readAll(it->second.fd, &p, sizeof p);
         ::close(it->second.fd);
-        if (got == sizeof p) results[it->second.task] = unpack(p);
+        if (whole) results[it->second.task] = unpack(p);
         running.erase(it);
         if (++finished % 100 == 0) std::fprintf(stderr, "verify: %zu of %zu layouts\n", finished, tasks.size());
     }
@@ -624,15 +861,25 @@ struct Row {
     int layouts = 0, started = 0, won = 0, three = 0, starSum = 0;
     long candidates = 0, hitting = 0, variations = 0, stillWin = 0;
     double sim = 0, cpu = 0;
+    int hudLayouts = 0;  // layouts with a piece too near the HUD or off the screen
+    verify::HumanRow human;
 };
+
+/// The level's idea in a few words: its file's title.
+std::string levelIdea(int level) {
+    auto text = eng::loadTextResource(layout::levelFileName(level));
+    if (!text) return "";
+    auto j = nlohmann::json::parse(*text, nullptr, false);
+    return j.is_object() && j.contains("title") && j["title"].is_string() ? j["title"].get<std::string>() : "";
+}
 
 std::string pct(double v) { return eng::formatFixed(v * 100.0, 0) + "%"; }
 
-int panelOf(int level) { return (level - 1) / 15 + 1; }
+using verify::panelOf;
 
 void printHeader() {
-    std::printf("%-5s %-7s %5s %6s %6s %6s %6s %7s\n", "level", "aspect", "seeds", "won", "3star", "stars", "hit",
-                "robust");
+    std::printf("%-5s %-7s %5s %6s %6s %6s %6s %7s %4s %7s %6s\n", "level", "aspect", "seeds", "won", "3star", "stars",
+                "hit", "robust", "hud", "h.stars", "h.won");
 }
 
 /// Adds one seed's layout to its row (and, with --verbose, prints the shots that played it).
@@ -648,9 +895,18 @@ void tally(Row& row, const LayoutResult& r, int seed, bool verbose) {
     row.stillWin += r.stillWin;
     row.sim += r.simSeconds;
     row.cpu += r.cpuSeconds;
+    row.hudLayouts += r.hudViolations > 0;
+    row.human.plays += r.humanPlays;
+    row.human.wins += r.humanWins;
+    row.human.starSum += r.humanStars;
+    if (r.hudViolations > 0)
+        std::printf("  hud: level %d seed %d %s: %s%s\n", row.level, seed, row.aspect.c_str(), r.hudFirst.c_str(),
+                    r.hudViolations > 1 ? (" and " + eng::formatInt(r.hudViolations - 1) + " more").c_str() : "");
     if (verbose) {
-        std::printf("  level %d seed %d %s: %s, %d stars, %d shots:", row.level, seed, row.aspect.c_str(),
+        std::printf("  level %d seed %d %s: %s, %d stars, %d shots", row.level, seed, row.aspect.c_str(),
                     r.won ? "won" : "lost", r.stars, r.shots);
+        if (r.humanPlays) std::printf(" (a human hand: %s)", r.humanShots ? (eng::formatInt(r.humanShots) + " shots").c_str() : "lost");
+        std::printf(":");
         for (auto& [p, q] : r.drags)
             std::printf(" drag %.0f %.0f %.0f %.0f 8;", double(p.x), double(p.y), double(q.x), double(q.y));
         std::printf("\n");
@@ -658,7 +914,7 @@ void tally(Row& row, const LayoutResult& r, int seed, bool verbose) {
 }
 
 /// Prints the rows, the panel summary and the figures; returns the exit status (0 when every level
-/// meets the bar and the hit share falls from panel to panel).
+/// meets the bar, no layout breaks the HUD clearance and the judged curve meets its targets).
 int report(const Options& opt, const std::vector<LayoutResult>& results,
            std::chrono::steady_clock::time_point wall0) {
     std::vector<Row> rows;
@@ -668,16 +924,22 @@ int report(const Options& opt, const std::vector<LayoutResult>& results,
     std::size_t taskIndex = 0;
     for (int level = opt.first; level <= opt.last; ++level) {
         for (const Aspect& a : opt.aspects) {
-            Row row{level, a.name};
+            Row row{level, a.name, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {}};
+            row.human.level = level;
+            row.human.aspect = a.name;
+            row.human.idea = levelIdea(level);
             for (int s = 1; s <= opt.seeds; ++s) tally(row, results[taskIndex++], s, opt.verbose);
             double won = double(row.won) / row.layouts, three = double(row.three) / row.layouts;
             double hit = row.candidates ? double(row.hitting) / double(row.candidates) : 0;
             double robust = row.variations ? double(row.stillWin) / double(row.variations) : 0;
-            bool ok = won >= 0.9 && three >= 0.25;
+            bool ok = opt.layoutOnly || (won >= 0.9 && three >= 0.25);
             allOk = allOk && ok;
-            std::printf("%-5d %-7s %5d %6s %6s %6s %6s %7s%s\n", level, a.name.c_str(), row.layouts, pct(won).c_str(),
-                        pct(three).c_str(), eng::formatFixed(double(row.starSum) / row.layouts, 2).c_str(),
-                        pct(hit).c_str(), pct(robust).c_str(), ok ? "" : "  BELOW BAR");
+            std::string humanStars = row.human.plays ? eng::formatFixed(row.human.expectedStars(), 2) : "-";
+            std::string humanWon = row.human.plays ? pct(row.human.winShare()) : "-";
+            std::printf("%-5d %-7s %5d %6s %6s %6s %6s %7s %4d %7s %6s%s%s\n", level, a.name.c_str(), row.layouts,
+                        pct(won).c_str(), pct(three).c_str(), eng::formatFixed(double(row.starSum) / row.layouts, 2).c_str(),
+                        pct(hit).c_str(), pct(robust).c_str(), row.hudLayouts, humanStars.c_str(), humanWon.c_str(),
+                        ok ? "" : "  BELOW BAR", row.hudLayouts ? "  UNDER THE HUD" : "");
             std::fflush(stdout);
             panelHit[panelOf(level)] += hit;
             panelCount[panelOf(level)] += 1;
@@ -697,10 +959,55 @@ int report(const Options& opt, const std::vector<LayoutResult>& results,
         falling = falling && mean < prev;
         prev = mean;
     }
-    if (panelHit.size() > 1 && !falling) {
-        std::printf("the hit share does not fall from panel to panel\n");
+    // The hit share is the perfect aim's view of how open a level is; it rises with the bottles
+    // on the screen, so it is shown, and the human hand's curve below judges the difficulty.
+    if (panelHit.size() > 1 && !falling && !opt.layoutOnly)
+        std::printf("the hit share does not fall from panel to panel (shown only: the human curve judges)\n");
+    int hudLayouts = 0;
+    for (const Row& r : rows) hudLayouts += r.hudLayouts;
+    if (hudLayouts > 0) {
+        std::printf("%d layouts have a piece within %s of the HUD or off the screen\n", hudLayouts,
+                    eng::formatFixed(verify::kHudMargin, 1).c_str());
         allOk = false;
     }
+
+    // The curve a human hand meets.
+    std::vector<verify::HumanRow> human;
+    for (const Row& r : rows)
+        if (r.human.plays) human.push_back(r.human);
+    verify::Curve curve = verify::curveOf(human);
+    if (!human.empty()) {
+        std::printf("\npanel  human expected stars:");
+        for (const std::string& a : curve.aspects) std::printf(" %7s", a.c_str());
+        std::printf("      all\n");
+        for (auto& [panel, mean] : curve.panelsAll) {
+            std::printf("%-28d", panel);
+            for (const std::string& a : curve.aspects) {
+                auto& p = curve.panels[a];
+                std::printf(" %7s", p.count(panel) ? eng::formatFixed(p[panel], 2).c_str() : "-");
+            }
+            std::printf(" %8s\n", eng::formatFixed(mean, 2).c_str());
+        }
+        // A curve is judged on enough seeds to mean something; fewer only print it.
+        const bool judged = opt.seeds * std::max(1, opt.hands) >= kCurveSeeds;
+        for (const std::string& miss : curve.misses) std::printf("curve: %s\n", miss.c_str());
+        if (!judged)
+            std::printf("curve: not judged on fewer than %d plays per level and aspect\n", kCurveSeeds);
+        else if (!curve.misses.empty())
+            allOk = false;
+        if (!opt.markdown.empty()) {
+            std::FILE* f = std::fopen(opt.markdown.c_str(), "w");
+            if (!f) {
+                std::fprintf(stderr, "verify: cannot write %s\n", opt.markdown.c_str());
+                allOk = false;
+            } else {
+                std::string md = verify::markdownTable(human, curve, opt.seeds, opt.hands);
+                std::fwrite(md.data(), 1, md.size(), f);
+                std::fclose(f);
+            }
+        }
+    }
+
     // The heaviest level is the one whose simulation runs slowest.
     double slowest = 1e30;
     int slowestLevel = 0;
@@ -716,6 +1023,14 @@ int report(const Options& opt, const std::vector<LayoutResult>& results,
     std::printf("FIGURE verify_levels_per_s %s layouts/s\n", eng::formatFixed(double(layouts) / wall, 3).c_str());
     std::printf("FIGURE sim_speed_x_realtime %s x\n", eng::formatFixed(slowest, 0).c_str());
     std::printf("FIGURE verify_wall_s %s s\n", eng::formatFixed(wall, 1).c_str());
+    std::printf("FIGURE hud_clearance_violations %d layouts\n", hudLayouts);
+    if (!human.empty()) {
+        for (int panel : {1, 4})
+            if (curve.panelsAll.count(panel))
+                std::printf("FIGURE human_stars_panel%d %s stars\n", panel,
+                            eng::formatFixed(curve.panelsAll.at(panel), 2).c_str());
+        std::printf("FIGURE human_levels_hopeless %d levels\n", curve.hopelessLevels);
+    }
     std::printf("%s\n", allOk ? "verify: every level meets the bar" : "verify: some levels are below the bar");
     return allOk ? 0 : 1;
 }
@@ -723,8 +1038,9 @@ int report(const Options& opt, const std::vector<LayoutResult>& results,
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto opt = readOptions(argc, argv);
-    if (!opt) return 2;
+    int exitCode = 0;
+    auto opt = readOptions(argc, argv, exitCode);
+    if (!opt) return exitCode;
     eng::setLogEcho(false);
     auto wall0 = std::chrono::steady_clock::now();
     printHeader();

@@ -4,8 +4,9 @@
 #include "Runner.h"
 
 int main(int argc, char** argv) {
-    auto opt = app::parseArgs(argc, argv);
-    if (!opt) return 2;
+    int exitCode = 0;
+    auto opt = app::parseArgs(argc, argv, exitCode, std::cout, std::cerr);
+    if (!opt) return exitCode;
     if (!opt->headless) return app::runWindowed(*opt);
     if (opt->script.empty() || opt->script == "-") return app::runHeadless(*opt, std::cin, std::cout);
     std::ifstream f(opt->script);

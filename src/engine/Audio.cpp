@@ -12,6 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#endif
+
 #include "engine/AudioMix.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
@@ -88,6 +92,24 @@ Device& device() {
     return d;
 }
 
+#if defined(__linux__) && !defined(__ANDROID__)
+void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// ALSA prints its own errors straight to stderr (a dozen lines when there is no sound card). SDL
+// loads the library at run time, so it is looked up the same way: the handler is set on the one
+// copy in the process, and nothing happens where there is no ALSA at all.
+void quietAlsa() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    void* lib = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!lib) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(::dlsym(lib, "snd_lib_error_set_handler"))) set(&quietAlsaError);
+    // Kept loaded: unloading would leave the handler set on a library SDL is about to load again.
+#endif
+}
+
 bool openMixer() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log(std::string("Audio: no audio driver (") + SDL_GetError() + ")");
@@ -107,10 +129,12 @@ bool ensureDevice() {
     Device& d = device();
     if (d.tried) return d.open;
     d.tried = true;
+    quietAlsa();
     d.open = openMixer();
     if (!d.open) {
         const char* cur = SDL_getenv("SDL_AUDIODRIVER");
         if (!cur || std::strcmp(cur, "dummy") != 0) {
+            notice("No sound card found: playing without sound");
             log("Audio: falling back to the dummy audio driver");
             SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
             d.open = openMixer();

@@ -113,12 +113,18 @@ public:
     /// Replaces the settings store (the runner opens it from the data folder).
     void setSettings(std::unique_ptr<SettingsStore> s);
 
+    /// Asks the runner to end the game after this frame (the desktop's quit); the runner
+    /// flushes the settings store as it stops.
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
     struct Impl;
     Impl& impl() { return *impl_; }
 
 private:
     std::unique_ptr<Impl> impl_;
     std::vector<System*> systems_;
+    bool quitRequested_ = false;
 };
 
 /// Short-hands for the current engine's services.

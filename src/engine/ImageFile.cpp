@@ -112,4 +112,22 @@ std::optional<Image> loadImageInFolder(const std::filesystem::path& folder, cons
     return readOpen(fd, shown, error);
 }
 
+bool saveImageFile(const Image& image, const std::filesystem::path& path, std::string* error) {
+    if (image.width <= 0 || image.height <= 0) {
+        if (error) *error = "empty image";
+        return false;
+    }
+    // The surface only borrows the pixels: RGBA32 is R, G, B, A in memory, as Image keeps them.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(image.pixels.data()), image.width,
+                                                        image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) {
+        if (error) *error = std::string("cannot wrap the image: ") + SDL_GetError();
+        return false;
+    }
+    const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    if (!ok && error) *error = std::string("cannot write ") + path.string() + ": " + IMG_GetError();
+    SDL_FreeSurface(s);
+    return ok;
+}
+
 }  // namespace eng

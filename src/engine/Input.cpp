@@ -4,13 +4,11 @@
 
 namespace eng {
 
-bool Input::getKeyDown(Key k) const {
-    switch (k) {
-        case Key::Back: return backDown_;
-        case Key::F11: return f11Down_;
-    }
-    return false;
-}
+namespace {
+std::uint32_t bit(Key k) { return std::uint32_t(1) << unsigned(k); }
+}  // namespace
+
+bool Input::getKeyDown(Key k) const { return (keysDown_ & bit(k)) != 0; }
 
 void Input::pointerDown(Vec2 px) { queue_.push_back({Ev::PDown, 0, px, Key::Back}); }
 void Input::pointerMove(Vec2 px) { queue_.push_back({Ev::PMove, 0, px, Key::Back}); }
@@ -24,14 +22,18 @@ void Input::loseFocus() { queue_.push_back({Ev::FocusLost, 0, {}, Key::Back}); }
 
 void Input::reset() {
     queue_.clear();
-    down_ = held_ = up_ = backDown_ = f11Down_ = false;
+    down_ = held_ = up_ = false;
+    keysDown_ = 0;
+    mouse_ = false;
+    aim_ = {};
     focusLost_ = false;
     touches_.clear();
     primaryFinger_ = -1;
 }
 
 void Input::beginFrame() {
-    down_ = up_ = backDown_ = f11Down_ = false;
+    down_ = up_ = false;
+    keysDown_ = 0;
     focusLost_ = false;
     // Touches that ended last frame are gone; the others are stationary until they move.
     std::erase_if(touches_, [](const Touch& t) {
@@ -59,6 +61,8 @@ void Input::beginFrame() {
         }
         queue_.pop_front();
         transition = transition || isTransition;
+        if (e.type == Ev::PDown || e.type == Ev::PMove || e.type == Ev::PUp) mouse_ = true;
+        if (e.type == Ev::TDown || e.type == Ev::TMove || e.type == Ev::TUp) mouse_ = false;
         switch (e.type) {
             case Ev::PDown:
                 if (!held_) down_ = true;
@@ -108,8 +112,7 @@ void Input::beginFrame() {
                 break;
             }
             case Ev::KeyDown:
-                if (e.key == Key::Back) backDown_ = true;
-                if (e.key == Key::F11) f11Down_ = true;
+                keysDown_ |= bit(e.key);
                 break;
             case Ev::FocusLost: focusLost_ = true; break;
         }

@@ -7,6 +7,7 @@
 // frame are delivered on two frames, so no press is ever lost. The first touch acts as pointer
 // button 0; the platform layer drops mouse events that SDL synthesises from touches.
 
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -22,7 +23,10 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
-enum class Key { Back, F11 };
+/// Keys the game reads. Back is Escape (Android's back and a gamepad's B map to it); Enter includes
+/// the keypad's; ShiftTab is Tab with Shift held; Shoot is a gamepad's trigger (or A while the
+/// aiming stick is held).
+enum class Key { Back, F11, Up, Down, Left, Right, Tab, ShiftTab, Enter, Space, F3, Shoot };
 
 class Input {
 public:
@@ -35,6 +39,10 @@ public:
     const Touch& getTouch(int i) const { return touches_.at(static_cast<std::size_t>(i)); }
     const std::vector<Touch>& touches() const { return touches_; }
     bool getKeyDown(Key k) const;
+    /// Whether the pointer's last event came from a mouse (which hovers), not a touch.
+    bool pointerIsMouse() const { return mouse_; }
+    /// A gamepad's aiming stick: x right, y up, length 0 (centred, within the dead zone) to 1.
+    Vec2 aimStick() const { return aim_; }
     /// Whether the game lost the player this frame: the window lost focus or was minimised, or
     /// the app went to the background. A level being played pauses on it.
     bool focusLost() const { return focusLost_; }
@@ -48,6 +56,8 @@ public:
     void touchUp(int fingerId, Vec2 px);
     void touchCancel(int fingerId);
     void keyDown(Key k);
+    /// The aiming stick's position (takes effect at once; it is a level, not an event).
+    void setAimStick(Vec2 v) { aim_ = v; }
     /// The window lost focus or was minimised, or the app went to the background.
     void loseFocus();
 
@@ -61,7 +71,9 @@ private:
     struct Event { Ev type; int id; Vec2 pos; Key key; };
     std::deque<Event> queue_;
     bool down_ = false, held_ = false, up_ = false;
-    bool backDown_ = false, f11Down_ = false;
+    std::uint32_t keysDown_ = 0;  // bit k: Key k went down this frame
+    bool mouse_ = false;
+    Vec2 aim_;
     bool focusLost_ = false;
     Vec2 pos_;
     std::vector<Touch> touches_;

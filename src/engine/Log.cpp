@@ -59,9 +59,17 @@ bool g_echo = true;
 
 }  // namespace
 
+void writeLogFile(const std::string& line);  // LogFile.cpp
+
 void log(std::string line) {
     if (g_echo) std::fprintf(stderr, "%s\n", line.c_str());
+    writeLogFile(line);
     ring().add(std::move(line));
+}
+
+void notice(std::string line) {
+    if (!g_echo) std::fprintf(stderr, "%s\n", line.c_str());
+    log(std::move(line));
 }
 
 std::vector<std::string> logLines() {

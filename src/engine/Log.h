@@ -1,5 +1,6 @@
 #pragma once
-// The debug log: free-text lines to stderr and to a buffer that tests and dumps read.
+// The debug log: free-text lines to a buffer that tests and dumps read, and to two sinks: stderr
+// (on by default; the game turns it on only for --verbose) and a log file in the data folder.
 //
 // The buffer is a ring of the most recent lines (at most logKeepLines lines, logKeepBytes bytes,
 // each line kept to at most logKeepLineBytes), so a process that logs without end keeps a flat
@@ -10,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,14 @@ void setLogEcho(bool echo);
 /// Forgets the kept lines (cursors stay valid).
 void clearLog();
 
+/// Writes one line to the log and to stderr even when the echo is off: for the few things a player
+/// starting the game from a terminal should see (no sound card, ...).
+void notice(std::string line);
+
+/// Also appends every line to `file` from now on (its folder must exist). The file of the previous
+/// run becomes `file`.1, that one `file`.2 (older ones go), and a file that grows past
+/// `maxBytes` is rotated the same way. An empty path closes the file. False when it cannot be opened.
+bool setLogFile(const std::filesystem::path& file, std::size_t maxBytes = 1u << 20);
 /// Text from outside (a host, a file) for a log line: as it is when short, else its first
 /// `keep` bytes (cut on a character boundary), "..." and its length in bytes.
 std::string clipForLog(std::string_view text, std::size_t keep = 80);

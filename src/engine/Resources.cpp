@@ -35,16 +35,29 @@ fs::path exeDir() {
     return ec ? fs::path() : exe.parent_path();
 }
 
+// Where an installed game keeps content/ relative to its binary (bin/ -> share/topple/content),
+// and the install prefix's copy, both set by the build.
+#ifndef TOPPLE_CONTENT_FROM_BIN
+#define TOPPLE_CONTENT_FROM_BIN "../share/topple/content"
+#endif
+#ifndef TOPPLE_INSTALL_CONTENT
+#define TOPPLE_INSTALL_CONTENT ""
+#endif
+
 fs::path findContentRoot() {
     if (const char* env = std::getenv("TOPPLE_CONTENT"); env && *env) return fs::path(env);
+    // A build folder or an unpacked archive keeps content/ next to the binary or a folder or two
+    // up; an installed copy, in its share folder; a copy moved elsewhere, in the install prefix.
+    std::error_code ec;
     fs::path dir = exeDir();
     if (!dir.empty()) {
-        for (const char* up : {"content", "../content", "../../content"}) {
-            std::error_code ec;
+        for (const char* up : {"content", TOPPLE_CONTENT_FROM_BIN, "../content", "../../content"}) {
             fs::path candidate = dir / up;
             if (fs::is_directory(candidate, ec)) return candidate.lexically_normal();
         }
     }
+    if (fs::path installed = TOPPLE_INSTALL_CONTENT; !installed.empty() && fs::is_directory(installed, ec))
+        return installed;
     return fs::path(TOPPLE_SOURCE_CONTENT);
 }
 
@@ -111,7 +124,10 @@ std::optional<std::string> readRegularFile(const fs::path& p) {
 
 const fs::path& contentRoot() {
     fs::path& p = contentOverride();
-    if (p.empty()) p = findContentRoot();
+    if (p.empty()) {
+        p = findContentRoot();
+        log("Content: " + p.string());
+    }
     return p;
 }
 

@@ -8,8 +8,10 @@
 
 namespace eng {
 
-/// Where content/ lives: $TOPPLE_CONTENT, else the first of <exe dir>/content, <exe dir>/../content,
-/// <exe dir>/../../content that exists, else the source tree's content/. Found on first use.
+/// Where content/ lives: $TOPPLE_CONTENT, else the first that exists of <exe dir>/content, the
+/// installed <exe dir>/../share/topple/content, <exe dir>/../content, <exe dir>/../../content, the
+/// install prefix's share/topple/content, else the source tree's content/. Found (and logged) on
+/// first use.
 const std::filesystem::path& contentRoot();
 /// Overrides the content folder; an empty path finds it again on next use.
 void setContentRoot(std::filesystem::path p);

@@ -1,8 +1,9 @@
 #include "engine/SdlInput.h"
 
-#include <SDL.h>
-
 #include <algorithm>
+#include <cmath>
+
+#include <SDL.h>
 
 namespace eng {
 
@@ -56,11 +57,69 @@ bool SdlInput::handle(const SDL_Event& e, int windowW, int windowH, int outputW,
             }
             return true;
         }
-        case SDL_KEYDOWN:
-            if (e.key.repeat) return true;
-            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.keyDown(Key::Back);
-            else if (e.key.keysym.sym == SDLK_F11) in.keyDown(Key::F11);
+        case SDL_KEYDOWN: {
+            // Moving keys repeat while held, as in any menu; the others act once per press.
+            const bool repeat = e.key.repeat != 0;
+            switch (e.key.keysym.sym) {
+                case SDLK_ESCAPE:
+                case SDLK_AC_BACK: if (!repeat) in.keyDown(Key::Back); break;
+                case SDLK_F11: if (!repeat) in.keyDown(Key::F11); break;
+                case SDLK_F3: if (!repeat) in.keyDown(Key::F3); break;
+                case SDLK_RETURN:
+                case SDLK_KP_ENTER: if (!repeat) in.keyDown(Key::Enter); break;
+                case SDLK_SPACE: if (!repeat) in.keyDown(Key::Space); break;
+                case SDLK_UP: in.keyDown(Key::Up); break;
+                case SDLK_DOWN: in.keyDown(Key::Down); break;
+                case SDLK_LEFT: in.keyDown(Key::Left); break;
+                case SDLK_RIGHT: in.keyDown(Key::Right); break;
+                case SDLK_TAB: in.keyDown((e.key.keysym.mod & KMOD_SHIFT) ? Key::ShiftTab : Key::Tab); break;
+                default: break;
+            }
             return true;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            // Opened for its events; SDL closes it when it goes away or at exit.
+            if (SDL_IsGameController(e.cdevice.which)) SDL_GameControllerOpen(e.cdevice.which);
+            return true;
+        case SDL_CONTROLLERBUTTONDOWN:
+            switch (e.cbutton.button) {
+                case SDL_CONTROLLER_BUTTON_DPAD_UP: in.keyDown(Key::Up); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN: in.keyDown(Key::Down); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT: in.keyDown(Key::Left); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: in.keyDown(Key::Right); break;
+                case SDL_CONTROLLER_BUTTON_A: in.keyDown(in.aimStick() == Vec2{} ? Key::Enter : Key::Shoot); break;
+                case SDL_CONTROLLER_BUTTON_B:
+                case SDL_CONTROLLER_BUTTON_BACK: in.keyDown(Key::Back); break;
+                default: break;
+            }
+            return true;
+        case SDL_CONTROLLERAXISMOTION: {
+            auto dir = [](int v) { return v > kStickThreshold ? 1 : v < -kStickThreshold ? -1 : 0; };
+            if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
+                int d = dir(e.caxis.value);
+                if (d != 0 && d != stickX_) in.keyDown(d > 0 ? Key::Right : Key::Left);
+                stickX_ = d;
+            } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
+                int d = dir(e.caxis.value);  // SDL's y grows downward
+                if (d != 0 && d != stickY_) in.keyDown(d > 0 ? Key::Down : Key::Up);
+                stickY_ = d;
+            } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTX || e.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTY) {
+                (e.caxis.axis == SDL_CONTROLLER_AXIS_RIGHTX ? aimX_ : aimY_) = e.caxis.value;
+                Vec2 v{float(aimX_) / 32767.0f, -float(aimY_) / 32767.0f};
+                float len = std::sqrt(v.x * v.x + v.y * v.y);
+                const float dead = float(kAimDeadZone) / 32767.0f;
+                // Outside the dead zone the length runs from 0 again, up to 1.
+                if (len <= dead) v = {};
+                else v = v * (std::min(1.0f, (len - dead) / (1 - dead)) / len);
+                in.setAimStick(v);
+            } else if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) {
+                bool& was = triggerDown_[e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT ? 1 : 0];
+                bool down = e.caxis.value > kStickThreshold;
+                if (down && !was) in.keyDown(Key::Shoot);
+                was = down;
+            }
+            return true;
+        }
         case SDL_APP_WILLENTERBACKGROUND:
             cancelAll(in);
             in.loseFocus();

@@ -28,8 +28,18 @@ public:
     /// Cancels every touch still down (the window lost them).
     void cancelAll(Input& input);
 
+    /// A gamepad's left stick or d-pad moves the menu focus (the arrow keys), A presses (Enter),
+    /// B and Back go back (Escape). The stick acts when pushed past half way, once per push.
+    /// The right stick aims (Input::aimStick) and a trigger shoots (Key::Shoot), as does A while
+    /// the right stick is held.
+    static constexpr int kStickThreshold = 16384;
+    static constexpr int kAimDeadZone = 6000;
+
 private:
     std::vector<int> fingers_;  // touches down, by the id given to Input
+    int stickX_ = 0, stickY_ = 0;  // the left stick's direction: -1, 0 or 1 on each axis
+    int aimX_ = 0, aimY_ = 0;      // the right stick, SDL's units (y down)
+    bool triggerDown_[2] = {false, false};
 };
 
 }  // namespace eng

@@ -4,10 +4,12 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <tuple>
 
 #include "engine/Camera.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Raster.h"
 #include "engine/Render.h"
 #include "engine/RenderInternal.h"
 #include "engine/Sprite.h"
@@ -355,6 +357,15 @@ void DebugGUI::endArea() {
 struct UISystem::Impl {
     Ref<UIRect> pressTarget;
     Ref<Button> pressButton;
+    // Keyboard focus and mouse hover.
+    Ref<Button> focused, hovered;
+    bool focusShown = false;
+    Vec2 lastMouse{-1, -1};  // where the mouse was last frame
+    struct Ring {
+        std::shared_ptr<const Image> image;
+        std::shared_ptr<Texture> texture;
+    };
+    std::map<std::tuple<int, int, int>, Ring> rings;  // (w, h, radius) pixels
     Vec2 pressPos;
     Vec2 lastDragPos;
     bool pressing = false;
@@ -408,6 +419,8 @@ struct UISystem::Impl {
                         look = tint(look, b->pressedTint);
                     } else if (!b->interactable) {
                         look = tint(look, b->disabledTint);
+                    } else if (b == hovered.get() || (focusShown && b == focused.get())) {
+                        scale = scale * b->highlightScale;
                     }
                 }
             frame = childFrame(parent, *r, scale);
@@ -441,6 +454,98 @@ struct UISystem::Impl {
             if (o.getComponent<Canvas>()) break;
         }
         return nullptr;
+    }
+
+    // The buttons a click at their centre would reach, in reading order; `entries` as collected
+    // for hits (no highlight scale).
+    std::vector<std::pair<Button*, Rect>> focusable() {
+        collect(false);
+        std::vector<std::pair<Button*, Rect>> out;
+        for (const Entry& e : entries) {
+            Button* b = e.rect->gameObject().getComponent<Button>();
+            if (!b || !b->enabled() || !b->interactable) continue;
+            Rect px = toPixels(e.frame.r);
+            if (px.w <= 0 || px.h <= 0) continue;
+            Vec2 c = px.center();
+            UIRect* top = nullptr;
+            for (auto it = entries.rbegin(); it != entries.rend() && !top; ++it)
+                if (toPixels(it->frame.r).contains(c) && isTarget(it->rect->gameObject())) top = it->rect;
+            if (buttonOf(top) == b) out.push_back({b, px});
+        }
+        // Rows from the top (centres within half the shortest button of the row's first), each
+        // from the left.
+        std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.second.center().y > b.second.center().y; });
+        std::vector<std::pair<Button*, Rect>> ordered;
+        for (std::size_t i = 0; i < out.size();) {
+            std::size_t j = i + 1;
+            float tol = out[i].second.h * 0.5f;
+            while (j < out.size() && out[i].second.center().y - out[j].second.center().y < tol) ++j;
+            std::stable_sort(out.begin() + std::ptrdiff_t(i), out.begin() + std::ptrdiff_t(j),
+                             [](auto& a, auto& b) { return a.second.center().x < b.second.center().x; });
+            ordered.insert(ordered.end(), out.begin() + std::ptrdiff_t(i), out.begin() + std::ptrdiff_t(j));
+            i = j;
+        }
+        return ordered;
+    }
+
+    static Button* firstOf(const std::vector<std::pair<Button*, Rect>>& list) {
+        Button* best = nullptr;
+        for (auto& [b, r] : list)
+            if (!best || b->focusPriority > best->focusPriority) best = b;
+        return best;
+    }
+
+    // The nearest button from `from` in direction `d` (unit, screen pixels y up), or nullptr.
+    static Button* nearest(const std::vector<std::pair<Button*, Rect>>& list, Rect from, Vec2 d) {
+        Button* best = nullptr;
+        float bestScore = 0;
+        Vec2 c = from.center();
+        for (auto& [b, r] : list) {
+            Vec2 v{r.center().x - c.x, r.center().y - c.y};
+            float along = v.x * d.x + v.y * d.y;
+            if (along < 1) continue;
+            float across = std::fabs(v.x * d.y - v.y * d.x);
+            float score = along + 2.5f * across;
+            if (!best || score < bestScore) {
+                best = b;
+                bestScore = score;
+            }
+        }
+        return best;
+    }
+
+    void focusKeys(Input& in) {
+        const bool tab = in.getKeyDown(Key::Tab), backTab = in.getKeyDown(Key::ShiftTab);
+        const bool press = in.getKeyDown(Key::Enter) || in.getKeyDown(Key::Space);
+        Vec2 dir{0, 0};
+        if (in.getKeyDown(Key::Up)) dir = {0, 1};
+        else if (in.getKeyDown(Key::Down)) dir = {0, -1};
+        else if (in.getKeyDown(Key::Left)) dir = {-1, 0};
+        else if (in.getKeyDown(Key::Right)) dir = {1, 0};
+        const bool move = tab || backTab || dir.x != 0 || dir.y != 0;
+        if (!move && !press && !focusShown) return;
+        auto list = focusable();
+        auto at = std::find_if(list.begin(), list.end(), [&](auto& e) { return e.first == focused.get(); });
+        if (at == list.end()) {
+            // Nothing focused yet, or its panel has closed: the new panel's first button.
+            focused = firstOf(list);
+            if (move || press) focusShown = focused != nullptr;
+            return;
+        }
+        if (!focusShown) {
+            focusShown = move || press;  // the first key shows where the focus is
+            return;
+        }
+        if (press) {
+            at->first->click();
+            return;
+        }
+        if (tab || backTab) {
+            std::ptrdiff_t n = std::ptrdiff_t(list.size()), i = at - list.begin();
+            focused = list[std::size_t((i + (tab ? 1 : n - 1)) % n)].first;
+        } else if (Button* next = nearest(list, at->second, dir)) {
+            focused = next;
+        }
     }
 
     template <class F>
@@ -536,10 +641,40 @@ void UISystem::input() {
         if (clicked) b->click();
     }
 
+    // Hover follows the mouse; moving it hides the keyboard focus.
+    if (in.pointerIsMouse() && !(pos == I.lastMouse)) {
+        I.focusShown = false;
+        I.lastMouse = pos;
+    }
+    Button* over = in.pointerIsMouse() && !I.pressing ? Impl::buttonOf(I.hit(pos)) : nullptr;
+    I.hovered = over && over->interactable ? over : nullptr;
+    I.focusKeys(in);
+
     if (event) runDebugPass();
 }
 
-void UISystem::lateUpdate() { applyLayouts(); }
+std::vector<Button*> UISystem::focusableButtons() const {
+    std::vector<Button*> out;
+    for (auto& [b, r] : impl_->focusable()) out.push_back(b);
+    return out;
+}
+
+Button* UISystem::focusedButton() const { return impl_->focused.get(); }
+
+bool UISystem::focusVisible() const { return impl_->focusShown && impl_->focused; }
+
+Button* UISystem::hoveredButton() const { return impl_->hovered.get(); }
+
+void UISystem::lateUpdate() {
+    applyLayouts();
+    // A panel opened or closed this frame: the ring moves with it before the frame is drawn.
+    Impl& I = *impl_;
+    if (I.focusShown) {
+        auto list = I.focusable();
+        if (std::none_of(list.begin(), list.end(), [&](auto& e) { return e.first == I.focused.get(); }))
+            I.focused = Impl::firstOf(list);
+    }
+}
 
 void UISystem::runDebugPass() {
     Vec2 m = eng::input().mousePosition();
@@ -697,6 +832,40 @@ void UISystem::drawOverlay(Renderer& r) {
                 l.textureOf_ = l.renderCount_;
             }
             r.drawTexture(l.texture_.get(), d.rect.x, d.rect.y, d.rect.w, d.rect.h, d.color);
+        }
+    }
+
+    // The focus ring around the focused button, over everything the UI drew.
+    if (I.focusShown && I.focused) {
+        UIRect* fr = I.focused->gameObject().getComponent<UIRect>();
+        auto e = std::find_if(I.entries.begin(), I.entries.end(), [&](auto& en) { return en.rect == fr; });
+        if (e != I.entries.end()) {
+            Rect px = toPixels(e->frame.r);
+            const float pad = std::max(3.0f, 8.0f * Canvas::scaleFactor());
+            px = {px.x - pad, px.y - pad, px.w + 2 * pad, px.h + 2 * pad};
+            int w = int(std::lround(px.w)), h = int(std::lround(px.h));
+            int radius = int(std::lround(std::min(px.w, px.h) * clampf(I.focused->focusRoundness, 0, 0.5f)));
+            if (w > 0 && h > 0 && w <= 4096 && h <= 4096) {
+                auto key = std::make_tuple(w, h, radius);
+                auto it = I.rings.find(key);
+                if (it == I.rings.end()) {
+                    if (I.rings.size() > 16) I.rings.clear();
+                    auto img = std::make_shared<Image>(w, h);
+                    {
+                        Painter p(*img);
+                        float lw = std::max(2.0f, 7.0f * Canvas::scaleFactor());
+                        Path ring = Path::roundRect(lw, lw, float(w) - 2 * lw, float(h) - 2 * lw,
+                                                    std::max(0.0f, float(radius) - lw));
+                        p.stroke(ring, lw * 1.9f, Color{20, 40, 70, 150});
+                        p.stroke(ring, lw, Color{255, 236, 120, 255});
+                    }
+                    Impl::Ring rg;
+                    rg.image = img;
+                    rg.texture = makeTexture(img);
+                    it = I.rings.emplace(key, std::move(rg)).first;
+                }
+                r.drawTexture(it->second.texture.get(), px.x, px.y, px.w, px.h, {});
+            }
         }
     }
 

@@ -234,6 +234,13 @@ public:
     Color pressedTint{200, 200, 200, 255};
     /// Tint while not interactable.
     Color disabledTint{150, 150, 150, 255};
+    /// While the mouse is over it, or it has the keyboard focus, the element is drawn this much bigger.
+    float highlightScale = 1.06f;
+    /// When the focus comes to its panel it goes to the button of the highest priority (the
+    /// first in reading order among equals).
+    int focusPriority = 0;
+    /// Corner radius of the focus ring, as a fraction of the shorter side (0.5: round or pill).
+    float focusRoundness = 0.5f;
 
     /// Adds a click handler; returns its id (never 0).
     int addListener(std::function<void()> handler);
@@ -318,10 +325,26 @@ struct UIDrawCommand {
 };
 
 /// The UI's frame hooks: pointer hits and drags in the input pass, drawing in the render pass.
+///
+/// Keyboard and gamepad focus: the focusable buttons are those a click at their centre would
+/// reach right now, so only the open panel's (a panel blocks what lies under it). Arrows move the
+/// focus to the nearest of them that way, Tab and Shift+Tab through them in reading order (rows
+/// from the top, each from the left), Enter and Space click the focused one. The first such key
+/// only shows the focus, a ring around the button; moving the mouse hides it again. When the
+/// focused button goes (its panel closed), the focus moves to the new panel's button of the highest
+/// focusPriority. The mouse highlights the button under it; touches do not.
 class UISystem : public System {
 public:
     UISystem();
     ~UISystem() override;
+
+    /// The buttons the focus can reach now, in reading order.
+    std::vector<Button*> focusableButtons() const;
+    /// The button with the focus, or nullptr; it shows only while focusVisible().
+    Button* focusedButton() const;
+    bool focusVisible() const;
+    /// The button the mouse is over (not a touch), or nullptr.
+    Button* hoveredButton() const;
 
     /// A press becomes a drag once the pointer moves more than this many pixels from it.
     float dragThreshold = 10.0f;

@@ -9,6 +9,8 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/RenderInternal.h"
+#include "engine/SettingsStore.h"
+#include "engine/WindowSettings.h"
 
 #include "engine/SdlInput.h"
 
@@ -17,12 +19,15 @@ namespace eng {
 namespace {
 
 struct SdlVideo {
-    bool ok = false;
+    bool ok = false, pads = false;
     SdlVideo() {
         ok = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        // Gamepads are optional: without the subsystem the keyboard and mouse still work.
+        if (ok && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) pads = true;
         if (!ok) log(std::string("Window: SDL video failed to start: ") + SDL_GetError());
     }
     ~SdlVideo() {
+        if (pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         if (ok) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
 };
@@ -32,10 +37,109 @@ void updateScreenSize(SDL_Renderer* r) {
     if (SDL_GetRendererOutputSize(r, &w, &h) == 0 && w > 0 && h > 0) mainCamera().setScreenSize(w, h);
 }
 
-void toggleFullscreen(SDL_Window* w) {
-    const bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-        log(std::string("Window: fullscreen toggle failed: ") + SDL_GetError());
+// The window, whether it is fullscreen and how, and the windowed geometry to go back to (and to
+// remember).
+struct DesktopWindow {
+    SDL_Window* sdl = nullptr;
+    bool managerAnswers = true;  // fullscreen through the window manager; else made by hand
+    bool fullscreen = false;
+    WindowGeometry windowed;
+
+    // The windowed size and place, while the window is windowed and not maximised.
+    void track() {
+        if (fullscreen || (SDL_GetWindowFlags(sdl) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))) return;
+        int x = 0, y = 0;
+        SDL_GetWindowSize(sdl, &windowed.width, &windowed.height);
+        SDL_GetWindowPosition(sdl, &x, &y);
+        // The frame's corner, where a new window is placed (the client area sits inside it).
+        int top = 0, left = 0;
+        if (SDL_GetWindowBordersSize(sdl, &top, &left, nullptr, nullptr) == 0) {
+            x -= left;
+            y -= top;
+        }
+        windowed.x = x;
+        windowed.y = y;
+    }
+
+    void setFullscreen(bool on) {
+        if (on == fullscreen) return;
+        if (on) track();
+        if (managerAnswers) {
+            if (SDL_SetWindowFullscreen(sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+                log(std::string("Window: fullscreen failed: ") + SDL_GetError());
+                return;
+            }
+        } else if (on) {
+            // No window manager: cover the display with a borderless window ourselves.
+            SDL_Rect b;
+            int display = std::max(SDL_GetWindowDisplayIndex(sdl), 0);
+            if (SDL_GetDisplayBounds(display, &b) != 0) {
+                log(std::string("Window: fullscreen failed: ") + SDL_GetError());
+                return;
+            }
+            SDL_SetWindowBordered(sdl, SDL_FALSE);
+            SDL_SetWindowPosition(sdl, b.x, b.y);
+            SDL_SetWindowSize(sdl, b.w, b.h);
+        } else {
+            SDL_SetWindowBordered(sdl, SDL_TRUE);
+            SDL_SetWindowSize(sdl, windowed.width, windowed.height);
+            if (windowed.x && windowed.y) SDL_SetWindowPosition(sdl, *windowed.x, *windowed.y);
+        }
+        fullscreen = on;
+    }
+};
+
+// Whether a window of `g`'s size at its place shows enough on some display to be grabbed.
+bool placeIsVisible(const WindowGeometry& g) {
+    if (!g.x || !g.y) return false;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect b;
+        if (SDL_GetDisplayUsableBounds(i, &b) != 0) continue;
+        int w = std::min(*g.x + g.width, b.x + b.w) - std::max(*g.x, b.x);
+        int h = std::min(*g.y + g.height, b.y + b.h) - std::max(*g.y, b.y);
+        if (w >= 100 && h >= 50) return true;
+    }
+    return false;
+}
+
+// The geometry to open with: remembered, then what the options ask for, kept within the largest
+// display (a remembered size from a bigger screen would not fit).
+WindowGeometry openingGeometry(const WindowOptions& o) {
+    WindowGeometry g;
+    g.width = std::max(o.width, WindowGeometry::kMinWidth);
+    g.height = std::max(o.height, WindowGeometry::kMinHeight);
+    if (o.remember) {
+        g = loadWindowGeometry(settings(), g);
+        if (o.keepSize) {
+            g.width = std::max(o.width, WindowGeometry::kMinWidth);
+            g.height = std::max(o.height, WindowGeometry::kMinHeight);
+        }
+    }
+    if (o.fullscreen) g.fullscreen = true;
+    int maxW = 0, maxH = 0;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect b;
+        if (SDL_GetDisplayUsableBounds(i, &b) == 0) {
+            maxW = std::max(maxW, b.w);
+            maxH = std::max(maxH, b.h);
+        }
+    }
+    if (maxW >= WindowGeometry::kMinWidth && maxH >= WindowGeometry::kMinHeight) {
+        g.width = std::min(g.width, maxW);
+        g.height = std::min(g.height, maxH);
+    }
+    if (!placeIsVisible(g)) g.x = g.y = std::nullopt;
+    return g;
+}
+
+void setIcon(SDL_Window* w, const Image& icon) {
+    if (icon.width <= 0 || icon.height <= 0) return;
+    // RGBA32 is R, G, B, A in memory, as Image keeps its pixels; SDL copies them.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.pixels.data()), icon.width,
+                                                        icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return;
+    SDL_SetWindowIcon(w, s);
+    SDL_FreeSurface(s);
 }
 
 int refreshRate(SDL_Window* w) {
@@ -48,21 +152,25 @@ int refreshRate(SDL_Window* w) {
 
 }  // namespace
 
+bool windowManagerAnswers(SDL_Window* window);  // WindowManagerX11.cpp
+
 int runDesktop(Engine& engine, const WindowOptions& options) {
     SdlVideo video;
     if (!video.ok) return 1;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, options.vsync ? "1" : "0");
 
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          std::max(options.width, 320), std::max(options.height, 180), flags);
+    // Opened hidden, so that it shows first at its final size, fullscreen or not.
+    const WindowGeometry geometry = openingGeometry(options);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), geometry.x ? *geometry.x : SDL_WINDOWPOS_CENTERED,
+                                          geometry.y ? *geometry.y : SDL_WINDOWPOS_CENTERED, geometry.width,
+                                          geometry.height, flags);
     if (!window) {
         log(std::string("Window: cannot open a window: ") + SDL_GetError());
         return 1;
     }
-    SDL_SetWindowMinimumSize(window, 320, 180);
+    SDL_SetWindowMinimumSize(window, WindowGeometry::kMinWidth, WindowGeometry::kMinHeight);
 
     Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, rflags);
@@ -78,6 +186,16 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
         vsynced = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
         log(std::string("Window: renderer ") + info.name + (vsynced ? " with vsync" : " without vsync"));
     }
+
+    // After the renderer: making an OpenGL one may re-create the window, which forgets its place.
+    setIcon(window, options.icon);
+    DesktopWindow desk;
+    desk.sdl = window;
+    desk.managerAnswers = windowManagerAnswers(window);
+    if (!desk.managerAnswers) log("Window: no window manager; fullscreen covers the display by itself");
+    desk.track();
+    desk.setFullscreen(geometry.fullscreen);
+    SDL_ShowWindow(window);
 
     Renderer& r = renderer();
     attachWindowRenderer(r, window, sdl);
@@ -104,13 +222,15 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
                         ev.window.event == SDL_WINDOWEVENT_RESIZED)
                         updateScreenSize(sdl);
                     if (ev.window.event == SDL_WINDOWEVENT_MINIMIZED) sdlInput.cancelAll(engine.input());
+                    if (ev.window.event == SDL_WINDOWEVENT_MOVED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                        desk.track();
                     // The window system may have lost what was on screen: draw it again.
                     redrawWindow(r);
                     break;
                 case SDL_RENDER_TARGETS_RESET:
                 case SDL_RENDER_DEVICE_RESET: redrawWindow(r, true); break;
                 case SDL_KEYDOWN:
-                    if (ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) toggleFullscreen(window);
+                    if (ev.key.keysym.sym == SDLK_F11 && !ev.key.repeat) desk.setFullscreen(!desk.fullscreen);
                     break;
                 default: break;
             }
@@ -119,6 +239,7 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
             SDL_GetRendererOutputSize(sdl, &dw, &dh);
             sdlInput.handle(ev, ww, wh, dw, dh, engine.input());
         }
+        if (engine.quitRequested()) running = false;
         if (!running) break;
         minimised = (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
         if (minimised) continue;
@@ -145,6 +266,11 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
         if (options.maxFrames > 0 && ++frames >= options.maxFrames) break;
     }
 
+    if (options.remember) {
+        WindowGeometry g = desk.windowed;
+        g.fullscreen = desk.fullscreen;
+        saveWindowGeometry(settings(), g);
+    }
     detachWindowRenderer(r);
     SDL_DestroyRenderer(sdl);
     SDL_DestroyWindow(window);

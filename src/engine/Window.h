@@ -10,11 +10,17 @@
 // the art scale to match it; while the window is minimised nothing is drawn and the loop sleeps
 // in SDL_WaitEvent. When vsync is unavailable the
 // loop is capped at the display's refresh rate.
+//
+// Fullscreen asks the window manager (SDL's desktop fullscreen). On X11 without a window manager
+// nobody would answer: SDL would report the desktop's size while the window kept its own, and the
+// game would draw a 1920×1080 frame into a 1280×720 window. There the window itself is made
+// borderless and the size of the display instead.
 
 #include <functional>
 #include <string>
 
 #include "engine/Engine.h"
+#include "engine/Sprite.h"
 
 namespace eng {
 
@@ -23,7 +29,15 @@ struct WindowOptions {
     /// Initial window size in window points (the drawable may be larger on high-DPI screens).
     int width = 1280;
     int height = 720;
+    /// Starts fullscreen (whatever was remembered).
     bool fullscreen = false;
+    /// Opens with the size, position and fullscreen state that the settings store remembers
+    /// (WindowSettings.h), and remembers them there when the window closes.
+    bool remember = false;
+    /// With `remember`: width and height above win over the remembered size.
+    bool keepSize = false;
+    /// The window's icon (the title bar, the task switcher); empty: the system's.
+    Image icon;
     bool vsync = true;
     /// Stop after this many frames (0 = until the window is closed); for smoke tests.
     int maxFrames = 0;

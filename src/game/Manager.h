@@ -84,6 +84,9 @@ public:
     eng::Ref<eng::GameObject> SettingsPanel, SoundOnBtn, SoundOffBtn, RatePanel, InfoPanel;
     /// The pause button.
     eng::Ref<eng::GameObject> PauseBtn;
+    /// The desktop's quit prompt (quit / stay), opened by the back key on the start screen when
+    /// the game runs without a host; with a host, the host's exit prompt is asked for instead.
+    eng::Ref<eng::GameObject> QuitPanel;
     /// The goal display at the top of the screen while a level is played (its rect is the HUD's
     /// room for it), with the level's number and its bottles knocked out of those needed.
     eng::Ref<eng::GameObject> LevelGoal;
@@ -229,6 +232,10 @@ public:
     void Rate();
     void RateNo();
     void RateLater();
+    /// The quit prompt's quit: hides it, flushes the settings store and ends the game.
+    void QuitGame();
+    /// The quit prompt's stay (and the back key while it shows): hides it.
+    void StayInGame();
     /// Asks the system to open `url` (only http and https addresses).
     void OpenUrl(const std::string& url);
     void Share();

@@ -6,6 +6,7 @@
 // one line, or returns nullptr).
 
 #include <memory>
+#include <vector>
 
 #include "engine/Math.h"
 
@@ -69,3 +70,16 @@ void PlayGameSound(int slot);
 void LeaveDecal(int kind, eng::Transform& on, eng::Vec3 at);
 /// The physics material given to every ball, or nullptr.
 std::shared_ptr<eng::PhysicsMaterial> BallMaterial();
+
+// ---- The HUD over a level ---------------------------------------------------------------------
+
+/// A box in world units.
+struct HudArea {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+/// Room kept free for the goal display (level number, bottles to go) at the top left corner,
+/// beside the ball row, in world units from that corner, where the scene has no goal display.
+constexpr float kGoalInset = 0.15f, kGoalWidth = 2.6f, kGoalHeight = 1.3f;
+/// What the HUD covers while a level of `balls` balls is played: the pause button, the row of
+/// ball icons and the goal display. Only the goal display without a manager.
+std::vector<HudArea> HudAreas(int balls);

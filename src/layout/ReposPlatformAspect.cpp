@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "game/ManagerLink.h"
+#include "layout/ClearOfHud.h"
 #include "layout/platformScipt.h"
 
 namespace {
@@ -72,6 +73,7 @@ void ReposPlatformAspect::onEnable() {
         PosPlatformsNEWObstacles();
     else
         PosPlatforms();
+    keepPlacedClearOfHud();
 
     invertPosPlatform = _invertPosPlatform;
     NoOfBalls = _NoOfBalls;
@@ -80,6 +82,16 @@ void ReposPlatformAspect::onEnable() {
     ResetBalls(NoOfBalls);
 
     ResetBottlesFallen();
+}
+
+void ReposPlatformAspect::keepPlacedClearOfHud() {
+    // The formulas see only the screen frame; on a narrow or a wide screen they can put a piece
+    // under the pause button or the ball row, or a guard's orbit over a side.
+    const eng::Vec2 p = ScreenTopLeft().xy();
+    const std::vector<HudArea> hud = HudAreas(_NoOfBalls);
+    const int placed = NoOfPlatforms >= 1 && NoOfPlatforms <= 4 ? NoOfPlatforms : 0;
+    for (int i = 0; i < placed && std::size_t(i) < platforms.size(); ++i)
+        if (eng::GameObject* o = platforms[std::size_t(i)].get()) layout::keepClearOfHud(*o, p, hud, _invertPosPlatform);
 }
 
 void ReposPlatformAspect::PosPlatforms() {

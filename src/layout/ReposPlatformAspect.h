@@ -46,6 +46,8 @@ public:
     /// Publishes, places and resets (once per instance; a re-activation does nothing).
     void onEnable() override;
     /// Standard placement by NoOfPlatforms, then the count override.
+    /// Moves each placed piece inside the screen and clear of the HUD (least move).
+    void keepPlacedClearOfHud();
     void PosPlatforms();
     /// Obstacle placement by NoOfPlatforms (no random numbers), then the count override.
     void PosPlatformsNEWObstacles();

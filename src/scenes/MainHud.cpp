@@ -47,7 +47,9 @@ Hud buildHud() {
                        if (m.playScreen) m.playScreen->setActive(false);
                        m.InstPlatform(Manager::PlatformNo);
                    },
-                   {480, 164});
+                   {480, 164})
+            .getComponent<eng::Button>()
+            ->focusPriority = 1;
         pillButton("LevelsBtn", playScreen, "blue", "LEVELS", {0.5f, 0.5f}, {0, -210}, [](Manager& m) { m.Levels(); });
         const char* icons[] = {"settings", "info", "leaderboard", "share", "rate"};
         const char* names[] = {"SettingsBtn", "InfoBtn", "LeaderboardBtn", "ShareBtn", "RateUsBtn"};

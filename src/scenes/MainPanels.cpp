@@ -88,14 +88,16 @@ eng::GameObject& levelButton() {
     root.addComponent<eng::UIRect>().sizeDelta = {180, 180};
     // Pressed by name from scripts: passes the click to the unlocked look, if showing.
     eng::Ref<eng::GameObject> self(&root);
-    root.addComponent<eng::Button>().addListener([self] {
+    auto& pass = root.addComponent<eng::Button>();
+    pass.focusRoundness = 0.22f;  // the tile's rounded square
+    pass.addListener([self] {
         eng::Transform* open = self ? self->transform().child(0) : nullptr;
         if (open && open->gameObject().activeSelf())
             if (auto* b = open->gameObject().getComponent<eng::Button>()) b->click();
     });
     eng::GameObject& open = fill("Unlocked", root);
     image(open, "level_tile");
-    open.addComponent<eng::Button>();
+    open.addComponent<eng::Button>().focusRoundness = 0.22f;  // the tile's rounded square
     const float starX[3] = {-50, 0, 50};
     for (int s = 0; s < 3; ++s) {
         eng::GameObject& st = node("Star" + eng::formatInt(s + 1), open, {0.5f, 0.0f}, {starX[s], 30}, {50, 50});
@@ -161,7 +163,9 @@ void buildNextLevelPanel(eng::GameObject& canvas, Panels& out) {
         line.caption = cap.getComponent<eng::Label>();
         line.number = out.levelNo;
         pillButton("NextBtn", *card, "green", "NEXT", {0.5f, 0}, {200, 65}, [](Manager& m) { m.InstPlatformNext(); },
-                   {320, 130});
+                   {320, 130})
+            .getComponent<eng::Button>()
+            ->focusPriority = 1;
         iconButton("RestartBtn", *card, "orange", "restart", {0.5f, 0}, {-60, 65}, [](Manager& m) { m.RestartAll(); }, 130);
         iconButton("LevelsBtn", *card, "blue", "levels", {0.5f, 0}, {-200, 65},
                    [](Manager& m) {
@@ -226,6 +230,9 @@ void buildRestartPanel(eng::GameObject& canvas, Panels& out) {
                                   [](Manager& m) { m.ResumeGame(); });
         eng::GameObject& restartBtn =
             iconButton("RestartBtn", *card, "orange", "restart", {0.5f, 0}, {160, 55}, [](Manager& m) { m.RestartAll(); });
+        // The keyboard's focus: resume while paused, else restart.
+        look.resume->getComponent<eng::Button>()->focusPriority = 2;
+        restartBtn.getComponent<eng::Button>()->focusPriority = 1;
         eng::GameObject& levelsBtn = iconButton("LevelsBtn", *card, "blue", "levels", {0.5f, 0}, {0, 55},
                                                 [](Manager& m) {
                                                     if (m.RestartGO) m.RestartGO->setActive(false);
@@ -320,6 +327,24 @@ void buildRatePanel(eng::GameObject& canvas, Panels& out) {
     }
     ratePanel.setActive(false);
     out.ratePanel = &ratePanel;
+}
+
+void buildQuitPanel(eng::GameObject& canvas, Panels& out) {
+    eng::GameObject* card = nullptr;
+    eng::GameObject& quitPanel = dialog("QuitPanel", canvas, "panel_small", {880, 560}, &card);
+    {
+        ribbon(*card, "Quit Topple?", true, 700);
+        eng::GameObject& l = node("QuitText", *card, {0.5f, 0.5f}, {0, 50}, {760, 100});
+        runningText(l, "Your progress is saved.", 40, kInk);
+        pillButton("StayBtn", *card, "green", "STAY", {0.5f, 0}, {-170, 80}, [](Manager& m) { m.StayInGame(); },
+                   {300, 120})
+            .getComponent<eng::Button>()
+            ->focusPriority = 1;
+        pillButton("QuitBtn", *card, "orange", "QUIT", {0.5f, 0}, {170, 80}, [](Manager& m) { m.QuitGame(); },
+                   {300, 120});
+    }
+    quitPanel.setActive(false);
+    out.quitPanel = &quitPanel;
 }
 
 }  // namespace game::mainscene

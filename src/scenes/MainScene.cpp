@@ -17,6 +17,8 @@
 #include "game/Manager.h"
 #include "layout/Levels.h"
 #include "scenes/MainSceneParts.h"
+#include "ui/DebugOverlayKey.h"
+#include "ui/ExampleClass.h"
 
 namespace game {
 namespace {
@@ -65,6 +67,7 @@ void wireMenus(Manager& m, const Hud& hud, const Panels& p) {
     m.SoundOffBtn = p.soundOff;
     m.RatePanel = p.ratePanel;
     m.InfoPanel = p.infoPanel;
+    m.QuitPanel = p.quitPanel;
     m.PauseBtn = hud.pauseBtn;
     m.ResumeBtn = p.resumeBtn;
     m.LevelGoal = hud.levelGoal;
@@ -106,6 +109,7 @@ void buildMainScene(std::vector<eng::Template> levels) {
     buildSettingsPanel(*hud.canvas, panels);
     buildInfoPanel(*hud.canvas, panels);
     buildRatePanel(*hud.canvas, panels);
+    buildQuitPanel(*hud.canvas, panels);
 
     // The manager is wired while inactive: it wakes with every reference set.
     eng::GameObject& managerObj = eng::createObject("Manager");
@@ -119,6 +123,12 @@ void buildMainScene(std::vector<eng::Template> levels) {
     wireMenus(m, hud, panels);
     wireSound(m, musicSrc);
     managerObj.setActive(true);
+
+    // The debug overlay, shown by F3.
+    eng::GameObject& overlay = eng::createObject("DebugOverlay");
+    overlay.setActive(false);
+    overlay.addComponent<ExampleClass>();
+    eng::createObject("DebugOverlayKey").addComponent<DebugOverlayKey>().overlay = &overlay;
 }
 
 void registerMainScene() {

@@ -46,7 +46,7 @@ struct Panels {
     eng::Label* levelNo = nullptr;
     eng::GameObject *restartPanel = nullptr, *rewardBtn = nullptr, *resumeBtn = nullptr;
     eng::GameObject *settingsPanel = nullptr, *soundOn = nullptr, *soundOff = nullptr;
-    eng::GameObject *infoPanel = nullptr, *ratePanel = nullptr;
+    eng::GameObject *infoPanel = nullptr, *ratePanel = nullptr, *quitPanel = nullptr;
 };
 /// The level select: the 15-button grid, previous / next panel and home.
 void buildLevelSelect(eng::GameObject& canvas, Panels& out);
@@ -59,6 +59,8 @@ void buildRestartPanel(eng::GameObject& canvas, Panels& out);
 void buildSettingsPanel(eng::GameObject& canvas, Panels& out);
 void buildInfoPanel(eng::GameObject& canvas, Panels& out);
 void buildRatePanel(eng::GameObject& canvas, Panels& out);
+/// The desktop's quit prompt: quit / stay.
+void buildQuitPanel(eng::GameObject& canvas, Panels& out);
 
 /// The templates the manager instantiates: a level button, a ball icon, the extra ball, and
 /// the three decals (bottle, grass, platform).

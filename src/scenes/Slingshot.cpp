@@ -14,6 +14,7 @@
 #include "engine/Sprite.h"
 #include "shooting/ArrowScript.h"
 #include "shooting/BowControl.h"
+#include "shooting/GamepadAim.h"
 #include "shooting/PlayerControl.h"
 #include "shooting/ShotConstants.h"
 #include "shooting/TrajectoryScript.h"
@@ -254,6 +255,7 @@ SlingshotParts buildSlingshot(eng::GameObject& slingShot) {
 
     auto& player = slingShot.addComponent<PlayerControl>();
     player.bow = &bow;
+    slingShot.addComponent<GamepadAim>().bow = &bow;
 
     // The preview: 0.55 world units below the ball in the sling, wherever the pocket is.
     eng::GameObject& preview = eng::createObject("Trajectory", &finger.transform());

@@ -57,6 +57,16 @@ TEST(RunnerScript, AcceptsEveryCommandInItsWrittenForms) {
         "release",
         "drag 1 2 3 4 5",
         "key back",
+        "key up",
+        "key down",
+        "key left",
+        "key right",
+        "key tab",
+        "key shift-tab",
+        "key enter",
+        "key space",
+        "key f3",
+        "key f11",
         "resize 1024 768",
         "resize 16 16384",
         "unfocus",
@@ -78,6 +88,7 @@ TEST(RunnerScript, AcceptsEveryCommandInItsWrittenForms) {
 
 TEST(RunnerScript, ABadLineEndsTheRunWithItsLineNumberAndTheCommandsForm) {
     if (!haveBinary()) GTEST_SKIP() << "no game binary";
+    const char* kKeyUsage = "key takes: back, up, down, left, right, tab, shift-tab, enter, space, f3, f11";
     const struct {
         const char* line;
         const char* message;
@@ -102,8 +113,9 @@ TEST(RunnerScript, ABadLineEndsTheRunWithItsLineNumberAndTheCommandsForm) {
         {"quit now", "quit: unexpected 'now' after the arguments"},
         {"dump x", "dump: unexpected 'x' after the arguments"},
         {"key back back", "key: unexpected 'back' after the arguments"},
-        {"key", "key takes: back"},
-        {"key Back", "key takes: back"},
+        {"key", kKeyUsage},
+        {"key Back", kKeyUsage},
+        {"key f12", kKeyUsage},
         {"resize 1024", "resize takes WIDTH HEIGHT in pixels (whole numbers from 16 to 16384)"},
         {"resize 15 768", "resize takes WIDTH HEIGHT in pixels (whole numbers from 16 to 16384)"},
         {"resize 1024 768.5", "resize takes WIDTH HEIGHT in pixels (whole numbers from 16 to 16384)"},

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/Input.h"
 #include "engine/SdlInput.h"
 
@@ -160,6 +162,79 @@ TEST(SdlInput, Keys) {
         EXPECT_EQ(f.in.getKeyDown(Key::Back), r.back) << r.k;
         EXPECT_EQ(f.in.getKeyDown(Key::F11), r.f11) << r.k;
     }
+}
+
+SDL_Event axis(Uint8 a, Sint16 v) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = a;
+    e.caxis.value = v;
+    return e;
+}
+
+// Which key each key press, gamepad button and stick push gives (none: -1).
+TEST(SdlInput, MenuKeysAndTheGamepadMapToTheSameKeys) {
+    auto pad = [](Uint8 button) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERBUTTONDOWN;
+        e.cbutton.button = button;
+        return e;
+    };
+    SDL_Event shiftTab = key(SDLK_TAB);
+    shiftTab.key.keysym.mod = KMOD_LSHIFT;
+    const struct {
+        const char* what;
+        std::vector<SDL_Event> events;
+        int key;
+    } cases[] = {
+        {"up", {key(SDLK_UP)}, int(Key::Up)},
+        {"held right repeats", {key(SDLK_RIGHT, 1)}, int(Key::Right)},
+        {"tab", {key(SDLK_TAB)}, int(Key::Tab)},
+        {"shift tab", {shiftTab}, int(Key::ShiftTab)},
+        {"enter", {key(SDLK_RETURN)}, int(Key::Enter)},
+        {"keypad enter", {key(SDLK_KP_ENTER)}, int(Key::Enter)},
+        {"held enter does not repeat", {key(SDLK_RETURN, 1)}, -1},
+        {"space", {key(SDLK_SPACE)}, int(Key::Space)},
+        {"f3", {key(SDLK_F3)}, int(Key::F3)},
+        {"d-pad down", {pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN)}, int(Key::Down)},
+        {"A", {pad(SDL_CONTROLLER_BUTTON_A)}, int(Key::Enter)},
+        {"B", {pad(SDL_CONTROLLER_BUTTON_B)}, int(Key::Back)},
+        {"stick left", {axis(SDL_CONTROLLER_AXIS_LEFTX, -30000)}, int(Key::Left)},
+        {"stick a little", {axis(SDL_CONTROLLER_AXIS_LEFTY, 9000)}, -1},
+        {"stick held: once", {axis(SDL_CONTROLLER_AXIS_LEFTY, 30000), axis(SDL_CONTROLLER_AXIS_LEFTY, 31000)}, int(Key::Down)},
+        {"trigger", {axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32000)}, int(Key::Shoot)},
+        {"A while aiming", {axis(SDL_CONTROLLER_AXIS_RIGHTX, 20000), pad(SDL_CONTROLLER_BUTTON_A)}, int(Key::Shoot)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Feed f{{}, {}, 800, 600, 800, 600};
+        f.in.beginFrame();
+        int downs = 0;
+        for (const SDL_Event& e : c.events) {
+            f(e);
+            f.in.beginFrame();
+            for (int k = 0; k <= int(Key::Shoot); ++k)
+                if (f.in.getKeyDown(Key(k))) {
+                    ++downs;
+                    EXPECT_EQ(k, c.key);
+                }
+        }
+        EXPECT_EQ(downs, c.key < 0 ? 0 : 1);
+    }
+}
+
+TEST(SdlInput, TheRightStickAimsBeyondItsDeadZone) {
+    Feed f{{}, {}, 800, 600, 800, 600};
+    f(axis(SDL_CONTROLLER_AXIS_RIGHTX, 3000));
+    EXPECT_EQ(f.in.aimStick(), Vec2{}) << "inside the dead zone";
+    f(axis(SDL_CONTROLLER_AXIS_RIGHTX, 32767));
+    f(axis(SDL_CONTROLLER_AXIS_RIGHTY, -32767));  // pushed up: SDL's y is down
+    Vec2 a = f.in.aimStick();
+    EXPECT_NEAR(a.x, 0.7071f, 1e-3f);
+    EXPECT_NEAR(a.y, 0.7071f, 1e-3f);
+    f(axis(SDL_CONTROLLER_AXIS_RIGHTX, 0));
+    f(axis(SDL_CONTROLLER_AXIS_RIGHTY, 0));
+    EXPECT_EQ(f.in.aimStick(), Vec2{});
 }
 
 }  // namespace

@@ -211,6 +211,10 @@ void Manager::update() {
     }
 
     if (!eng::input().getKeyDown(eng::Key::Back)) return;
+    if (isActive(QuitPanel)) {
+        StayInGame();
+        return;
+    }
     // What was open when the key was pressed (an answer may open or close other panels).
     const bool next = isActive(NextPlatformsGO), restart = isActive(RestartGO), levels = isActive(LevelsPanel);
     const bool settingsOpen = isActive(SettingsPanel), infoOpen = isActive(InfoPanel);
@@ -243,6 +247,10 @@ void Manager::update() {
     if (closed) return;
     if (!isActive(playScreen)) {
         PauseMenu();
+    } else if (!eng::host().hasHost() && QuitPanel) {
+        // On the desktop nobody else would ask: the game's own quit prompt.
+        PlaySound(SoundsEff::ClickSound);
+        QuitPanel->setActive(true);
     } else {
         eng::log("Banner Exit");
         PlaySound(SoundsEff::ClickSound);

@@ -80,6 +80,8 @@ void Manager::DisplayLevels() {
                 if (eng::Transform* num = open->child(3))
                     if (auto* label = num->gameObject().getComponent<eng::Label>()) label->text = eng::formatInt(n + 1);
                 if (auto* button = open->gameObject().getComponent<eng::Button>()) {
+                    // The keyboard's focus starts on the level being played.
+                    button->focusPriority = n == PlatformNo ? 1 : 0;
                     button->removeAllListeners();
                     eng::Ref<Manager> self(this);
                     button->addListener([self, n] {

@@ -82,6 +82,17 @@ void Manager::RateLater() {
     eng::settings().flush();
 }
 
+void Manager::QuitGame() {
+    setActive(QuitPanel, false, "QuitPanel");
+    eng::settings().flush();
+    eng::Engine::get().requestQuit();
+}
+
+void Manager::StayInGame() {
+    PlaySound(SoundsEff::ClickSound);
+    setActive(QuitPanel, false, "QuitPanel");
+}
+
 void Manager::OpenUrl(const std::string& url) {
     // Only web addresses leave the game; anything else (a file, a custom scheme) is refused.
     if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
