@@ -850,7 +850,7 @@ struct Renderer::Impl {
         matchLayers();
         if (layersOn) addLayer(b, clearColor, key.w, key.h);
         std::vector<SDL_Rect> dirty;
-        if (wholeFrame) probeBackBuffer(b, key.w, key.h);
+        if (wholeFrame) probeBackBuffer(b);
         else dirty = dirtyRects(key.w, key.h);
         wholeFrame = !layersOn || backBuffer != BackBuffer::Kept;
         int calls = 0;
@@ -914,11 +914,14 @@ struct Renderer::Impl {
     /// found before this frame is drawn, against the last two frames presented. Kept once it
     /// held the last frame where that differed from the one before, twice; Lost when it held
     /// anything else, or when nothing was learnt after kProbeLimit frames.
-    void probeBackBuffer(Backend& b, int w, int h) {
+    void probeBackBuffer(Backend& b) {
         if (backBuffer != BackBuffer::Unknown || !layersOn || presented < 2) return;
-        if (!probeLast.pixels.empty() && probeLast.width == w && probeLast.height == h) {
+        int w = 0, h = 0;  // the drawable's own size: the camera's may lag behind it in a resize
+        SDL_GetRendererOutputSize(b.sdl, &w, &h);
+        if (w > 0 && h > 0 && !probeLast.pixels.empty() && probeLast.width == w && probeLast.height == h) {
             Image found(w, h);
-            if (SDL_RenderReadPixels(b.sdl, nullptr, SDL_PIXELFORMAT_RGBA32, found.pixels.data(), w * 4) != 0) {
+            const SDL_Rect all{0, 0, w, h};
+            if (SDL_RenderReadPixels(b.sdl, &all, SDL_PIXELFORMAT_RGBA32, found.pixels.data(), w * 4) != 0) {
                 backBuffer = BackBuffer::Lost;
             } else if (found.pixels != probeLast.pixels) {
                 backBuffer = BackBuffer::Lost;
@@ -938,8 +941,11 @@ struct Renderer::Impl {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(b.sdl, &w, &h);
         probePrev = std::move(probeLast);
+        probeLast = Image();
+        if (w <= 0 || h <= 0) return;
         probeLast = Image(w, h);
-        if (SDL_RenderReadPixels(b.sdl, nullptr, SDL_PIXELFORMAT_RGBA32, probeLast.pixels.data(), w * 4) != 0)
+        const SDL_Rect all{0, 0, w, h};
+        if (SDL_RenderReadPixels(b.sdl, &all, SDL_PIXELFORMAT_RGBA32, probeLast.pixels.data(), w * 4) != 0)
             backBuffer = BackBuffer::Lost;
     }
 
