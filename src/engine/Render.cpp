@@ -512,7 +512,9 @@ struct Renderer::Impl {
     // premultiplied colour (a transparent texture blended into gives exactly that) and are
     // composited with the matching blend, so the picture equals drawing each command, up to
     // rounding. A frame that looks the same as the one on screen (nothing changed, or a shape
-    // moved by less than a pixel) is not drawn or presented at all.
+    // moved by less than a pixel) is not drawn or presented at all. Where the back buffer keeps
+    // the frame presented (probed, see probeBackBuffer), a frame is drawn only inside the boxes
+    // of what changed, clipped to them, over what is still there.
     // Screenshots never use layers: they draw every command, as they always did.
 
     struct Layer {
@@ -524,9 +526,15 @@ struct Renderer::Impl {
         int idleFrames = 0;
         std::size_t at = 0;  // where it matched this frame
         bool used = false;
+        // The parts of the box its commands cover (screen pixels); only they are composited, so
+        // the empty rest of a layer costs nothing. Empty: the whole box.
+        std::vector<SDL_Rect> parts;
     };
-    static constexpr int kMaxLayers = 4;
+    static constexpr int kPartTile = 32;  // grid of a layer's covered parts, pixels
+    static constexpr int kMaxLayers = 6;
     static constexpr int kSettleFrames = 3;    // unchanged this many frames before it is cached
+    static constexpr int kExtendFrames = 30;   // ... before it is drawn into the layer behind it
+    static constexpr int kKeepBaseFrames = 240;  // an unused layer that starts the frame is kept
     static constexpr int kLookAhead = 8;       // commands skipped when lining frames up
     static constexpr float kStillPixels = 1.0f;  // a smaller move of a whole shape is not drawn
 
@@ -535,6 +543,16 @@ struct Renderer::Impl {
     std::vector<Vec2> prevPoly;
     std::vector<Vertex> prevVertices;
     std::vector<std::uint16_t> age, prevAge;   // per command: frames it has stayed the same
+    std::vector<std::uint8_t> prevMatched;     // per command of the last frame: still drawn the same
+
+    // Whether the window's back buffer still holds the frame last presented once it has been
+    // presented (a swap that copies, as software GL and window surfaces do), so that a frame
+    // need only be drawn where it changed. Unknown at first: while it is, frames are drawn
+    // whole and read back, and the buffer found before drawing is compared with the last one.
+    enum class BackBuffer { Unknown, Kept, Lost } backBuffer = BackBuffer::Unknown;
+    int probeFrames = 0, probeProofs = 0;
+    Image probeLast, probePrev;  // the last two frames presented while probing
+    static constexpr int kProbeProofs = 2, kProbeLimit = 30;
     std::vector<int> coveredBy;                // per command: the layer drawing it, or -1
     struct SceneKey {
         int w = 0, h = 0;
@@ -543,6 +561,9 @@ struct Renderer::Impl {
         bool operator==(const SceneKey&) const = default;
     } layerKey;
     bool redrawNext = true;   // the next frame is drawn even when unchanged (expose, resize)
+    bool wholeFrame = true;   // the next frame is drawn whole (else only where it changed)
+    bool probing = false;     // this frame is read back for probeBackBuffer
+    std::vector<Cmd> drawnCmds;  // while a frame is drawn: the commands of the one on screen
     bool premultipliedOk = true;
     bool lastSkipped = false;
     bool layersOn = true;
@@ -580,11 +601,13 @@ struct Renderer::Impl {
     bool lineUp() {
         const std::size_t n = cmds.size(), pn = prevCmds.size();
         age.assign(n, 0);
+        prevMatched.assign(pn, 0);
         bool same = n == pn;
         std::size_t i = 0, j = 0;
         while (i < n && j < pn) {
             if (sameCmd(cmds[i], polyPts, prevCmds[j], prevPoly)) {
                 age[i] = std::uint16_t(std::min<int>(prevAge[j] + 1, 1000));
+                prevMatched[j] = 1;
                 ++i, ++j;
                 continue;
             }
@@ -633,7 +656,13 @@ struct Renderer::Impl {
     /// Finds each layer's run in this frame; layers not seen for two frames are freed.
     void matchLayers() {
         coveredBy.assign(cmds.size(), -1);
-        std::sort(layers.begin(), layers.end(), [](const Layer& x, const Layer& y) { return x.at < y.at; });
+        // The longest of the layers that start the frame first, so that a shorter one (kept for
+        // when the commands after it move) takes over only when the longer one fails.
+        std::sort(layers.begin(), layers.end(), [](const Layer& x, const Layer& y) {
+            if (x.base != y.base) return x.base;
+            if (x.base) return x.cmds.size() > y.cmds.size();
+            return x.at < y.at;
+        });
         for (std::size_t li = 0; li < layers.size(); ++li) {
             Layer& l = layers[li];
             l.used = false;
@@ -656,11 +685,8 @@ struct Renderer::Impl {
             for (std::size_t k = 0; k < l.cmds.size(); ++k) coveredBy[found + k] = int(li);
         }
         for (std::size_t li = layers.size(); li-- > 0;) {
-            if (layers[li].idleFrames < 2) continue;
-            SDL_DestroyTexture(layers[li].tex);
-            layers.erase(layers.begin() + long(li));
-            for (int& c : coveredBy)
-                if (c > int(li)) --c;
+            if (layers[li].idleFrames < (layers[li].base ? kKeepBaseFrames : 2)) continue;
+            eraseLayer(li);
         }
     }
 
@@ -677,9 +703,94 @@ struct Renderer::Impl {
         return {ix0, iy0, std::max(0, ix1 - ix0), std::max(0, iy1 - iy0)};
     }
 
+    /// The rectangles of `box` that the commands [from, to) draw into, on a grid of kPartTile
+    /// (rows of covered tiles, equal rows merged); empty when they cover most of it anyway.
+    std::vector<SDL_Rect> coveredParts(std::size_t from, std::size_t to, const SDL_Rect& box) const {
+        const int cols = (box.w + kPartTile - 1) / kPartTile, rows = (box.h + kPartTile - 1) / kPartTile;
+        if (cols <= 0 || rows <= 0) return {};
+        std::vector<std::uint8_t> tile(std::size_t(cols) * std::size_t(rows), 0);
+        for (std::size_t k = from; k < to; ++k) {
+            const Cmd& c = cmds[k];
+            if (c.x1 < c.x0 || c.y1 < c.y0) continue;
+            const int x0 = std::max(0, int(std::floor(c.x0)) - 1 - box.x), y0 = std::max(0, int(std::floor(c.y0)) - 1 - box.y);
+            const int x1 = std::min(box.w, int(std::ceil(c.x1)) + 1 - box.x), y1 = std::min(box.h, int(std::ceil(c.y1)) + 1 - box.y);
+            if (x1 <= x0 || y1 <= y0) continue;
+            for (int ty = y0 / kPartTile; ty <= (y1 - 1) / kPartTile; ++ty)
+                for (int tx = x0 / kPartTile; tx <= (x1 - 1) / kPartTile; ++tx) tile[std::size_t(ty * cols + tx)] = 1;
+        }
+        std::vector<SDL_Rect> parts;
+        std::vector<std::size_t> open;  // parts that reach down to the row before
+        long long area = 0;
+        for (int ty = 0; ty < rows; ++ty) {
+            const int y = box.y + ty * kPartTile, hgt = std::min(kPartTile, box.y + box.h - y);
+            std::vector<std::size_t> next;
+            for (int tx = 0; tx < cols;) {
+                if (!tile[std::size_t(ty * cols + tx)]) {
+                    ++tx;
+                    continue;
+                }
+                int end = tx;
+                while (end < cols && tile[std::size_t(ty * cols + end)]) ++end;
+                const int x = box.x + tx * kPartTile, wid = std::min(box.x + box.w, box.x + end * kPartTile) - x;
+                area += (long long)wid * hgt;
+                auto same = std::find_if(open.begin(), open.end(), [&](std::size_t i) { return parts[i].x == x && parts[i].w == wid; });
+                if (same != open.end()) {
+                    parts[*same].h += hgt;
+                    next.push_back(*same);
+                } else {
+                    parts.push_back({x, y, wid, hgt});
+                    next.push_back(parts.size() - 1);
+                }
+                tx = end;
+            }
+            open = std::move(next);
+        }
+        if (area * 10 >= (long long)box.w * box.h * 9) return {};
+        return parts;
+    }
+
+    /// Composites layer `l` where it drew anything.
+    void compositeLayer(Backend& b, const Layer& l, int& calls) {
+        if (l.parts.empty()) {
+            SDL_RenderCopy(b.sdl, l.tex, nullptr, &l.box);
+            ++calls;
+            return;
+        }
+        for (const SDL_Rect& d : l.parts) {
+            const SDL_Rect src{d.x - l.box.x, d.y - l.box.y, d.w, d.h};
+            SDL_RenderCopy(b.sdl, l.tex, &src, &d);
+            ++calls;
+        }
+    }
+
+    /// Forgets layer `li` (its commands are drawn as they are until cached again).
+    void eraseLayer(std::size_t li) {
+        SDL_DestroyTexture(layers[li].tex);
+        layers.erase(layers.begin() + long(li));
+        for (int& c : coveredBy) {
+            if (c == int(li)) c = -1;
+            else if (c > int(li)) --c;
+        }
+    }
+
     /// Caches the largest settled run not drawn by a layer yet (one a frame, so that the cost is
-    /// spread); nothing when every slot holds a layer in use.
+    /// spread); nothing when every slot holds a layer in use. A settled run right after the
+    /// opaque layer that starts the frame is drawn into it instead (the layer is drawn again with
+    /// it), so that what lies behind the moving things is one copy.
     void addLayer(Backend& b, Color clearColor, int w, int h) {
+        if (int(layers.size()) >= kMaxLayers) return;
+        for (std::size_t li = 0; li < layers.size(); ++li) {
+            Layer& l = layers[li];
+            if (!l.base || !l.used) continue;
+            const std::size_t end = l.cmds.size();
+            if (end < cmds.size() && coveredBy[end] < 0 && age[end] >= kExtendFrames) {
+                // The longer one is tried first from the next frame on; this one stays while
+                // it matches, for when the run after it moves again.
+                l.used = false;
+                for (std::size_t k = 0; k < end; ++k) coveredBy[k] = -1;
+            }
+            break;
+        }
         if (int(layers.size()) >= kMaxLayers) return;
         std::size_t bestFrom = 0, bestTo = 0;
         long long bestArea = 0;
@@ -746,6 +857,7 @@ struct Renderer::Impl {
         l.poly = polyPts;
         l.at = bestFrom;
         l.used = true;
+        if (!l.base) l.parts = coveredParts(bestFrom, bestTo, l.box);
         const int index = int(layers.size());
         for (std::size_t k = bestFrom; k < bestTo; ++k) coveredBy[k] = index;
         layers.push_back(std::move(l));
@@ -758,6 +870,8 @@ struct Renderer::Impl {
         const bool looksSame = lineUp();
         const bool sameScene = key == layerKey;
         if (looksSame && sameScene && !redrawNext) return false;
+        if (redrawNext || !sameScene) wholeFrame = true;
+        drawnCmds.swap(prevCmds);  // the boxes of what is on screen, for dirtyRects
         prevCmds = cmds;
         prevPoly = polyPts;
         prevVertices = vertices;
@@ -769,8 +883,108 @@ struct Renderer::Impl {
         }
         matchLayers();
         if (layersOn) addLayer(b, clearColor, key.w, key.h);
-        clearTarget(b, clearColor);
+        std::vector<SDL_Rect> dirty;
+        if (wholeFrame) probeBackBuffer(b);
+        else dirty = dirtyRects(key.w, key.h);
+        wholeFrame = !layersOn || backBuffer != BackBuffer::Kept;
         int calls = 0;
+        if (dirty.empty()) {
+            clearTarget(b, clearColor);
+            drawThroughLayers(b, calls);
+        } else {
+            // An opaque layer that starts the frame covers the whole screen: nothing to clear.
+            const bool opaqueFirst = !cmds.empty() && coveredBy[0] >= 0 && layers[std::size_t(coveredBy[0])].base;
+            for (const SDL_Rect& d : dirty) {
+                SDL_RenderSetClipRect(b.sdl, &d);
+                if (!opaqueFirst) {
+                    SDL_SetRenderDrawBlendMode(b.sdl, SDL_BLENDMODE_NONE);
+                    SDL_SetRenderDrawColor(b.sdl, clearColor.r, clearColor.g, clearColor.b, 255);
+                    SDL_RenderFillRect(b.sdl, &d);
+                }
+                drawThroughLayers(b, calls);
+            }
+            SDL_RenderSetClipRect(b.sdl, nullptr);
+        }
+        stats.batches = calls;
+        stats.sprites = spritesDrawn;
+        stats.quads = int(cmds.size());
+        return true;
+    }
+
+    /// Where this frame differs from the last one presented: the boxes of the commands that are
+    /// new or changed and of the last frame's that are gone, merged where they meet. Empty means
+    /// the whole frame (it changed almost everywhere, or in too many places).
+    std::vector<SDL_Rect> dirtyRects(int w, int h) const {
+        std::vector<SDL_Rect> rects;
+        auto add = [&](const Cmd& c) {
+            if (c.x1 < c.x0 || c.y1 < c.y0) return;
+            const int x0 = std::max(0, int(std::floor(c.x0)) - 2), y0 = std::max(0, int(std::floor(c.y0)) - 2);
+            const int x1 = std::min(w, int(std::ceil(c.x1)) + 2), y1 = std::min(h, int(std::ceil(c.y1)) + 2);
+            if (x1 > x0 && y1 > y0) rects.push_back({x0, y0, x1 - x0, y1 - y0});
+        };
+        for (std::size_t i = 0; i < cmds.size(); ++i)
+            if (age[i] == 0) add(cmds[i]);
+        for (std::size_t j = 0; j < prevMatched.size(); ++j)
+            if (!prevMatched[j]) add(drawnCmds[j]);
+        if (rects.empty()) return {{0, 0, w, h}};  // the same commands: a redraw of the same picture
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (std::size_t a = 0; a < rects.size() && !merged; ++a)
+                for (std::size_t b = a + 1; b < rects.size() && !merged; ++b) {
+                    SDL_Rect grown{rects[a].x - 16, rects[a].y - 16, rects[a].w + 32, rects[a].h + 32};
+                    if (!SDL_HasIntersection(&grown, &rects[b])) continue;
+                    SDL_UnionRect(&rects[a], &rects[b], &rects[a]);
+                    rects.erase(rects.begin() + long(b));
+                    merged = true;
+                }
+        }
+        long long area = 0;
+        for (const SDL_Rect& r : rects) area += (long long)r.w * r.h;
+        if (rects.size() > 8 || area * 10 >= (long long)w * h * 7) return {};
+        return rects;
+    }
+
+    /// While it is not known whether the back buffer keeps the frame presented: the buffer as
+    /// found before this frame is drawn, against the last two frames presented. Kept once it
+    /// held the last frame where that differed from the one before, twice; Lost when it held
+    /// anything else, or when nothing was learnt after kProbeLimit frames.
+    void probeBackBuffer(Backend& b) {
+        if (backBuffer != BackBuffer::Unknown || !layersOn || presented < 2) return;
+        int w = 0, h = 0;  // the drawable's own size: the camera's may lag behind it in a resize
+        SDL_GetRendererOutputSize(b.sdl, &w, &h);
+        if (w > 0 && h > 0 && !probeLast.pixels.empty() && probeLast.width == w && probeLast.height == h) {
+            Image found(w, h);
+            const SDL_Rect all{0, 0, w, h};
+            if (SDL_RenderReadPixels(b.sdl, &all, SDL_PIXELFORMAT_RGBA32, found.pixels.data(), w * 4) != 0) {
+                backBuffer = BackBuffer::Lost;
+            } else if (found.pixels != probeLast.pixels) {
+                backBuffer = BackBuffer::Lost;
+            } else if (!probePrev.pixels.empty() && probePrev.pixels != probeLast.pixels && ++probeProofs >= kProbeProofs) {
+                backBuffer = BackBuffer::Kept;
+            }
+        }
+        if (backBuffer == BackBuffer::Unknown && ++probeFrames > kProbeLimit) backBuffer = BackBuffer::Lost;
+        probing = backBuffer == BackBuffer::Unknown;
+        if (!probing) probeLast = probePrev = Image();
+    }
+
+    /// After a probed frame is drawn, before it is presented: what it shows.
+    void keepProbedFrame(Backend& b) {
+        if (!probing) return;
+        probing = false;
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(b.sdl, &w, &h);
+        probePrev = std::move(probeLast);
+        probeLast = Image();
+        if (w <= 0 || h <= 0) return;
+        probeLast = Image(w, h);
+        const SDL_Rect all{0, 0, w, h};
+        if (SDL_RenderReadPixels(b.sdl, &all, SDL_PIXELFORMAT_RGBA32, probeLast.pixels.data(), w * 4) != 0)
+            backBuffer = BackBuffer::Lost;
+    }
+
+    /// The frame's commands, each settled run by its layer.
+    void drawThroughLayers(Backend& b, int& calls) {
         for (std::size_t i = 0; i < cmds.size();) {
             if (coveredBy[i] < 0) {
                 std::size_t j = i;
@@ -780,14 +994,9 @@ struct Renderer::Impl {
                 continue;
             }
             const Layer& l = layers[std::size_t(coveredBy[i])];
-            SDL_RenderCopy(b.sdl, l.tex, nullptr, &l.box);
-            ++calls;
+            compositeLayer(b, l, calls);
             i += l.cmds.size();
         }
-        stats.batches = calls;
-        stats.sprites = spritesDrawn;
-        stats.quads = int(cmds.size());
-        return true;
     }
 
     void submit(Backend& b, Color clearColor) {
@@ -975,6 +1184,7 @@ void Renderer::render() {
         if (SDL_RenderReadPixels(I.window->sdl, nullptr, SDL_PIXELFORMAT_RGBA32, I.lastWindowFrame.pixels.data(), w * 4) != 0)
             I.lastWindowFrame = Image();
     }
+    I.keepProbedFrame(*I.window);
     SDL_RenderPresent(I.window->sdl);
     ++I.presented;
 }
@@ -1075,6 +1285,8 @@ void useWindowLayers(Renderer& r, bool on) {
 }
 
 const Image& lastWindowFrame(Renderer& r) { return r.impl().lastWindowFrame; }
+
+bool windowDrawsChangesOnly(Renderer& r) { return r.impl().backBuffer == Renderer::Impl::BackBuffer::Kept; }
 
 void detachWindowRenderer(Renderer& r) {
     releaseAtlasAfterUpload(false);

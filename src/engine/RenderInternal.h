@@ -59,5 +59,8 @@ void keepWindowFrames(Renderer& r, bool keep);
 void useWindowLayers(Renderer& r, bool on);
 /// The last frame read back (empty when none was, or reading failed).
 const Image& lastWindowFrame(Renderer& r);
+/// True once the window was found to keep the frame presented in its back buffer, so that
+/// frames are drawn only where they changed (else every frame is drawn whole).
+bool windowDrawsChangesOnly(Renderer& r);
 
 }  // namespace eng

@@ -69,11 +69,13 @@ TEST_F(RenderTest, DesktopWindowOpensAsRememberedAndRemembersOnClose) {
 }
 
 // The window draws only frames that look different, and what it draws through its cached
-// layers is the picture a screenshot draws command by command.
+// layers, only where the frame changed, is the picture a screenshot draws command by command.
 namespace {
 struct Spinner : Behaviour {
     float degreesPerFrame = 0, unitsPerFrame = 0;
+    int stopAfter = -1;  // frames; -1 never
     void update() override {
+        if (stopAfter >= 0 && stopAfter-- == 0) degreesPerFrame = unitsPerFrame = 0;
         auto& t = transform();
         t.setLocalEulerAngles({0, 0, t.localEulerAngles().z + degreesPerFrame});
         t.setLocalPosition(t.localPosition() + Vec3{unitsPerFrame, 0, 0});
@@ -128,29 +130,49 @@ TEST_F(RenderTest, WindowPresentsOnlyFramesThatLookDifferent) {
 }
 
 TEST_F(RenderTest, WindowFramesThroughCachedLayersLookLikeFramesDrawnWhole) {
-    Image frames[2];
-    for (int layers = 0; layers < 2; ++layers) {
-        engine.reset();
-        engine = std::make_unique<Engine>(EngineConfig{kW, kH, 1});
-        Spinner& s = menuLikeScene();
-        s.degreesPerFrame = 3;
-        useWindowLayers(renderer(), layers == 1);
-        keepWindowFrames(renderer(), true);
-        WindowOptions opt;
-        opt.width = 640;
-        opt.height = 360;
-        opt.vsync = false;
-        opt.maxFrames = 12;  // the layers settle after a few frames
-        if (runDesktop(*engine, opt) != 0) GTEST_SKIP() << "no video driver here";
-        frames[layers] = lastWindowFrame(renderer());
-        ASSERT_FALSE(frames[layers].pixels.empty());
+    struct Case {
+        const char* name;
+        int frames;
+        int burstStops;  // frame the burst stops turning (-1 never); a ball keeps moving in front
+    };
+    const Case cases[] = {
+        {"the layers settle after a few frames", 12, -1},
+        {"what settles behind the ball joins the layer behind it", 60, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image frames[2];
+        for (int layers = 0; layers < 2; ++layers) {
+            engine.reset();
+            engine = std::make_unique<Engine>(EngineConfig{kW, kH, 1});
+            Spinner& s = menuLikeScene();
+            s.degreesPerFrame = 3;
+            s.stopAfter = c.burstStops;
+            put("ball", solid("test/ball", {200, 40, 40, 255}, 20, 20), {-6, -1, 0}, 20)
+                .gameObject()
+                .addComponent<Spinner>()
+                .unitsPerFrame = 0.1f;
+            useWindowLayers(renderer(), layers == 1);
+            keepWindowFrames(renderer(), true);
+            WindowOptions opt;
+            opt.width = 640;
+            opt.height = 360;
+            opt.vsync = false;
+            opt.maxFrames = c.frames;
+            if (runDesktop(*engine, opt) != 0) GTEST_SKIP() << "no video driver here";
+            frames[layers] = lastWindowFrame(renderer());
+            ASSERT_FALSE(frames[layers].pixels.empty());
+            if (layers == 1 && c.frames > 12) {
+                EXPECT_TRUE(windowDrawsChangesOnly(renderer())) << "the window surface keeps its frame";
+            }
+        }
+        ASSERT_EQ(frames[0].pixels.size(), frames[1].pixels.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < frames[0].pixels.size(); ++i)
+            for (int k = 0; k < 24; k += 8)
+                worst = std::max(worst, std::abs(int(frames[0].pixels[i] >> k & 0xFF) - int(frames[1].pixels[i] >> k & 0xFF)));
+        EXPECT_LE(worst, 2) << "the layers change the picture";
     }
-    ASSERT_EQ(frames[0].pixels.size(), frames[1].pixels.size());
-    int worst = 0;
-    for (std::size_t i = 0; i < frames[0].pixels.size(); ++i)
-        for (int k = 0; k < 24; k += 8)
-            worst = std::max(worst, std::abs(int(frames[0].pixels[i] >> k & 0xFF) - int(frames[1].pixels[i] >> k & 0xFF)));
-    EXPECT_LE(worst, 2) << "the layers change the picture";
 }
 
 // The window keeps one copy of the art: once a page is a texture, its pixels are let go; a
