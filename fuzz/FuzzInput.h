@@ -2,8 +2,12 @@
 // Reading a fuzzer's bytes as a sequence of choices, numbers and texts, for the targets that
 // drive several calls from one input.
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -38,5 +42,19 @@ private:
     std::size_t size_;
     std::size_t at_ = 0;
 };
+
+/// A fresh folder under the system's temporary folder, named after `target`, removed when the
+/// process exits: for the targets that write files. Aborts when none can be made.
+inline std::filesystem::path scratchFolder(const std::string& target) {
+    static std::filesystem::path folder;
+    std::string tmpl = (std::filesystem::temp_directory_path() / ("topple-fuzz-" + target + "-XXXXXX")).string();
+    if (!::mkdtemp(tmpl.data())) std::abort();
+    folder = tmpl;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    });
+    return folder;
+}
 
 }  // namespace fuzz

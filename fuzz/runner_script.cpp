@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Runner.h"
+#include "FuzzInput.h"
 #include "engine/Log.h"
 #include "engine/Format.h"
 
@@ -34,13 +35,7 @@ bool worthRunning(const std::string& line) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     eng::setLogEcho(false);
-    std::string tmpl = (fs::temp_directory_path() / "topple-fuzz-runner-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    g_dir = tmpl;
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(g_dir, ec);
-    });
+    g_dir = fuzz::scratchFolder("runner");
     return 0;
 }
 

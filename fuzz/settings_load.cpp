@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "FuzzInput.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 
@@ -20,13 +21,7 @@ fs::path g_dir;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     eng::setLogEcho(false);
-    std::string tmpl = (fs::temp_directory_path() / "topple-fuzz-settings-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    g_dir = tmpl;
-    std::atexit([] {
-        std::error_code ec;
-        fs::remove_all(g_dir, ec);
-    });
+    g_dir = fuzz::scratchFolder("settings");
     return 0;
 }
 
