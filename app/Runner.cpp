@@ -209,13 +209,13 @@ struct Value {
 };
 using Args = std::vector<Value>;
 
-/// Reads `specs` from the rest of a line; nullopt when a word is missing, malformed or out of range.
+/// Reads `wanted` from the rest of a line; nullopt when a word is missing, malformed or out of range.
 /// A word left over after them is put in `extra`.
-std::optional<Args> readArgs(std::istream& in, const std::vector<Arg>& specs, std::string& extra) {
+std::optional<Args> readArgs(std::istream& in, const std::vector<Arg>& wanted, std::string& extra) {
     Args out;
-    for (const Arg& spec : specs) {
+    for (const Arg& want : wanted) {
         Value v;
-        switch (spec.kind) {
+        switch (want.kind) {
             case Arg::Kind::Number:
             case Arg::Kind::Whole: {
                 std::string t;
@@ -223,8 +223,8 @@ std::optional<Args> readArgs(std::istream& in, const std::vector<Arg>& specs, st
                 auto d = eng::parseDouble(t);
                 if (!d || !std::isfinite(*d)) return std::nullopt;
                 v.number = *d;
-                if (!(v.number >= spec.min && v.number <= spec.max)) return std::nullopt;
-                if (spec.kind == Arg::Kind::Whole && v.number != std::floor(v.number)) return std::nullopt;
+                if (!(v.number >= want.min && v.number <= want.max)) return std::nullopt;
+                if (want.kind == Arg::Kind::Whole && v.number != std::floor(v.number)) return std::nullopt;
                 break;
             }
             case Arg::Kind::Word:
@@ -244,7 +244,7 @@ std::optional<Args> readArgs(std::istream& in, const std::vector<Arg>& specs, st
                 std::getline(in, r);
                 auto b = r.find_first_not_of(' ');
                 if (b != std::string::npos) v.text = r.substr(b);
-                if (spec.kind == Arg::Kind::Text && v.text.empty()) return std::nullopt;
+                if (want.kind == Arg::Kind::Text && v.text.empty()) return std::nullopt;
                 break;
             }
         }
