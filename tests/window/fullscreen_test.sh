@@ -21,6 +21,9 @@ expect() {
     for _ in $(seq 400); do [[ $(geometry) == "$1" ]] && return 0; sleep 0.1; done
     fail "$2: the window is $(geometry), not $1"
 }
+# In a sanitizer build, the X and GL libraries' own allocations still held at exit (libdbus, the
+# Mesa driver) are not this test's business; leaks are checked by the headless tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "$game" --data-dir "$data" --fullscreen --window 640x400 2>/dev/null &
 pid=$!
 expect 1024x768+0+0 "--fullscreen"
