@@ -72,7 +72,8 @@ if(TOPPLE_TESTS)
   enable_testing()
   foreach(mode install deb)
     add_test(NAME packaging_${mode} COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/test-install.sh ${mode} ${CMAKE_BINARY_DIR})
-    set_tests_properties(packaging_${mode} PROPERTIES LABELS packaging TIMEOUT 120
+    # Seconds in an ordinary build; a sanitizer build plays the installed game far slower.
+    set_tests_properties(packaging_${mode} PROPERTIES LABELS packaging TIMEOUT 300
                          ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
   endforeach()
   # Both install from the same build folder, and cpack stages its own copy: one at a time.
