@@ -44,6 +44,7 @@
 
 #include "CommandLine.h"
 
+#include "audio/SoundBank.h"
 #include "engine/Audio.h"
 #include "engine/Camera.h"
 #include "engine/Engine.h"
@@ -326,6 +327,18 @@ bool readAll(int fd, void* data, std::size_t n) {
     return true;
 }
 
+/// Lets the game's background threads go idle before a fork. A copy gets only the forking thread,
+/// so a lock another thread holds at that moment (the store writer's) would stay locked in the
+/// copy for ever.
+void settleBeforeFork() {
+    if (eng::Engine::exists()) (void)eng::settings().waitForFlush();
+#if defined(__SANITIZE_ADDRESS__)
+    // This sanitizer's allocator takes no lock around fork: a copy made while the synthesis thread
+    // allocates waits on the allocator for ever. Glibc's allocator is safe, so only here it waits.
+    waitForSoundBank();
+#endif
+}
+
 /// Runs `shots` (each from the current state) in forked children, `jobs` at a time.
 std::vector<Outcome> tryShots(Game& g, const std::vector<Shot>& shots, int jobs) {
     std::vector<Outcome> out(shots.size());
@@ -348,6 +361,7 @@ std::vector<Outcome> tryShots(Game& g, const std::vector<Shot>& shots, int jobs)
         while (next < shots.size() && int(running.size()) < jobs) {
             int fds[2];
             if (::pipe(fds) != 0) break;
+            settleBeforeFork();
             pid_t pid = ::fork();
             if (pid == 0) {
                 ::close(fds[0]);
@@ -552,6 +566,7 @@ T inCopy(F&& fn) {
     int fds[2];
     if (::pipe(fds) != 0) return v;
     std::fflush(nullptr);
+    settleBeforeFork();
     pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
