@@ -13,8 +13,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "../tests/support/StartJvm.h"
 #include "engine/HostJni.h"
 #include "engine/Log.h"
 
@@ -25,16 +27,7 @@ JavaVM* benchVm() {
         std::string classPath = std::string("-Djava.class.path=") + TOPPLE_JAVA_CLASSES;
         std::vector<std::string> opts = {classPath,          "-Xrs",    "-Djava.awt.headless=true",
                                          "-XX:+UseSerialGC", "-Xmx64m", "-XX:-UsePerfData"};
-        std::vector<JavaVMOption> options(opts.size());
-        for (std::size_t i = 0; i < opts.size(); ++i) options[i].optionString = opts[i].data();
-        JavaVMInitArgs args{};
-        args.version = JNI_VERSION_1_8;
-        args.nOptions = jint(options.size());
-        args.options = options.data();
-        JavaVM* created = nullptr;
-        JNIEnv* env = nullptr;
-        return JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) == JNI_OK ? created
-                                                                                           : nullptr;
+        return jvmtest::startJvm(std::move(opts));
     }();
     return vm;
 }

@@ -9,7 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "support/StartJvm.h"
 
 namespace jvmtest {
 
@@ -33,16 +36,8 @@ inline JavaVM* vm() {
                                          "-XX:TieredStopAtLevel=1",
                                          "-Xmx64m",
                                          "-XX:-UsePerfData"};
-        std::vector<JavaVMOption> options(opts.size());
-        for (std::size_t i = 0; i < opts.size(); ++i) options[i].optionString = opts[i].data();
-        JavaVMInitArgs args{};
-        args.version = JNI_VERSION_1_8;
-        args.nOptions = jint(options.size());
-        args.options = options.data();
-        args.ignoreUnrecognized = JNI_FALSE;
-        JavaVM* created = nullptr;
-        JNIEnv* env = nullptr;
-        if (JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
+        JavaVM* created = startJvm(std::move(opts));
+        if (!created) {
             std::fprintf(stderr, "the Java VM did not start\n");
             std::abort();
         }
