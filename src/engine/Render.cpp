@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <numbers>
 #include <unordered_set>
 
 #include "engine/Camera.h"
@@ -231,6 +232,8 @@ struct Renderer::Impl {
         Color color;
         Vec2 sub0{0, 0}, sub1{1, 1};
         std::uint32_t poly = 0, polyCount = 0;  // points in `polyPts`, when polyCount > 0
+        // A whole sprite's outline (points in `polyPts`): the window fills only that polygon.
+        std::uint32_t outline = 0, outlineCount = 0;
         std::uint64_t texSerial = 0;            // `texture`'s serial (0 for atlas pages)
         // Filled by buildTriangles: the triangles (indices into `vertices`) and the screen box
         // they cover (SDL's top-left origin).
@@ -361,7 +364,8 @@ struct Renderer::Impl {
         Vec2 pts[16];
         for (Cmd& c : cmds) {
             const int base = int(vertices.size());
-            const int n = shape(c, polyPts, pts);
+            const int n = c.outlineCount ? int(c.outlineCount) : shape(c, polyPts, pts);
+            if (c.outlineCount) std::copy_n(polyPts.begin() + c.outline, c.outlineCount, pts);
             c.firstVertex = std::uint32_t(base);
             c.firstIndex = std::uint32_t(indices.size());
             c.x0 = c.y0 = 1e30f;
@@ -572,7 +576,7 @@ struct Renderer::Impl {
 
     static bool sameCmd(const Cmd& a, const std::vector<Vec2>& pa, const Cmd& b, const std::vector<Vec2>& pb) {
         if (a.page != b.page || a.texSerial != b.texSerial || a.plain != b.plain || a.polyCount != b.polyCount ||
-            !(a.color == b.color) || !(a.sub0 == b.sub0) || !(a.sub1 == b.sub1))
+            a.outlineCount != b.outlineCount || !(a.color == b.color) || !(a.sub0 == b.sub0) || !(a.sub1 == b.sub1))
             return false;
         if (a.m.a != b.m.a || a.m.b != b.m.b || a.m.c != b.m.c || a.m.d != b.m.d || a.m.tx != b.m.tx || a.m.ty != b.m.ty)
             return false;
@@ -580,6 +584,8 @@ struct Renderer::Impl {
             return false;
         for (std::uint32_t k = 0; k < a.polyCount; ++k)
             if (!(pa[a.poly + k] == pb[b.poly + k])) return false;
+        for (std::uint32_t k = 0; k < a.outlineCount; ++k)
+            if (!(pa[a.outline + k] == pb[b.outline + k])) return false;
         return true;
     }
 
@@ -634,7 +640,8 @@ struct Renderer::Impl {
     /// True when `now` is `before` moved by less than kStillPixels at every vertex, all else equal.
     bool movedLessThanAPixel(const Cmd& now, const Cmd& before) const {
         if (now.page != before.page || now.texSerial != before.texSerial || now.plain != before.plain ||
-            now.polyCount != before.polyCount || !(now.color == before.color) || !(now.sub0 == before.sub0) ||
+            now.polyCount != before.polyCount || now.outlineCount != before.outlineCount ||
+            !(now.color == before.color) || !(now.sub0 == before.sub0) ||
             !(now.sub1 == before.sub1) || now.vertexCount != before.vertexCount)
             return false;
         if (now.tx != before.tx || now.ty != before.ty || now.tw != before.tw || now.th != before.th) return false;
@@ -1099,6 +1106,36 @@ void Renderer::drawSprite(const Sprite* sprite, float x, float y, float w, float
     }
 }
 
+std::vector<Vec2> roundOutline(float radius, int sides) {
+    if (!(radius > 0) || sides < 3) return {};
+    // Sides touching the circle, one facing each axis; then cut to the square one side at a time.
+    std::vector<Vec2> pts;
+    const float corner = radius / std::cos(std::numbers::pi_v<float> / float(sides));
+    for (int i = 0; i < sides; ++i) {
+        const float a = (float(i) + 0.5f) * 2.0f * std::numbers::pi_v<float> / float(sides);
+        pts.push_back({0.5f + corner * std::cos(a), 0.5f + corner * std::sin(a)});
+    }
+    for (int axis = 0; axis < 2; ++axis)
+        for (float edge : {0.0f, 1.0f}) {
+            auto inside = [&](Vec2 p) { return edge == 0 ? (axis ? p.y : p.x) >= 0 : (axis ? p.y : p.x) <= 1; };
+            std::vector<Vec2> cut;
+            for (std::size_t i = 0; i < pts.size(); ++i) {
+                const Vec2 a = pts[i], b = pts[(i + 1) % pts.size()];
+                if (inside(a)) cut.push_back(a);
+                if (inside(a) != inside(b)) {
+                    const float va = axis ? a.y : a.x, vb = axis ? b.y : b.x;
+                    const float t = (edge - va) / (vb - va);
+                    Vec2 p = a + (b - a) * t;
+                    (axis ? p.y : p.x) = edge;
+                    cut.push_back(p);
+                }
+            }
+            pts = std::move(cut);
+        }
+    if (pts.size() < 3 || pts.size() > std::size_t(SpriteRenderer::kMaxOutline)) return {};
+    return pts;
+}
+
 void Renderer::drawSprite(const Sprite* sprite, const Affine& unitToScreen, Color color) {
     impl_->add(sprite, unitToScreen, color, {0, 0}, {1, 1});
 }
@@ -1140,7 +1177,14 @@ int Renderer::buildFrame() {
         const Affine unitToLocal{size.x * fx, 0, 0, size.y * fy, -pv.x * size.x * fx, -pv.y * size.y * fy};
         const Affine m = worldToScreen * r.transform().localToWorld() * unitToLocal;
         if (std::fabs(m.det()) < 1e-6f || Impl::offScreen(m, W, H)) continue;
+        const std::size_t before = I.cmds.size();
         I.add(r.sprite, m, r.color, {0, 0}, {1, 1});
+        if (I.cmds.size() > before && !r.outline.empty() && r.outline.size() <= std::size_t(SpriteRenderer::kMaxOutline)) {
+            Impl::Cmd& c = I.cmds.back();
+            c.outline = std::uint32_t(I.polyPts.size());
+            c.outlineCount = std::uint32_t(r.outline.size());
+            I.polyPts.insert(I.polyPts.end(), r.outline.begin(), r.outline.end());
+        }
         ++I.spritesDrawn;
     }
 
