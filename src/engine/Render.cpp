@@ -538,7 +538,7 @@ struct Renderer::Impl {
     static constexpr int kMaxLayers = 6;
     static constexpr int kSettleFrames = 3;    // unchanged this many frames before it is cached
     static constexpr int kExtendFrames = 30;   // ... before it is drawn into the layer behind it
-    static constexpr int kKeepBaseFrames = 240;  // an unused layer that starts the frame is kept
+    static constexpr int kKeepBaseFrames = 60;   // an unused layer that starts the frame is kept (frames drawn)
     static constexpr int kLookAhead = 8;       // commands skipped when lining frames up
     static constexpr float kStillPixels = 1.0f;  // a smaller move of a whole shape is not drawn
 
@@ -1117,7 +1117,10 @@ std::vector<Vec2> roundOutline(float radius, int sides) {
     }
     for (int axis = 0; axis < 2; ++axis)
         for (float edge : {0.0f, 1.0f}) {
-            auto inside = [&](Vec2 p) { return edge == 0 ? (axis ? p.y : p.x) >= 0 : (axis ? p.y : p.x) <= 1; };
+            constexpr float kSlack = 1e-5f;  // a corner on the side is inside
+            auto inside = [&](Vec2 p) {
+                return edge == 0 ? (axis ? p.y : p.x) >= -kSlack : (axis ? p.y : p.x) <= 1 + kSlack;
+            };
             std::vector<Vec2> cut;
             for (std::size_t i = 0; i < pts.size(); ++i) {
                 const Vec2 a = pts[i], b = pts[(i + 1) % pts.size()];
@@ -1132,6 +1135,7 @@ std::vector<Vec2> roundOutline(float radius, int sides) {
             }
             pts = std::move(cut);
         }
+    for (Vec2& p : pts) p = {std::clamp(p.x, 0.0f, 1.0f), std::clamp(p.y, 0.0f, 1.0f)};
     if (pts.size() < 3 || pts.size() > std::size_t(SpriteRenderer::kMaxOutline)) return {};
     return pts;
 }

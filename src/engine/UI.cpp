@@ -100,6 +100,28 @@ Vec2 Canvas::referenceSize() {
 
 void Canvas::awake() { ui(); }
 
+namespace {
+// The enabled components of one kind, kept as they are enabled and disabled, so that a frame
+// need not look through every object for its canvases and grids.
+template <class T>
+std::vector<T*>& enabledOfKind() {
+    static std::vector<T*> v;
+    return v;
+}
+// The same, in the order of their objects' creation (as a search through the scene finds them).
+template <class T>
+std::vector<T*> enabledInCreationOrder() {
+    std::vector<T*> v = enabledOfKind<T>();
+    std::stable_sort(v.begin(), v.end(), [](T* a, T* b) { return a->gameObject().serial() < b->gameObject().serial(); });
+    return v;
+}
+}  // namespace
+
+void Canvas::onEnable() { enabledOfKind<Canvas>().push_back(this); }
+void Canvas::onDisable() { std::erase(enabledOfKind<Canvas>(), this); }
+void GridLayout::onEnable() { enabledOfKind<GridLayout>().push_back(this); }
+void GridLayout::onDisable() { std::erase(enabledOfKind<GridLayout>(), this); }
+
 void UIRect::place(Vec2 anchor, Vec2 offset, Vec2 size) {
     anchorMin = anchorMax = pivot = anchor;
     anchoredPosition = offset;
@@ -392,7 +414,7 @@ struct UISystem::Impl {
 
     std::vector<Canvas*> canvases() const {
         std::vector<Canvas*> cs;
-        for (Canvas* c : findAll<Canvas>())
+        for (Canvas* c : enabledInCreationOrder<Canvas>())
             if (c->isActiveAndEnabled() && !c->destroyRequested()) {
                 // A canvas nested in another is its own root; it is still listed here.
                 cs.push_back(c);
@@ -571,8 +593,8 @@ UISystem::~UISystem() {
 }
 
 void UISystem::applyLayouts() {
-    for (GridLayout* g : findAll<GridLayout>())
-        if (g->enabled() && !g->destroyRequested()) g->apply();
+    for (GridLayout* g : enabledInCreationOrder<GridLayout>())
+        if (g->isActiveAndEnabled() && !g->destroyRequested()) g->apply();
 }
 
 UIRect* UISystem::hitTest(Vec2 screen) const { return impl_->hit(screen); }

@@ -84,6 +84,8 @@ public:
 
     /// Registers the UI system with the engine (a canvas is all a scene needs for UI).
     void awake() override;
+    void onEnable() override;
+    void onDisable() override;
 };
 
 /// The anchored rectangle of a UI element (see the layout rules at the top of this file).
@@ -275,6 +277,9 @@ public:
 
     /// Lays the children out now.
     void apply();
+
+    void onEnable() override;
+    void onDisable() override;
 };
 
 // ---------------------------------------------------------------------------------------------
