@@ -934,21 +934,48 @@ struct Renderer::Impl {
         for (std::size_t j = 0; j < prevMatched.size(); ++j)
             if (!prevMatched[j]) add(drawnCmds[j]);
         if (rects.empty()) return {{0, 0, w, h}};  // the same commands: a redraw of the same picture
+        mergeRects(rects, 0);  // a shape's box before and after a move, and what overlaps
+        if (rects.size() > kMergeAtMost) mergeRects(rects, 16);
+        // Then the pair that costs the fewest pixels drawn as one, while that is few or there
+        // are too many: a row of dots stays a row of small boxes, not the box around them all.
+        const auto area = [](const SDL_Rect& r) { return (long long)r.w * r.h; };
+        while (rects.size() > 1) {
+            long long best = -1;
+            std::size_t ba = 0, bb = 0;
+            for (std::size_t a = 0; a < rects.size(); ++a)
+                for (std::size_t b = a + 1; b < rects.size(); ++b) {
+                    SDL_Rect u;
+                    SDL_UnionRect(&rects[a], &rects[b], &u);
+                    const long long extra = area(u) - area(rects[a]) - area(rects[b]);
+                    if (best < 0 || extra < best) best = extra, ba = a, bb = b;
+                }
+            if (best > kMergeSlackPixels && rects.size() <= kMaxDirtyRects) break;
+            SDL_UnionRect(&rects[ba], &rects[bb], &rects[ba]);
+            rects.erase(rects.begin() + long(bb));
+        }
+        long long total = 0;
+        for (const SDL_Rect& r : rects) total += area(r);
+        if (total * 10 >= (long long)w * h * 7) return {};
+        return rects;
+    }
+
+    static constexpr std::size_t kMaxDirtyRects = 8;   // each one draws the frame's list again
+    static constexpr long long kMergeSlackPixels = 4096;  // ... which costs about this many pixels
+    static constexpr std::size_t kMergeAtMost = 48;   // rects left to pair up one by one
+
+    /// Merges the rects that overlap, or come within `near` pixels of each other, until none do.
+    static void mergeRects(std::vector<SDL_Rect>& rects, int near) {
         for (bool merged = true; merged;) {
             merged = false;
             for (std::size_t a = 0; a < rects.size() && !merged; ++a)
                 for (std::size_t b = a + 1; b < rects.size() && !merged; ++b) {
-                    SDL_Rect grown{rects[a].x - 16, rects[a].y - 16, rects[a].w + 32, rects[a].h + 32};
+                    const SDL_Rect grown{rects[a].x - near, rects[a].y - near, rects[a].w + 2 * near, rects[a].h + 2 * near};
                     if (!SDL_HasIntersection(&grown, &rects[b])) continue;
                     SDL_UnionRect(&rects[a], &rects[b], &rects[a]);
                     rects.erase(rects.begin() + long(b));
                     merged = true;
                 }
         }
-        long long area = 0;
-        for (const SDL_Rect& r : rects) area += (long long)r.w * r.h;
-        if (rects.size() > 8 || area * 10 >= (long long)w * h * 7) return {};
-        return rects;
     }
 
     /// While it is not known whether the back buffer keeps the frame presented: the buffer as

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -173,6 +174,12 @@ std::optional<AppEvent> appEventOf(const SDL_Event& ev) {
 }
 
 int runDesktop(Engine& engine, const WindowOptions& options) {
+    // Mesa's software rasteriser (llvmpipe, the GL of machines without a GPU driver) wakes every
+    // one of its threads, one a core, for each frame presented: on a many-core machine that
+    // costs more CPU than the few thousand pixels a frame of ours changes. Two threads still
+    // draw a whole frame in good time. Set before the GL driver loads, unless the user set it;
+    // other drivers ignore it.
+    setenv("LP_NUM_THREADS", "2", 0);
     SdlVideo video;
     if (!video.ok) return 1;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
