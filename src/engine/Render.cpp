@@ -234,6 +234,7 @@ struct Renderer::Impl {
         std::uint32_t poly = 0, polyCount = 0;  // points in `polyPts`, when polyCount > 0
         // A whole sprite's outline (points in `polyPts`): the window fills only that polygon.
         std::uint32_t outline = 0, outlineCount = 0;
+        float hold = 0;  // SpriteRenderer::holdPixels
         std::uint64_t texSerial = 0;            // `texture`'s serial (0 for atlas pages)
         // Filled by buildTriangles: the triangles (indices into `vertices`) and the screen box
         // they cover (SDL's top-left origin).
@@ -617,7 +618,14 @@ struct Renderer::Impl {
                 ++i, ++j;
                 continue;
             }
-            if (same && !movedLessThanAPixel(cmds[i], prevCmds[j])) same = false;
+            if (cmds[i].hold > 0 && movedLessThan(cmds[i], prevCmds[j], cmds[i].hold)) {
+                holdWhereDrawn(cmds[i], prevCmds[j]);
+                age[i] = std::uint16_t(std::min<int>(prevAge[j] + 1, 1000));
+                prevMatched[j] = 1;
+                ++i, ++j;
+                continue;
+            }
+            if (same && !movedLessThan(cmds[i], prevCmds[j], kStillPixels)) same = false;
             int k = 1;
             while (k <= kLookAhead && !(j + std::size_t(k) < pn && sameCmd(cmds[i], polyPts, prevCmds[j + std::size_t(k)], prevPoly))) ++k;
             if (k <= kLookAhead) {  // commands of the last frame that are gone
@@ -637,8 +645,19 @@ struct Renderer::Impl {
         return same && i == n;
     }
 
-    /// True when `now` is `before` moved by less than kStillPixels at every vertex, all else equal.
-    bool movedLessThanAPixel(const Cmd& now, const Cmd& before) const {
+    /// A slow sprite that moved less than its hold stays where it was last drawn: this frame
+    /// draws `now` as `before` was (the same command from then on).
+    void holdWhereDrawn(Cmd& now, const Cmd& before) {
+        now.m = before.m;
+        now.x0 = before.x0, now.y0 = before.y0, now.x1 = before.x1, now.y1 = before.y1;
+        for (std::uint32_t k = 0; k < now.vertexCount; ++k) {
+            vertices[now.firstVertex + k].x = prevVertices[before.firstVertex + k].x;
+            vertices[now.firstVertex + k].y = prevVertices[before.firstVertex + k].y;
+        }
+    }
+
+    /// True when `now` is `before` moved by less than `pixels` at every vertex, all else equal.
+    bool movedLessThan(const Cmd& now, const Cmd& before, float pixels) const {
         if (now.page != before.page || now.texSerial != before.texSerial || now.plain != before.plain ||
             now.polyCount != before.polyCount || now.outlineCount != before.outlineCount ||
             !(now.color == before.color) || !(now.sub0 == before.sub0) ||
@@ -648,8 +667,10 @@ struct Renderer::Impl {
         for (std::uint32_t k = 0; k < now.vertexCount; ++k) {
             const Vertex& a = vertices[now.firstVertex + k];
             const Vertex& b = prevVertices[before.firstVertex + k];
-            if (std::fabs(a.x - b.x) >= kStillPixels || std::fabs(a.y - b.y) >= kStillPixels) return false;
+            if (std::fabs(a.x - b.x) >= pixels || std::fabs(a.y - b.y) >= pixels) return false;
         }
+        for (std::uint32_t k = 0; k < now.outlineCount; ++k)
+            if (!(polyPts[now.outline + k] == prevPoly[before.outline + k])) return false;
         return true;
     }
 
@@ -1216,6 +1237,7 @@ int Renderer::buildFrame() {
             c.outlineCount = std::uint32_t(r.outline.size());
             I.polyPts.insert(I.polyPts.end(), r.outline.begin(), r.outline.end());
         }
+        if (I.cmds.size() > before) I.cmds.back().hold = r.holdPixels;
         ++I.spritesDrawn;
     }
 

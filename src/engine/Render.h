@@ -88,6 +88,11 @@ public:
     /// of it is redrawn only there); screenshots draw the whole square as ever.
     std::vector<Vec2> outline;
     static constexpr int kMaxOutline = 16;
+    /// How far (pixels, at any corner of its outline) a window lets this sprite move before it
+    /// draws it again; until then it shows it where it last drew it, so a slow turn of a large
+    /// soft sprite is drawn in steps of that size rather than every frame. 0: every move of a
+    /// pixel is drawn. Screenshots show it where it is.
+    float holdPixels = 0;
 
     SpriteRenderer() = default;
     explicit SpriteRenderer(const Sprite* s, int order = 0, Color c = {255, 255, 255, 255})

@@ -2,7 +2,6 @@
 // containers the manager fills, and the templates of its icons, extra ball and decals.
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "art/Art.h"
@@ -21,24 +20,13 @@
 namespace game::mainscene {
 namespace {
 
-/// Turns slowly, for the glow rays: in even steps, `stepsPerSecond` of them a second, so that
-/// the window draws the glow again that often instead of every frame. A step of half a degree
-/// on a soft glow is not seen as a jump; 0 turns it every frame.
+/// Turns slowly, for the glow rays.
 class Spin : public eng::Behaviour {
 public:
     float degreesPerSecond = 6;
-    float stepsPerSecond = 12;
-    void start() override { from_ = transform().localEulerAngles().z; }
     void update() override {
-        time_ += double(eng::Time::deltaTime());
-        const double shown = stepsPerSecond > 0 ? std::floor(time_ * stepsPerSecond) / stepsPerSecond : time_;
-        const float z = float(std::fmod(double(from_) + double(degreesPerSecond) * shown, 360.0));
-        if (z != transform().localEulerAngles().z) transform().setLocalEulerAngles({0, 0, z});
+        transform().setLocalEulerAngles({0, 0, transform().localEulerAngles().z + degreesPerSecond * eng::Time::deltaTime()});
     }
-
-private:
-    float from_ = 0;
-    double time_ = 0;  // game time turned so far
 };
 
 /// Stretches the slingshot's long post (pivot at its top) so that it always runs from the fork
@@ -206,8 +194,12 @@ World buildWorld() {
         // The low suns sit behind the hills: their rays are fainter.
         g.getComponent<eng::SpriteRenderer>()->color = {255, 255, 255, std::uint8_t(i == 0 ? 150 : 110)};
         g.addComponent<Spin>().degreesPerSecond = i % 2 ? -5.0f : 6.0f;
-        // Its texels lie within the circle that touches the picture's sides.
-        g.getComponent<eng::SpriteRenderer>()->outline = eng::roundOutline(0.5f);
+        // Its texels lie within the circle that touches the picture's sides. A window draws
+        // the turn in steps of two pixels at the tips (half a degree on a 720-pixel screen,
+        // about a dozen a second; less than a pixel where the rays show), not every frame.
+        auto* rays = g.getComponent<eng::SpriteRenderer>();
+        rays->outline = eng::roundOutline(0.5f);
+        rays->holdPixels = 2;
         g.setActive(i == 0);
         out.glow.push_back(&g);
     }
