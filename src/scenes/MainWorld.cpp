@@ -195,11 +195,13 @@ World buildWorld() {
         g.getComponent<eng::SpriteRenderer>()->color = {255, 255, 255, std::uint8_t(i == 0 ? 150 : 110)};
         g.addComponent<Spin>().degreesPerSecond = i % 2 ? -5.0f : 6.0f;
         // Its texels lie within the circle that touches the picture's sides. A window draws
-        // the turn in steps of two pixels at the tips (half a degree on a 720-pixel screen,
-        // about a dozen a second; less than a pixel where the rays show), not every frame.
+        // the turn in steps of two and a half pixels at the tips, where the rays have faded
+        // out (two thirds of a degree on a 720-pixel screen, eight a second; a pixel where the
+        // rays are bright, and few pixels change by more than three levels a step), not every
+        // frame.
         auto* rays = g.getComponent<eng::SpriteRenderer>();
         rays->outline = eng::roundOutline(0.5f);
-        rays->holdPixels = 2;
+        rays->holdPixels = 2.5f;
         g.setActive(i == 0);
         out.glow.push_back(&g);
     }
