@@ -196,9 +196,9 @@ World buildWorld() {
         g.addComponent<Spin>().degreesPerSecond = i % 2 ? -5.0f : 6.0f;
         // Its texels lie within the circle that touches the picture's sides. A window draws
         // the turn in steps of two and a half pixels at the tips, where the rays have faded
-        // out (two thirds of a degree on a 720-pixel screen, eight a second; a pixel where the
-        // rays are bright, and few pixels change by more than three levels a step), not every
-        // frame.
+        // out, not every frame: two thirds of a degree on a 720-pixel screen, eight steps a
+        // second, a pixel where the rays are bright; a step changes most pixels by a level or
+        // two and none by more than sixteen.
         auto* rays = g.getComponent<eng::SpriteRenderer>();
         rays->outline = eng::roundOutline(0.5f);
         rays->holdPixels = 2.5f;
