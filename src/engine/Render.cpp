@@ -17,6 +17,7 @@
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/RenderInternal.h"
+#include "engine/SoftBlit.h"
 
 namespace eng {
 
@@ -60,6 +61,7 @@ struct Backend {
     };
     std::vector<PageTex> pages;
     int uploads = 0;  // textures filled during the current submit
+    soft::StretchCache stretches;  // the screenshot surface's copies at their drawn sizes
 
     Backend() : id(g_nextBackendId++) { liveBackends().insert(id); }
     ~Backend() {
@@ -175,6 +177,7 @@ public:
 };
 
 void Backend::forgetTextures() {
+    stretches.clear();
     for (auto& p : pages)
         if (p.tex) SDL_DestroyTexture(p.tex);
     pages.clear();
@@ -467,6 +470,10 @@ struct Renderer::Impl {
                 const double angle = -double(turn) * double(kRad2Deg);
                 const SDL_RendererFlip flip = mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
                 const bool turned = std::fabs(angle) > 1e-3;
+                if (b.surface && drawCopyInPlace(b, c, src, dst, turned ? angle : 0.0, mirrored)) {
+                    ++calls;
+                    continue;
+                }
                 int rc = turned || mirrored ? SDL_RenderCopyExF(b.sdl, tex, &src, &dst, turned ? angle : 0.0, nullptr, flip)
                                             : SDL_RenderCopyF(b.sdl, tex, &src, &dst);
                 if (rc != 0) log(std::string("Renderer: drawing failed: ") + SDL_GetError());
@@ -488,6 +495,39 @@ struct Renderer::Impl {
                 log(std::string("Renderer: drawing failed: ") + SDL_GetError());
             ++calls;
         }
+    }
+
+    /// Draws a copy straight into the screenshot surface, the same as SDL's software renderer
+    /// would (SoftBlit.h), after what SDL has queued. False leaves it to SDL (a whole quarter
+    /// turn, an empty size).
+    bool drawCopyInPlace(Backend& b, const Cmd& c, const SDL_Rect& src, const SDL_FRect& dst, double angle,
+                         bool mirrored) {
+        const Image* img = c.page >= 0 ? &atlasPagePixels(c.page) : c.texture ? c.texture->image.get() : nullptr;
+        if (!img || src.x < 0 || src.y < 0 || src.x + src.w > img->width || src.y + src.h > img->height ||
+            img->pixels.size() != std::size_t(img->width) * std::size_t(img->height))
+            return false;
+        // SDL draws into the whole pixels its rectangle is cut to (toward zero).
+        const SDL_Rect at{int(dst.x), int(dst.y), int(dst.w), int(dst.h)};
+        if (at.w <= 0 || at.h <= 0) return false;
+        const soft::StretchCache::Key key{c.page >= 0 ? std::uint64_t(c.page) : (c.texSerial | (1ull << 63)),
+                                          c.page >= 0 ? atlasPages()[std::size_t(c.page)].version : 0,
+                                          src.x, src.y, src.w, src.h};
+        const soft::ConstPixels part =
+            b.stretches.get(key, {img->pixels.data(), img->width, img->height, img->width}, at.w, at.h);
+        if (!part.px) return false;
+        SDL_RenderFlush(b.sdl);
+        const soft::Pixels target{static_cast<std::uint32_t*>(b.surface->pixels), b.surface->w, b.surface->h,
+                                  b.surface->pitch / 4};
+        if (angle == 0 && !mirrored) {
+            soft::blend(target, part, at.x, at.y, c.color);
+            return true;
+        }
+        // SDL turns a whole texture of the drawn size as it is, anything else after copying it
+        // into another byte order, which blends back rounded another way.
+        const bool whole = src.x == 0 && src.y == 0 && src.w == img->width && src.h == img->height &&
+                           at.w == src.w && at.h == src.h;
+        return soft::blendTurned(target, part, at.x, at.y, double(dst.w) * 0.5, double(dst.h) * 0.5, angle, mirrored,
+                                 c.color, whole ? soft::PlainBlend::Split : soft::PlainBlend::Lerp);
     }
 
     void submitSoftware(Backend& b) {
@@ -1004,6 +1044,7 @@ struct Renderer::Impl {
         clearTarget(b, clearColor);
         if (b.software) submitSoftware(b);
         else submitAccelerated(b);
+        if (b.surface) b.stretches.endFrame();
         stats.sprites = spritesDrawn;
         stats.quads = int(cmds.size());
         stats.uploads = b.uploads;
