@@ -497,37 +497,20 @@ struct Renderer::Impl {
         }
     }
 
-    /// Draws a copy straight into the screenshot surface, the same as SDL's software renderer
-    /// would (SoftBlit.h), after what SDL has queued. False leaves it to SDL (a whole quarter
-    /// turn, an empty size).
+    /// Draws a copy straight into the screenshot surface, as SDL's software renderer would
+    /// (SoftBlit.h), after what SDL has queued. False leaves it to SDL.
     bool drawCopyInPlace(Backend& b, const Cmd& c, const SDL_Rect& src, const SDL_FRect& dst, double angle,
                          bool mirrored) {
         const Image* img = c.page >= 0 ? &atlasPagePixels(c.page) : c.texture ? c.texture->image.get() : nullptr;
-        if (!img || src.x < 0 || src.y < 0 || src.x + src.w > img->width || src.y + src.h > img->height ||
-            img->pixels.size() != std::size_t(img->width) * std::size_t(img->height))
-            return false;
-        // SDL draws into the whole pixels its rectangle is cut to (toward zero).
-        const SDL_Rect at{int(dst.x), int(dst.y), int(dst.w), int(dst.h)};
-        if (at.w <= 0 || at.h <= 0) return false;
+        if (!img || img->pixels.size() != std::size_t(img->width) * std::size_t(img->height)) return false;
         const soft::StretchCache::Key key{c.page >= 0 ? std::uint64_t(c.page) : (c.texSerial | (1ull << 63)),
                                           c.page >= 0 ? atlasPages()[std::size_t(c.page)].version : 0,
                                           src.x, src.y, src.w, src.h};
-        const soft::ConstPixels part =
-            b.stretches.get(key, {img->pixels.data(), img->width, img->height, img->width}, at.w, at.h);
-        if (!part.px) return false;
         SDL_RenderFlush(b.sdl);
         const soft::Pixels target{static_cast<std::uint32_t*>(b.surface->pixels), b.surface->w, b.surface->h,
                                   b.surface->pitch / 4};
-        if (angle == 0 && !mirrored) {
-            soft::blend(target, part, at.x, at.y, c.color);
-            return true;
-        }
-        // SDL turns a whole texture of the drawn size as it is, anything else after copying it
-        // into another byte order, which blends back rounded another way.
-        const bool whole = src.x == 0 && src.y == 0 && src.w == img->width && src.h == img->height &&
-                           at.w == src.w && at.h == src.h;
-        return soft::blendTurned(target, part, at.x, at.y, double(dst.w) * 0.5, double(dst.h) * 0.5, angle, mirrored,
-                                 c.color, whole ? soft::PlainBlend::Split : soft::PlainBlend::Lerp);
+        return soft::copy(target, b.stretches, key, {img->pixels.data(), img->width, img->height, img->width},
+                          {dst.x, dst.y, dst.w, dst.h, angle, mirrored}, c.color);
     }
 
     void submitSoftware(Backend& b) {
@@ -1254,13 +1237,17 @@ Image Renderer::captureFrame() {
     I.submit(*I.software, clearColor);
     I.drawing = false;
     SDL_RenderFlush(I.software->sdl);
-    Image out(w, h);
+    Image out;
+    out.width = w;
+    out.height = h;
     SDL_Surface* s = I.software->surface;
     SDL_LockSurface(s);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(out.pixels.data() + std::size_t(y) * std::size_t(w),
-                    static_cast<const std::uint8_t*>(s->pixels) + std::size_t(y) * std::size_t(s->pitch),
-                    std::size_t(w) * 4);
+    out.pixels.reserve(std::size_t(w) * std::size_t(h));  // filled by copying, not cleared first
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
+                                                                 std::size_t(y) * std::size_t(s->pitch));
+        out.pixels.insert(out.pixels.end(), row, row + w);
+    }
     SDL_UnlockSurface(s);
     return out;
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -14,76 +15,145 @@
 namespace eng::soft {
 namespace {
 
-/// x / 255 rounded down, for 0 ≤ x ≤ 255 × 255.
-inline unsigned div255(unsigned x) { return (x + 1 + (x >> 8)) >> 8; }
+// Pixels are handled as 32-bit words 0xAABBGGRR (the bytes R, G, B, A in memory), two channels
+// at a time: red and blue, or green and alpha, each in a 16-bit lane of a word (or a 32-bit lane
+// of a 64-bit word for the turn's 16-bit weights), so that no lane can carry into the next.
+static_assert(std::endian::native == std::endian::little, "pixel words are 0xAABBGGRR");
 
-/// Source-over of one pixel (bytes R, G, B, A) without mods, rounded as `r` says.
+constexpr std::uint32_t kLanes = 0x00FF00FFu;
+constexpr std::uint64_t kWideLanes = 0x000000FF000000FFull;
+
+/// x / 255 rounded down, for 0 ≤ x ≤ 255 × 255.
+inline std::uint32_t div255(std::uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+/// The same for each 16-bit lane of x.
+inline std::uint32_t div255Lanes(std::uint32_t x) { return ((x + 0x00010001u + ((x >> 8) & kLanes)) >> 8) & kLanes; }
+
+/// Source-over of one pixel without mods, rounded as `r` says; `a` is the source's alpha,
+/// 0 < a < 255.
 template <PlainBlend r>
-inline void overPlain(std::uint8_t* d, const std::uint8_t* s) {
-    const unsigned a = s[3];
-    if (a == 0) return;
-    if (a == 255) {
-        std::memcpy(d, s, 4);
-        return;
-    }
-    const unsigned k = 255 - a;
+[[gnu::always_inline]] inline std::uint32_t overPlain(std::uint32_t d, std::uint32_t s, std::uint32_t a) {
+    const std::uint32_t k = 255 - a;
+    const std::uint32_t srb = s & kLanes, sga = (s >> 8) & kLanes;
+    const std::uint32_t drb = d & kLanes, dga = (d >> 8) & kLanes;
     if constexpr (r == PlainBlend::Split) {
-        d[0] = std::uint8_t(((s[0] * a) >> 8) + ((d[0] * k) >> 8));
-        d[1] = std::uint8_t(((s[1] * a) >> 8) + ((d[1] * k) >> 8));
-        d[2] = std::uint8_t(((s[2] * a) >> 8) + ((d[2] * k) >> 8));
-        d[3] = std::uint8_t(((255 * a) >> 8) + ((d[3] * k) >> 8));
+        // Each term rounded down in 256ths; the source's alpha counts as 255.
+        const std::uint32_t ga = (sga & 0xFFu) | 0x00FF0000u;
+        const std::uint32_t rb = (((srb * a) >> 8) & kLanes) + (((drb * k) >> 8) & kLanes);
+        const std::uint32_t gaOut = (((ga * a) >> 8) & kLanes) + (((dga * k) >> 8) & kLanes);
+        return rb | (gaOut << 8);
     } else {
-        for (int c = 0; c < 3; ++c) d[c] = std::uint8_t(int(d[c]) + (((int(s[c]) - int(d[c])) * int(a)) >> 8));
-        d[3] = std::uint8_t(a + ((d[3] * k) >> 8));
+        // d + ⌊(s − d) a / 256⌋ = ⌊(d (256 − a) + s a) / 256⌋ for the colours; alpha in 256ths.
+        const std::uint32_t rb = ((drb * (256 - a) + srb * a) >> 8) & kLanes;
+        const std::uint32_t g = ((dga & 0xFFu) * (256 - a) + (sga & 0xFFu) * a) >> 8;
+        const std::uint32_t al = a + (((d >> 24) * k) >> 8);
+        return rb | (g << 8) | (al << 24);
     }
 }
 
-/// Source-over with colour and alpha mods: the source modulated, premultiplied and blended in
-/// 255ths, each step rounded down.
+/// The colour and alpha mods of a copy. With mods the source is modulated, premultiplied and
+/// blended in 255ths, each step rounded down.
 struct Mod {
-    unsigned r, g, b, a;
+    std::uint32_t r, g, b, a;
     bool colour, alpha;
     explicit Mod(Color c)
         : r(c.r), g(c.g), b(c.b), a(c.a), colour((c.r & c.g & c.b) != 255), alpha(c.a != 255) {}
     bool plain() const { return !colour && !alpha; }
-    template <PlainBlend rounding>
-    inline void apply(const std::uint8_t* s, std::uint8_t* d) const {
-        if (plain()) return overPlain<rounding>(d, s);
-        unsigned sr = s[0], sg = s[1], sb = s[2], sa = s[3];
-        if (colour) sr = div255(sr * r), sg = div255(sg * g), sb = div255(sb * b);
+
+    /// Source-over of `s` onto `d`; `modded` is !plain().
+    template <PlainBlend rounding, bool modded>
+    [[gnu::always_inline]] inline std::uint32_t apply(std::uint32_t d, std::uint32_t s) const {
+        std::uint32_t sa = s >> 24;
+        if constexpr (!modded) {
+            if (sa == 0) return d;
+            if (sa == 255) return s;
+            return overPlain<rounding>(d, s, sa);
+        }
         if (alpha) sa = div255(sa * a);
-        if (sa == 0) return;
-        if (sa < 255) sr = div255(sr * sa), sg = div255(sg * sa), sb = div255(sb * sa);
-        const unsigned k = 255 - sa;
-        d[0] = std::uint8_t(sr + div255(k * d[0]));
-        d[1] = std::uint8_t(sg + div255(k * d[1]));
-        d[2] = std::uint8_t(sb + div255(k * d[2]));
-        d[3] = std::uint8_t(sa + div255(k * d[3]));
+        if (sa == 0) return d;
+        std::uint32_t rb = s & kLanes, g = (s >> 8) & 0xFFu;
+        if (colour) {
+            rb = div255((rb & 0xFFu) * r) | (div255((rb >> 16) * b) << 16);
+            g = div255(g * this->g);
+        }
+        if (sa < 255) rb = div255Lanes(rb * sa), g = div255(g * sa);
+        const std::uint32_t k = 255 - sa;
+        const std::uint32_t outRb = rb + div255Lanes((d & kLanes) * k);
+        const std::uint32_t outGa = (g | (sa << 16)) + div255Lanes(((d >> 8) & kLanes) * k);
+        return outRb | (outGa << 8);
     }
 };
 
-inline const std::uint8_t* bytes(const std::uint32_t* p) { return reinterpret_cast<const std::uint8_t*>(p); }
-inline std::uint8_t* bytes(std::uint32_t* p) { return reinterpret_cast<std::uint8_t*>(p); }
+/// The bilinear sample of four texels at the 16-bit fractions (ex, ey), each step rounded down:
+/// a + ⌊(b − a) e / 65536⌋ = ⌊(a (65536 − e) + b e) / 65536⌋, two channels per 64-bit word.
+[[gnu::always_inline]] inline std::uint32_t bilinear(std::uint32_t c00, std::uint32_t c01, std::uint32_t c10,
+                                                     std::uint32_t c11, std::uint64_t ex, std::uint64_t ey) {
+    auto spread = [](std::uint32_t c, int shift) {
+        return (std::uint64_t(c >> shift) & 0xFFu) | ((std::uint64_t(c >> (shift + 16)) & 0xFFu) << 32);
+    };
+    const std::uint64_t fx = 65536 - ex, fy = 65536 - ey;
+    std::uint32_t out = 0;
+    for (int shift : {0, 8}) {
+        const std::uint64_t t1 = ((spread(c00, shift) * fx + spread(c01, shift) * ex) >> 16) & kWideLanes;
+        const std::uint64_t t2 = ((spread(c10, shift) * fx + spread(c11, shift) * ex) >> 16) & kWideLanes;
+        const std::uint64_t v = ((t1 * fy + t2 * ey) >> 16) & kWideLanes;
+        out |= (std::uint32_t(v) | (std::uint32_t(v >> 32) << 16)) << shift;
+    }
+    return out;
+}
 
-}  // namespace
+/// A turn set up for drawing: the 16.16 steps, the centre, and the box of frame pixels.
+struct Turn {
+    std::int64_t ic = 0, is = 0, icx = 0, icy = 0;
+    double ox = 0, oy = 0;
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
 
-void blend(Pixels dst, ConstPixels src, int x, int y, Color mod) {
-    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
-    const int x1 = std::min(x + src.w, dst.w), y1 = std::min(y + src.h, dst.h);
-    if (x0 >= x1 || y0 >= y1 || mod.a == 0) return;
-    const Mod m(mod);
-    for (int py = y0; py < y1; ++py) {
-        const std::uint32_t* s = src.px + std::ptrdiff_t(py - y) * src.stride + (x0 - x);
+template <PlainBlend rounding, bool exact, bool modded, bool flip>
+void turnedRows(Pixels dst, ConstPixels src, const Turn& t, const Mod& m) {
+    const std::int64_t maxU = std::int64_t(src.w - 1), maxV = std::int64_t(src.h - 1);
+    const std::ptrdiff_t stride = src.stride;
+    for (int py = t.y0; py < t.y1; ++py) {
+        const double dx = t.x0 + 0.5 - t.ox, dy = py + 0.5 - t.oy;
+        std::int64_t fu = std::int64_t(double(t.ic) * dx + double(t.is) * dy + double(t.icx - 0x8000));
+        std::int64_t fv = std::int64_t(double(-t.is) * dx + double(t.ic) * dy + double(t.icy - 0x8000));
         std::uint32_t* d = dst.px + std::ptrdiff_t(py) * dst.stride;
-        if (m.plain()) {
-            for (int px = x0; px < x1; ++px, ++s) overPlain<PlainBlend::Split>(bytes(d + px), bytes(s));
-        } else {
-            for (int px = x0; px < x1; ++px, ++s) m.apply<PlainBlend::Split>(bytes(s), bytes(d + px));
+        for (int px = t.x0; px < t.x1; ++px, fu += t.ic, fv -= t.is) {
+            if constexpr (exact) {
+                // Nearest texel; every sample lies on one up to rounding.
+                std::int64_t iu = (fu + 0x8000) >> 16;
+                const std::int64_t iv = (fv + 0x8000) >> 16;
+                if constexpr (flip) iu = maxU - iu;
+                if (iu < 0 || iv < 0 || iu > maxU || iv > maxV) continue;
+                d[px] = m.apply<rounding, modded>(d[px], src.px[iv * stride + iu]);
+            } else {
+                // Mirrored, the texel pair is taken from the other side with the same weights.
+                std::int64_t iu = fu >> 16;
+                const std::int64_t iv = fv >> 16;
+                if constexpr (flip) iu = maxU - iu;
+                if (iu < 0 || iv < 0 || iu >= maxU || iv >= maxV) continue;
+                const std::uint32_t* p = src.px + iv * stride + iu;
+                std::uint32_t c00 = p[0], c01 = p[1], c10 = p[stride], c11 = p[stride + 1];
+                if constexpr (flip) std::swap(c00, c01), std::swap(c10, c11);
+                if (((c00 | c01 | c10 | c11) >> 24) == 0) continue;
+                const std::uint32_t v =
+                    bilinear(c00, c01, c10, c11, std::uint64_t(fu & 0xFFFF), std::uint64_t(fv & 0xFFFF));
+                d[px] = m.apply<rounding, modded>(d[px], v);
+            }
         }
     }
 }
 
-namespace {
+template <PlainBlend rounding, bool exact>
+void turnedRows(Pixels dst, ConstPixels src, const Turn& t, const Mod& m, bool flip) {
+    if (flip) {
+        if (m.plain()) turnedRows<rounding, exact, false, true>(dst, src, t, m);
+        else turnedRows<rounding, exact, true, true>(dst, src, t, m);
+    } else {
+        if (m.plain()) turnedRows<rounding, exact, false, false>(dst, src, t, m);
+        else turnedRows<rounding, exact, true, false>(dst, src, t, m);
+    }
+}
+
 template <PlainBlend rounding>
 bool turned(Pixels dst, ConstPixels src, int x, int y, double cx, double cy, double angleDeg, bool flipX, Color mod) {
     if (src.w <= 0 || src.h <= 0 || mod.a == 0) return true;
@@ -105,64 +175,87 @@ bool turned(Pixels dst, ConstPixels src, int x, int y, double cx, double cy, dou
         const double px = c * dx - s * dy, py = s * dx + c * dy;
         bx0 = std::min(bx0, px), bx1 = std::max(bx1, px), by0 = std::min(by0, py), by1 = std::max(by1, py);
     }
-    const int x0 = std::max(0, x + int(std::floor(bx0 + cx))), y0 = std::max(0, y + int(std::floor(by0 + cy)));
-    const int x1 = std::min(dst.w, x + int(std::ceil(bx1 + cx))), y1 = std::min(dst.h, y + int(std::ceil(by1 + cy)));
-    if (x0 >= x1 || y0 >= y1) return true;
-
-    const Mod m(mod);
+    Turn t;
+    t.x0 = std::max(0, x + int(std::floor(bx0 + cx))), t.y0 = std::max(0, y + int(std::floor(by0 + cy)));
+    t.x1 = std::min(dst.w, x + int(std::ceil(bx1 + cx))), t.y1 = std::min(dst.h, y + int(std::ceil(by1 + cy)));
+    if (t.x0 >= t.x1 || t.y0 >= t.y1) return true;
     // Each frame pixel's centre turned back into the picture gives its texel position (u, v) in
     // 16.16 fixed point: the steps along a row are the turn's cosine and sine cut to 16 bits
     // (toward zero), and each row starts afresh from the exact centre.
     constexpr double kOne = 65536.0;
-    const std::int64_t ic = std::int64_t(c * kOne), is = std::int64_t(s * kOne);
-    const std::int64_t icx = std::int64_t(cx * kOne), icy = std::int64_t(cy * kOne);
-    const std::int64_t maxU = std::int64_t(src.w - 1), maxV = std::int64_t(src.h - 1);
-    const std::ptrdiff_t stride = src.stride;
-    for (int py = y0; py < y1; ++py) {
-        const double dx = x0 + 0.5 - ox, dy = py + 0.5 - oy;
-        std::int64_t fu = std::int64_t(double(ic) * dx + double(is) * dy + double(icx - 0x8000));
-        std::int64_t fv = std::int64_t(double(-is) * dx + double(ic) * dy + double(icy - 0x8000));
-        std::uint32_t* d = dst.px + std::ptrdiff_t(py) * dst.stride;
-        for (int px = x0; px < x1; ++px, fu += ic, fv -= is) {
-            std::int64_t iu = fu >> 16;
-            const std::int64_t iv = fv >> 16;
-            if (exact) {
-                // Nearest texel; every sample lies on one up to rounding.
-                iu = (fu + 0x8000) >> 16;
-                const std::int64_t jv = (fv + 0x8000) >> 16;
-                if (flipX) iu = maxU - iu;
-                if (iu < 0 || jv < 0 || iu > maxU || jv > maxV) continue;
-                m.apply<rounding>(bytes(src.px + jv * stride + iu), bytes(d + px));
-                continue;
-            }
-            // Mirrored, the texel pair is taken from the other side with the same weights.
-            if (flipX) iu = maxU - iu;
-            if (iu < 0 || iv < 0 || iu >= maxU || iv >= maxV) continue;
-            const int ex = int(fu & 0xFFFF), ey = int(fv & 0xFFFF);
-            const std::uint8_t* t00 = bytes(src.px + iv * stride + iu);
-            const std::uint8_t* t01 = t00 + 4;
-            const std::uint8_t* t10 = bytes(src.px + (iv + 1) * stride + iu);
-            const std::uint8_t* t11 = t10 + 4;
-            if (flipX) std::swap(t00, t01), std::swap(t10, t11);
-            if ((t00[3] | t01[3] | t10[3] | t11[3]) == 0) continue;
-            std::uint8_t out[4];
-            for (int k = 0; k < 4; ++k) {
-                const int a = (((int(t01[k]) - int(t00[k])) * ex) >> 16) + t00[k];
-                const int b = (((int(t11[k]) - int(t10[k])) * ex) >> 16) + t10[k];
-                out[k] = std::uint8_t((((b - a) * ey) >> 16) + a);
-            }
-            m.apply<rounding>(out, bytes(d + px));
-        }
-    }
+    t.ic = std::int64_t(c * kOne), t.is = std::int64_t(s * kOne);
+    t.icx = std::int64_t(cx * kOne), t.icy = std::int64_t(cy * kOne);
+    t.ox = ox, t.oy = oy;
+    const Mod m(mod);
+    if (exact) turnedRows<rounding, true>(dst, src, t, m, flipX);
+    else turnedRows<rounding, false>(dst, src, t, m, flipX);
     return true;
 }
 
 }  // namespace
 
+void blend(Pixels dst, ConstPixels src, int x, int y, Color mod) {
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = std::min(x + src.w, dst.w), y1 = std::min(y + src.h, dst.h);
+    if (x0 >= x1 || y0 >= y1 || mod.a == 0) return;
+    const Mod m(mod);
+    const int n = x1 - x0;
+    for (int py = y0; py < y1; ++py) {
+        const std::uint32_t* s = src.px + std::ptrdiff_t(py - y) * src.stride + (x0 - x);
+        std::uint32_t* d = dst.px + std::ptrdiff_t(py) * dst.stride + x0;
+        if (!m.plain()) {
+            for (int i = 0; i < n; ++i) d[i] = m.apply<PlainBlend::Split, true>(d[i], s[i]);
+            continue;
+        }
+        if (src.opaque) {
+            std::memcpy(d, s, std::size_t(n) * 4);
+            continue;
+        }
+        // Opaque runs are copied, transparent ones skipped.
+        for (int i = 0; i < n;) {
+            const std::uint32_t a = s[i] >> 24;
+            int j = i + 1;
+            if (a == 255) {
+                while (j < n && (s[j] >> 24) == 255) ++j;
+                std::memcpy(d + i, s + i, std::size_t(j - i) * 4);
+            } else if (a == 0) {
+                while (j < n && (s[j] >> 24) == 0) ++j;
+            } else {
+                d[i] = overPlain<PlainBlend::Split>(d[i], s[i], a);
+            }
+            i = j;
+        }
+    }
+}
+
 bool blendTurned(Pixels dst, ConstPixels src, int x, int y, double cx, double cy, double angleDeg, bool flipX,
                  Color mod, PlainBlend rounding) {
     if (rounding == PlainBlend::Split) return turned<PlainBlend::Split>(dst, src, x, y, cx, cy, angleDeg, flipX, mod);
     return turned<PlainBlend::Lerp>(dst, src, x, y, cx, cy, angleDeg, flipX, mod);
+}
+
+bool copy(Pixels target, StretchCache& cache, const StretchCache::Key& key, ConstPixels picture, const CopyTo& to,
+          Color mod) {
+    if (key.sx < 0 || key.sy < 0 || key.sw <= 0 || key.sh <= 0 || key.sx + key.sw > picture.w ||
+        key.sy + key.sh > picture.h)
+        return false;
+    const int x = int(to.x), y = int(to.y), w = int(to.w), h = int(to.h);
+    if (w <= 0 || h <= 0) return false;
+    const bool upright = to.angleDeg == 0 && !to.flipX;
+    const double quarters = to.angleDeg / 90.0;
+    if (!upright && quarters != 0 && quarters == double(static_cast<long long>(quarters))) return false;
+    const ConstPixels part = cache.get(key, picture, w, h);
+    if (!part.px) return false;
+    if (upright) {
+        blend(target, part, x, y, mod);
+        return true;
+    }
+    // SDL turns a whole texture of the drawn size as it is, and anything else after copying it
+    // into another byte order, which blends back rounded another way.
+    const bool whole = key.sx == 0 && key.sy == 0 && key.sw == picture.w && key.sh == picture.h && w == key.sw &&
+                       h == key.sh;
+    return blendTurned(target, part, x, y, double(to.w) * 0.5, double(to.h) * 0.5, to.angleDeg, to.flipX, mod,
+                       whole ? PlainBlend::Split : PlainBlend::Lerp);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -191,6 +284,7 @@ struct StretchCache::Impl {
     struct Entry {
         std::vector<std::uint32_t> px;
         std::uint64_t usedAt = 0;
+        bool opaque = false;
     };
     std::unordered_map<FullKey, Entry, FullKeyHash> entries;
     std::uint64_t frame = 0;
@@ -208,6 +302,7 @@ ConstPixels StretchCache::get(const Key& key, ConstPixels picture, int w, int h)
     auto [it, fresh] = I.entries.try_emplace(FullKey{key, w, h});
     Impl::Entry& e = it->second;
     e.usedAt = I.frame;
+    ConstPixels out{e.px.data(), w, h, w, e.opaque};
     if (fresh) {
         e.px.assign(std::size_t(w) * std::size_t(h), 0u);
         SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(picture.px), picture.w,
@@ -223,8 +318,10 @@ ConstPixels StretchCache::get(const Key& key, ConstPixels picture, int w, int h)
             return {};
         }
         I.bytes += e.px.size() * 4;
+        e.opaque = std::all_of(e.px.begin(), e.px.end(), [](std::uint32_t v) { return (v >> 24) == 255; });
+        out = {e.px.data(), w, h, w, e.opaque};
     }
-    return {e.px.data(), w, h, w};
+    return out;
 }
 
 void StretchCache::endFrame() {

@@ -1,14 +1,17 @@
 #pragma once
-// The software frame's own pixel loops: blending a picture, upright or turned, into the frame.
-// Not for game code; Render.cpp uses them for screenshots and the software window.
+// The screenshot frame's own pixel loops: a picture copied into the frame, upright or turned,
+// the same as SDL's software renderer draws it. Engine-internal; Render.cpp draws the copies of
+// a screenshot with them and leaves fills and triangles to SDL.
 //
-// Design note. Screenshots were drawn by SDL's software renderer alone, and its way of drawing a
-// copy is what these loops keep: the picture is first stretched to the whole-pixel size of its
-// place on screen (SDL_SoftStretchLinear, done by the caller and kept between frames), then, for
-// a turned copy, resampled bilinearly around its centre into its bounding box, then blended
-// source-over with the colour and alpha mods into the frame, the colours rounded the same way.
-// Doing it here skips SDL's temporary surfaces and format conversions of every copy, and pixels
-// the picture leaves transparent cost next to nothing. The same calls give the same bytes.
+// Design note. Screenshots were drawn by SDL's software renderer alone, and what it makes of a
+// copy is what these loops keep, to the byte in all but rare rounding cases (at most 1 level):
+// the picture's part is stretched to the whole pixels of its place on screen (SDL's own linear
+// stretch, kept from frame to frame), resampled bilinearly in 16.16 fixed point around its
+// centre when turned, and blended source-over with the colour and alpha mods, rounded as SDL's
+// blitters round. SDL makes two or three temporary surfaces per copy and converts them between
+// byte orders; here a copy costs one pass over its pixels, opaque rows are copied and
+// transparent texels skipped. The same calls give the same bytes on every machine, where SDL
+// picks its blitters, and so their rounding, by the CPU's features.
 //
 // Pixels are RGBA32 (bytes R, G, B, A in memory), straight alpha, rows top to bottom.
 
@@ -28,6 +31,7 @@ struct Pixels {
 struct ConstPixels {
     const std::uint32_t* px = nullptr;
     int w = 0, h = 0, stride = 0;
+    bool opaque = false;  // known to have alpha 255 everywhere
 };
 
 /// How a blend without mods rounds: as SDL's between two pictures of the same byte order (each
@@ -74,5 +78,22 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+/// Where a copy goes: SDL's float rectangle (pixels, top-left origin), turned `angleDeg` degrees
+/// clockwise about its centre, mirrored left to right first when `flipX`.
+struct CopyTo {
+    float x = 0, y = 0, w = 0, h = 0;
+    double angleDeg = 0;
+    bool flipX = false;
+};
+
+/// Draws the part of `picture` that `key` names (sx, sy, sw, sh) into `target` as SDL's software
+/// renderer draws a blended, linearly filtered texture with the colour and alpha mods `mod`
+/// through SDL_RenderCopyF (upright, unmirrored) or SDL_RenderCopyExF: stretched to the whole
+/// pixels the rectangle is cut to (toward zero; kept in `cache`), then turned and blended.
+/// False, drawing nothing, where it leaves the copy to SDL: a turn of a whole number of quarter
+/// turns but none, an empty size, a part outside the picture.
+bool copy(Pixels target, StretchCache& cache, const StretchCache::Key& key, ConstPixels picture, const CopyTo& to,
+          Color mod);
 
 }  // namespace eng::soft
