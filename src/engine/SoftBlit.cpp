@@ -87,8 +87,10 @@ struct Mod {
 /// a + ⌊(b − a) e / 65536⌋ = ⌊(a (65536 − e) + b e) / 65536⌋, two channels per 64-bit word.
 [[gnu::always_inline]] inline std::uint32_t bilinear(std::uint32_t c00, std::uint32_t c01, std::uint32_t c10,
                                                      std::uint32_t c11, std::uint64_t ex, std::uint64_t ey) {
+    // Channels 0 and 2 (or 1 and 3) of a pixel, each in a 32-bit lane.
     auto spread = [](std::uint32_t c, int shift) {
-        return (std::uint64_t(c >> shift) & 0xFFu) | ((std::uint64_t(c >> (shift + 16)) & 0xFFu) << 32);
+        const std::uint64_t x = (c >> shift) & kLanes;
+        return (x | (x << 16)) & kWideLanes;
     };
     const std::uint64_t fx = 65536 - ex, fy = 65536 - ey;
     std::uint32_t out = 0;
@@ -96,7 +98,7 @@ struct Mod {
         const std::uint64_t t1 = ((spread(c00, shift) * fx + spread(c01, shift) * ex) >> 16) & kWideLanes;
         const std::uint64_t t2 = ((spread(c10, shift) * fx + spread(c11, shift) * ex) >> 16) & kWideLanes;
         const std::uint64_t v = ((t1 * fy + t2 * ey) >> 16) & kWideLanes;
-        out |= (std::uint32_t(v) | (std::uint32_t(v >> 32) << 16)) << shift;
+        out |= std::uint32_t((v | (v >> 16)) & kLanes) << shift;
     }
     return out;
 }
@@ -108,6 +110,18 @@ struct Turn {
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
 };
 
+/// Narrows [k0, k1] to the steps k at which lo ≤ f + k·step < hi, give or take one step.
+inline void within(std::int64_t f, std::int64_t step, std::int64_t lo, std::int64_t hi, double& k0, double& k1) {
+    if (step == 0) {
+        if (f < lo || f >= hi) k0 = 1, k1 = 0;
+        return;
+    }
+    double a = double(lo - f) / double(step), b = double(hi - f) / double(step);
+    if (step < 0) std::swap(a, b);
+    k0 = std::max(k0, std::floor(a) - 1);
+    k1 = std::min(k1, std::ceil(b) + 1);
+}
+
 template <PlainBlend rounding, bool exact, bool modded, bool flip>
 void turnedRows(Pixels dst, ConstPixels src, const Turn& t, const Mod& m) {
     const std::int64_t maxU = std::int64_t(src.w - 1), maxV = std::int64_t(src.h - 1);
@@ -117,7 +131,18 @@ void turnedRows(Pixels dst, ConstPixels src, const Turn& t, const Mod& m) {
         std::int64_t fu = std::int64_t(double(t.ic) * dx + double(t.is) * dy + double(t.icx - 0x8000));
         std::int64_t fv = std::int64_t(double(-t.is) * dx + double(t.ic) * dy + double(t.icy - 0x8000));
         std::uint32_t* d = dst.px + std::ptrdiff_t(py) * dst.stride;
-        for (int px = t.x0; px < t.x1; ++px, fu += t.ic, fv -= t.is) {
+        // Only the columns where the texels can lie inside the picture are walked (a column
+        // wider each side; the test below still decides), starting as if walked from x0.
+        double k0 = 0, k1 = double(t.x1 - t.x0 - 1);
+        const std::int64_t uLo = exact ? -0x8000 : flip ? 0x10000 : 0;
+        const std::int64_t uHi = exact ? (maxU << 16) + 0x8000 : flip ? (maxU + 1) << 16 : maxU << 16;
+        const std::int64_t vLo = exact ? -0x8000 : 0, vHi = exact ? (maxV << 16) + 0x8000 : maxV << 16;
+        within(fu, t.ic, uLo, uHi, k0, k1);
+        within(fv, -t.is, vLo, vHi, k0, k1);
+        if (k0 > k1) continue;
+        fu += std::int64_t(k0) * t.ic;
+        fv -= std::int64_t(k0) * t.is;
+        for (int px = t.x0 + int(k0), end = t.x0 + int(k1) + 1; px < end; ++px, fu += t.ic, fv -= t.is) {
             if constexpr (exact) {
                 // Nearest texel; every sample lies on one up to rounding.
                 std::int64_t iu = (fu + 0x8000) >> 16;
