@@ -264,8 +264,14 @@ bool copy(Pixels target, StretchCache& cache, const StretchCache::Key& key, Cons
     if (key.sx < 0 || key.sy < 0 || key.sw <= 0 || key.sh <= 0 || key.sx + key.sw > picture.w ||
         key.sy + key.sh > picture.h)
         return false;
+    // Far off the frame or absurdly large (SDL makes a surface of that size too): left to SDL.
+    constexpr float kFar = 1 << 24;
+    constexpr int kMaxSide = 1 << 14;
+    if (!(std::fabs(to.x) < kFar && std::fabs(to.y) < kFar && to.w < kFar && to.h < kFar) ||
+        !std::isfinite(to.angleDeg))
+        return false;
     const int x = int(to.x), y = int(to.y), w = int(to.w), h = int(to.h);
-    if (w <= 0 || h <= 0) return false;
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
     const bool upright = to.angleDeg == 0 && !to.flipX;
     const double quarters = to.angleDeg / 90.0;
     if (!upright && quarters != 0 && quarters == double(static_cast<long long>(quarters))) return false;

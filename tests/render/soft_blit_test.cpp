@@ -112,7 +112,7 @@ TEST(SoftBlitTest, CopiesAreDrawnAsSdlsSoftwareRendererDrawsThem) {
     }
 }
 
-TEST(SoftBlitTest, WholeQuarterTurnsAndEmptySizesAreLeftToSdl) {
+TEST(SoftBlitTest, QuarterTurnsAndEmptyOrHugeSizesAreLeftToSdl) {
     const std::vector<std::uint32_t> pic = picture();
     std::vector<std::uint32_t> got = background();
     soft::StretchCache cache;
@@ -122,6 +122,9 @@ TEST(SoftBlitTest, WholeQuarterTurnsAndEmptySizesAreLeftToSdl) {
     for (double angle : {90.0, -180.0, 270.0})
         EXPECT_FALSE(soft::copy(target, cache, key, from, {10, 10, 40, 30, angle, false}, {255, 255, 255, 255})) << angle;
     EXPECT_FALSE(soft::copy(target, cache, key, from, {10, 10, 0.9f, 30}, {255, 255, 255, 255}));
+    EXPECT_FALSE(soft::copy(target, cache, key, from, {10, 10, 40000, 30}, {255, 255, 255, 255}));
+    EXPECT_FALSE(soft::copy(target, cache, key, from, {-1e30f, 10, 40, 30}, {255, 255, 255, 255}));
+    EXPECT_EQ(cache.bytes(), 0u) << "nothing stretched for them";
     EXPECT_FALSE(soft::copy(target, cache, outside, from, {10, 10, 40, 30}, {255, 255, 255, 255}));
     EXPECT_EQ(got, background());
 }
