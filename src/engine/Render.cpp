@@ -501,6 +501,9 @@ struct Renderer::Impl {
     /// (SoftBlit.h), after what SDL has queued. False leaves it to SDL.
     bool drawCopyInPlace(Backend& b, const Cmd& c, const SDL_Rect& src, const SDL_FRect& dst, double angle,
                          bool mirrored) {
+        // A page a window holds alone (its pixels let go) is not drawn again for this: SDL's
+        // texture of it has the pixels.
+        if (c.page >= 0 && atlasPageReleased(c.page)) return false;
         const Image* img = c.page >= 0 ? &atlasPagePixels(c.page) : c.texture ? c.texture->image.get() : nullptr;
         if (!img || img->pixels.size() != std::size_t(img->width) * std::size_t(img->height)) return false;
         const soft::StretchCache::Key key{c.page >= 0 ? std::uint64_t(c.page) : (c.texSerial | (1ull << 63)),
