@@ -26,7 +26,9 @@ constexpr std::uint64_t kWideLanes = 0x000000FF000000FFull;
 /// x / 255 rounded down, for 0 ≤ x ≤ 255 × 255.
 inline std::uint32_t div255(std::uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
 /// The same for each 16-bit lane of x.
-inline std::uint32_t div255Lanes(std::uint32_t x) { return ((x + 0x00010001u + ((x >> 8) & kLanes)) >> 8) & kLanes; }
+inline std::uint32_t div255Lanes(std::uint32_t x) {
+    return ((x + 0x00010001u + ((x >> 8) & kLanes)) >> 8) & kLanes;
+}
 
 /// Source-over of one pixel without mods, rounded as `r` says; `a` is the source's alpha,
 /// 0 < a < 255.
@@ -111,7 +113,8 @@ struct Turn {
 };
 
 /// Narrows [k0, k1] to the steps k at which lo ≤ f + k·step < hi, give or take one step.
-inline void within(std::int64_t f, std::int64_t step, std::int64_t lo, std::int64_t hi, double& k0, double& k1) {
+inline void within(std::int64_t f, std::int64_t step, std::int64_t lo, std::int64_t hi, double& k0,
+                   double& k1) {
     if (step == 0) {
         if (f < lo || f >= hi) k0 = 1, k1 = 0;
         return;
@@ -171,16 +174,21 @@ void turnedRows(Pixels dst, ConstPixels src, const Turn& t, const Mod& m) {
 template <PlainBlend rounding, bool exact>
 void turnedRows(Pixels dst, ConstPixels src, const Turn& t, const Mod& m, bool flip) {
     if (flip) {
-        if (m.plain()) turnedRows<rounding, exact, false, true>(dst, src, t, m);
-        else turnedRows<rounding, exact, true, true>(dst, src, t, m);
+        if (m.plain())
+            turnedRows<rounding, exact, false, true>(dst, src, t, m);
+        else
+            turnedRows<rounding, exact, true, true>(dst, src, t, m);
     } else {
-        if (m.plain()) turnedRows<rounding, exact, false, false>(dst, src, t, m);
-        else turnedRows<rounding, exact, true, false>(dst, src, t, m);
+        if (m.plain())
+            turnedRows<rounding, exact, false, false>(dst, src, t, m);
+        else
+            turnedRows<rounding, exact, true, false>(dst, src, t, m);
     }
 }
 
 template <PlainBlend rounding>
-bool turned(Pixels dst, ConstPixels src, int x, int y, double cx, double cy, double angleDeg, bool flipX, Color mod) {
+bool turned(Pixels dst, ConstPixels src, int x, int y, double cx, double cy, double angleDeg, bool flipX,
+            Color mod) {
     if (src.w <= 0 || src.h <= 0 || mod.a == 0) return true;
     const double rad = angleDeg * 3.14159265358979323846 / 180.0;
     double c = std::cos(rad), s = std::sin(rad);
@@ -202,7 +210,8 @@ bool turned(Pixels dst, ConstPixels src, int x, int y, double cx, double cy, dou
     }
     Turn t;
     t.x0 = std::max(0, x + int(std::floor(bx0 + cx))), t.y0 = std::max(0, y + int(std::floor(by0 + cy)));
-    t.x1 = std::min(dst.w, x + int(std::ceil(bx1 + cx))), t.y1 = std::min(dst.h, y + int(std::ceil(by1 + cy)));
+    t.x1 = std::min(dst.w, x + int(std::ceil(bx1 + cx))),
+    t.y1 = std::min(dst.h, y + int(std::ceil(by1 + cy)));
     if (t.x0 >= t.x1 || t.y0 >= t.y1) return true;
     // Each frame pixel's centre turned back into the picture gives its texel position (u, v) in
     // 16.16 fixed point: the steps along a row are the turn's cosine and sine cut to 16 bits
@@ -212,8 +221,10 @@ bool turned(Pixels dst, ConstPixels src, int x, int y, double cx, double cy, dou
     t.icx = std::int64_t(cx * kOne), t.icy = std::int64_t(cy * kOne);
     t.ox = ox, t.oy = oy;
     const Mod m(mod);
-    if (exact) turnedRows<rounding, true>(dst, src, t, m, flipX);
-    else turnedRows<rounding, false>(dst, src, t, m, flipX);
+    if (exact)
+        turnedRows<rounding, true>(dst, src, t, m, flipX);
+    else
+        turnedRows<rounding, false>(dst, src, t, m, flipX);
     return true;
 }
 
@@ -255,12 +266,13 @@ void blend(Pixels dst, ConstPixels src, int x, int y, Color mod) {
 
 bool blendTurned(Pixels dst, ConstPixels src, int x, int y, double cx, double cy, double angleDeg, bool flipX,
                  Color mod, PlainBlend rounding) {
-    if (rounding == PlainBlend::Split) return turned<PlainBlend::Split>(dst, src, x, y, cx, cy, angleDeg, flipX, mod);
+    if (rounding == PlainBlend::Split)
+        return turned<PlainBlend::Split>(dst, src, x, y, cx, cy, angleDeg, flipX, mod);
     return turned<PlainBlend::Lerp>(dst, src, x, y, cx, cy, angleDeg, flipX, mod);
 }
 
-bool copy(Pixels target, StretchCache& cache, const StretchCache::Key& key, ConstPixels picture, const CopyTo& to,
-          Color mod) {
+bool copy(Pixels target, StretchCache& cache, const StretchCache::Key& key, ConstPixels picture,
+          const CopyTo& to, Color mod) {
     if (key.sx < 0 || key.sy < 0 || key.sw <= 0 || key.sh <= 0 || key.sx + key.sw > picture.w ||
         key.sy + key.sh > picture.h)
         return false;
@@ -283,8 +295,8 @@ bool copy(Pixels target, StretchCache& cache, const StretchCache::Key& key, Cons
     }
     // SDL turns a whole texture of the drawn size as it is, and anything else after copying it
     // into another byte order, which blends back rounded another way.
-    const bool whole = key.sx == 0 && key.sy == 0 && key.sw == picture.w && key.sh == picture.h && w == key.sw &&
-                       h == key.sh;
+    const bool whole = key.sx == 0 && key.sy == 0 && key.sw == picture.w && key.sh == picture.h &&
+                       w == key.sw && h == key.sh;
     return blendTurned(target, part, x, y, double(to.w) * 0.5, double(to.h) * 0.5, to.angleDeg, to.flipX, mod,
                        whole ? PlainBlend::Split : PlainBlend::Lerp);
 }
@@ -336,9 +348,11 @@ ConstPixels StretchCache::get(const Key& key, ConstPixels picture, int w, int h)
     ConstPixels out{e.px.data(), w, h, w, e.opaque};
     if (fresh) {
         e.px.assign(std::size_t(w) * std::size_t(h), 0u);
-        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(picture.px), picture.w,
-                                                               picture.h, 32, picture.stride * 4, SDL_PIXELFORMAT_RGBA32);
-        SDL_Surface* to = SDL_CreateRGBSurfaceWithFormatFrom(e.px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* from =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(picture.px), picture.w, picture.h,
+                                               32, picture.stride * 4, SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* to =
+            SDL_CreateRGBSurfaceWithFormatFrom(e.px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
         SDL_Rect sr{key.sx, key.sy, key.sw, key.sh}, dr{0, 0, w, h};
         const bool ok = from && to && SDL_SoftStretchLinear(from, &sr, to, &dr) == 0;
         if (!ok) log(std::string("Renderer: cannot stretch a picture: ") + SDL_GetError());

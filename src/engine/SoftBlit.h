@@ -93,7 +93,7 @@ struct CopyTo {
 /// pixels the rectangle is cut to (toward zero; kept in `cache`), then turned and blended.
 /// False, drawing nothing, where it leaves the copy to SDL: a turn of a whole number of quarter
 /// turns but none, an empty size or one over 16384 pixels, a part outside the picture.
-bool copy(Pixels target, StretchCache& cache, const StretchCache::Key& key, ConstPixels picture, const CopyTo& to,
-          Color mod);
+bool copy(Pixels target, StretchCache& cache, const StretchCache::Key& key, ConstPixels picture,
+          const CopyTo& to, Color mod);
 
 }  // namespace eng::soft

@@ -29,8 +29,8 @@ std::vector<std::uint32_t> picture() {
             int a = std::min(255, edge * 60);
             if ((x / 5 + y / 3) % 4 == 0) a /= 3;
             if ((x * 7 + y * 3) % 23 == 0) a = 0;
-            px[std::size_t(y * kPW + x)] = rt::rgba(std::uint8_t(x * 4), std::uint8_t(y * 5), std::uint8_t((x ^ y) * 9),
-                                                    std::uint8_t(a));
+            px[std::size_t(y * kPW + x)] = rt::rgba(std::uint8_t(x * 4), std::uint8_t(y * 5),
+                                                    std::uint8_t((x ^ y) * 9), std::uint8_t(a));
         }
     return px;
 }
@@ -57,7 +57,8 @@ struct Case {
 /// What SDL's software renderer draws for the copy, over the background.
 std::vector<std::uint32_t> drawnBySdl(const Case& c, const std::vector<std::uint32_t>& pic) {
     std::vector<std::uint32_t> out = background();
-    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(out.data(), kTW, kTH, 32, kTW * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* target =
+        SDL_CreateRGBSurfaceWithFormatFrom(out.data(), kTW, kTH, 32, kTW * 4, SDL_PIXELFORMAT_RGBA32);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
     SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kPW, kPH);
     SDL_UpdateTexture(t, nullptr, pic.data(), kPW * 4);
@@ -65,8 +66,11 @@ std::vector<std::uint32_t> drawnBySdl(const Case& c, const std::vector<std::uint
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     SDL_SetTextureColorMod(t, c.mod.r, c.mod.g, c.mod.b);
     SDL_SetTextureAlphaMod(t, c.mod.a);
-    if (c.angle == 0 && !c.flip) SDL_RenderCopyF(r, t, &c.part, &c.to);
-    else SDL_RenderCopyExF(r, t, &c.part, &c.to, c.angle, nullptr, c.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    if (c.angle == 0 && !c.flip)
+        SDL_RenderCopyF(r, t, &c.part, &c.to);
+    else
+        SDL_RenderCopyExF(r, t, &c.part, &c.to, c.angle, nullptr,
+                          c.flip ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
     SDL_RenderFlush(r);
     SDL_DestroyRenderer(r);
     SDL_FreeSurface(target);
@@ -120,7 +124,9 @@ TEST(SoftBlitTest, QuarterTurnsAndEmptyOrHugeSizesAreLeftToSdl) {
     const soft::Pixels target{got.data(), kTW, kTH, kTW};
     const soft::ConstPixels from{pic.data(), kPW, kPH, kPW};
     for (double angle : {90.0, -180.0, 270.0})
-        EXPECT_FALSE(soft::copy(target, cache, key, from, {10, 10, 40, 30, angle, false}, {255, 255, 255, 255})) << angle;
+        EXPECT_FALSE(
+            soft::copy(target, cache, key, from, {10, 10, 40, 30, angle, false}, {255, 255, 255, 255}))
+            << angle;
     EXPECT_FALSE(soft::copy(target, cache, key, from, {10, 10, 0.9f, 30}, {255, 255, 255, 255}));
     EXPECT_FALSE(soft::copy(target, cache, key, from, {10, 10, 40000, 30}, {255, 255, 255, 255}));
     EXPECT_FALSE(soft::copy(target, cache, key, from, {-1e30f, 10, 40, 30}, {255, 255, 255, 255}));
