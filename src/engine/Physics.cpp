@@ -8,6 +8,11 @@
 //    (pointers and versions up to the root); only when that changes is the world pose read and,
 //    if it moved, the body teleported (SetTransform, waking what touches it). A shape is rebuilt
 //    when its map into the body's frame (scale, mirroring, offset, place under the body) moves.
+//  - Only links at or below a transform written since the last sync are looked at (the
+//    transforms' written list, and a map from transform to the links on it), so a step costs
+//    what moved, not what exists. The pose a step writes back is taken as read at once.
+//  - Materials are compared only when one was assigned (MaterialRef counts assignments) or a
+//    material in use has changed its fields; then every shape is refreshed as before.
 //  - Trigger contacts are found by reading the contact list after each Step (no contact
 //    listener: nothing runs inside Box2D, and DestroyBody's synchronous EndContact has nobody to
 //    reach). The touching pairs with a sensor, keyed by collider serials, are compared with the
@@ -23,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include "engine/Camera.h"
 #include "engine/Format.h"
@@ -32,6 +38,7 @@
 namespace eng {
 
 namespace {
+std::uint64_t g_materialAssignments = 0;
 PhysicsWorld* g_world = nullptr;
 std::unique_ptr<PhysicsWorld> g_owned;
 std::uint64_t g_colliderSerial = 0;
@@ -181,6 +188,7 @@ struct BodyLink {
     mutable Affine inv{};         // inverse of that rigid pose, made when a shape needs it
     mutable bool invValid = false;
     bool poseChanged = false;     // set during a sync pass
+    bool enabled = true;          // mirrors the b2Body's flag (only this file sets it)
     std::size_t index = 0;
 };
 
@@ -190,6 +198,7 @@ struct ShapeLink {
     b2Fixture* fixture = nullptr;
     std::uint64_t hash = 0;       // chain hash of the collider's transform at the last build check
     Transform* parent = nullptr;  // the collider's parent when attached
+    Transform* xf = nullptr;      // the collider's transform
     Affine toBody{};              // collider local → body frame used for the current shape
     float friction = -1, bounciness = -1;
     bool warned = false;
@@ -238,6 +247,26 @@ struct WorldImpl {
     std::vector<Pair> scratch, merged, exits, enters;
     std::uint64_t steps = 0;
 
+    // What to look at in the next sync.
+    struct Watch {
+        std::vector<BodyLink*> bodies;
+        std::vector<ShapeLink*> shapes;
+    };
+    std::unordered_map<const Transform*, Watch> watch;  // the links on each transform
+    std::vector<Transform*> written, ownWrites;         // taken from the transforms' written list
+    std::vector<ShapeLink*> pendingShapes;              // shapes of bodies enabled again
+    std::vector<Transform*> walk;
+    std::vector<BodyLink*> candBodies;
+    std::vector<ShapeLink*> candShapes;
+    std::vector<BodyLink*> awake;
+    struct MaterialSeen {
+        std::shared_ptr<PhysicsMaterial> m;
+        float friction, bounciness;
+    };
+    std::vector<MaterialSeen> materialsInUse;  // every material a shape takes its values from
+    std::uint64_t materialAssignmentsSeen = 0;
+    bool materialsDirty = false;
+
     ~WorldImpl() {
         // Components still pointing here belong to a finished engine; only our links go.
         for (auto& s : shapes)
@@ -264,10 +293,21 @@ struct WorldImpl {
         bl->index = bodies.size();
         BodyLink* raw = bl.get();
         bodies.push_back(std::move(bl));
+        watch[&t].bodies.push_back(raw);
         return raw;
     }
 
+    void unwatch(const Transform* t, BodyLink* bl, ShapeLink* sl) {
+        auto it = watch.find(t);
+        if (it == watch.end()) return;
+        if (bl) std::erase(it->second.bodies, bl);
+        if (sl) std::erase(it->second.shapes, sl);
+        if (it->second.bodies.empty() && it->second.shapes.empty()) watch.erase(it);
+    }
+
     void freeBodyLink(BodyLink* bl) {
+        unwatch(bl->transform, bl, nullptr);
+        std::erase(candBodies, bl);
         world.DestroyBody(bl->body);
         std::size_t i = bl->index;
         if (i + 1 != bodies.size()) {
@@ -344,7 +384,11 @@ struct WorldImpl {
         } else {
             snapToTransform(*rb.link_);
             rb.link_->body->SetEnabled(true);
+            rb.link_->enabled = true;
             rb.link_->body->SetAwake(true);
+            // Its shapes were passed over while it was off: look at them (and their materials).
+            for (ShapeLink* s : rb.link_->shapes) pendingShapes.push_back(s);
+            materialsDirty = true;
         }
         // Colliders below that lived on another body (or a static one of their own) move here.
         std::vector<Collider2D*> adopt;
@@ -360,6 +404,7 @@ struct WorldImpl {
         if (!rb.link_) return;
         for (ShapeLink* s : std::vector<ShapeLink*>(rb.link_->shapes)) endPairsOf(*s->collider);
         rb.link_->body->SetEnabled(false);
+        rb.link_->enabled = false;
     }
 
     // With `endContacts` the trigger pairs of its colliders end (delivered); else they are dropped.
@@ -401,12 +446,14 @@ struct WorldImpl {
         sl->collider = &c;
         sl->body = bl;
         sl->parent = c.transform().parent();
+        sl->xf = &c.transform();
         sl->hash = chainHash(c.transform());
         sl->index = shapes.size();
         c.link_ = sl.get();
         bl->shapes.push_back(sl.get());
         ShapeLink* raw = sl.get();
         shapes.push_back(std::move(sl));
+        watch[raw->xf].shapes.push_back(raw);
         build(*raw, mapToBody(*raw));
     }
 
@@ -423,6 +470,9 @@ struct WorldImpl {
             applyMass(*bl);
         }
         std::erase(bl->shapes, sl);
+        unwatch(sl->xf, nullptr, sl);
+        std::erase(pendingShapes, sl);
+        std::erase(candShapes, sl);
         c.link_ = nullptr;
         std::size_t i = sl->index;
         if (i + 1 != shapes.size()) {
@@ -442,10 +492,43 @@ struct WorldImpl {
         return bl.inv * sl.collider->transform().localToWorld();
     }
 
+    // The shared material `sl` takes its values from; null for the default one.
+    static const std::shared_ptr<PhysicsMaterial>* materialSource(const ShapeLink& sl) {
+        if (sl.collider->sharedMaterial) return &sl.collider->sharedMaterial.shared();
+        if (sl.body->rb && sl.body->rb->sharedMaterial) return &sl.body->rb->sharedMaterial.shared();
+        return nullptr;
+    }
+
     const PhysicsMaterial& materialOf(const ShapeLink& sl) const {
-        if (sl.collider->sharedMaterial) return *sl.collider->sharedMaterial;
-        if (sl.body->rb && sl.body->rb->sharedMaterial) return *sl.body->rb->sharedMaterial;
-        return defaultMaterial();
+        const std::shared_ptr<PhysicsMaterial>* m = materialSource(sl);
+        return m ? **m : defaultMaterial();
+    }
+
+    void noteMaterialInUse(const ShapeLink& sl) {
+        const std::shared_ptr<PhysicsMaterial>* m = materialSource(sl);
+        if (!m) return;
+        for (const MaterialSeen& seen : materialsInUse)
+            if (seen.m == *m) return;
+        materialsInUse.push_back({*m, (*m)->friction, (*m)->bounciness});
+    }
+
+    // Whether a material may differ from what the shapes were last given.
+    bool materialsMayHaveChanged() const {
+        if (materialsDirty || materialAssignmentsSeen != g_materialAssignments) return true;
+        for (const MaterialSeen& seen : materialsInUse)
+            if (seen.m->friction != seen.friction || seen.m->bounciness != seen.bounciness) return true;
+        return false;
+    }
+
+    void refreshMaterials() {
+        materialsDirty = false;
+        materialAssignmentsSeen = g_materialAssignments;
+        materialsInUse.clear();
+        for (auto& up : shapes) {
+            ShapeLink& sl = *up;
+            if (sl.body->enabled) refreshMaterial(sl);
+            noteMaterialInUse(sl);
+        }
     }
 
     // (Re)creates the fixture of `sl` from its collider's shape mapped by `m` into the body frame.
@@ -515,6 +598,7 @@ struct WorldImpl {
         fd.userData.pointer = reinterpret_cast<std::uintptr_t>(&sl);
         sl.friction = mat.friction;
         sl.bounciness = mat.bounciness;
+        noteMaterialInUse(sl);
         sl.fixture = bl.body->CreateFixture(&fd);
         if (bl.body->GetType() != b2_staticBody) bl.body->SetAwake(true);
         applyMass(bl);
@@ -556,14 +640,34 @@ struct WorldImpl {
     // ---- keeping Box2D in line with the transforms ------------------------------------------
 
     void sync() {
-        for (auto& up : bodies) {
-            BodyLink& bl = *up;
-            bl.poseChanged = false;
-            if (!bl.body->IsEnabled()) continue;
+        Transform::takeWritten(written);
+        // Every link at or below a written transform, in the order the full pass took them.
+        for (Transform* t : written) {
+            walk.push_back(t);
+            while (!walk.empty()) {
+                Transform* n = walk.back();
+                walk.pop_back();
+                if (auto it = watch.find(n); it != watch.end()) {
+                    candBodies.insert(candBodies.end(), it->second.bodies.begin(), it->second.bodies.end());
+                    candShapes.insert(candShapes.end(), it->second.shapes.begin(), it->second.shapes.end());
+                }
+                walk.insert(walk.end(), n->children().begin(), n->children().end());
+            }
+        }
+        written.clear();
+        if (!candBodies.empty()) {
+            auto byIndex = [](const BodyLink* x, const BodyLink* y) { return x->index < y->index; };
+            std::sort(candBodies.begin(), candBodies.end(), byIndex);
+            candBodies.erase(std::unique(candBodies.begin(), candBodies.end()), candBodies.end());
+        }
+        for (BodyLink* b : candBodies) {
+            BodyLink& bl = *b;
+            if (!bl.enabled) continue;
             std::uint64_t h = chainHash(*bl.transform);
             if (h == bl.hash) continue;
             bl.hash = h;
             bl.poseChanged = true;
+            candShapes.insert(candShapes.end(), bl.shapes.begin(), bl.shapes.end());
             Affine L = bl.transform->localToWorld();
             Vec2 p{L.tx, L.ty};
             float r = rotationOf(L);
@@ -575,12 +679,20 @@ struct WorldImpl {
             if (bl.body->GetType() != b2_staticBody) bl.body->SetAwake(true);
             wakeTouching(bl.body);
         }
+        candShapes.insert(candShapes.end(), pendingShapes.begin(), pendingShapes.end());
+        pendingShapes.clear();
+        if (!candShapes.empty()) {
+            auto byIndex = [](const ShapeLink* x, const ShapeLink* y) { return x->index < y->index; };
+            std::sort(candShapes.begin(), candShapes.end(), byIndex);
+            candShapes.erase(std::unique(candShapes.begin(), candShapes.end()), candShapes.end());
+        }
         std::vector<Collider2D*> moved;
-        for (std::size_t i = 0; i < shapes.size(); ++i) {
-            ShapeLink& sl = *shapes[i];
+        // (build() below only rebuilds the fixture of the shape in hand; no link comes or goes.)
+        for (ShapeLink* s : candShapes) {
+            ShapeLink& sl = *s;
             BodyLink& bl = *sl.body;
-            if (!bl.body->IsEnabled()) continue;
-            Transform& ct = sl.collider->transform();
+            if (!bl.enabled) continue;
+            Transform& ct = *sl.xf;
             std::uint64_t h = (&ct == bl.transform) ? bl.hash : chainHash(ct);
             if (h != sl.hash || bl.poseChanged) {
                 sl.hash = h;
@@ -601,8 +713,11 @@ struct WorldImpl {
                 Affine m = mapToBody(sl);
                 if (!nearly(m, sl.toBody)) build(sl, m);
             }
-            refreshMaterial(sl);
         }
+        candShapes.clear();
+        for (BodyLink* b : candBodies) b->poseChanged = false;
+        candBodies.clear();
+        if (materialsMayHaveChanged()) refreshMaterials();
         // Colliders re-parented under another body: pairs are per collider, so they carry over.
         for (Collider2D* c : moved) {
             detach(*c, false);
@@ -611,11 +726,20 @@ struct WorldImpl {
     }
 
     void writeBack() {
-        for (auto& up : bodies) {
-            BodyLink& bl = *up;
-            if (!bl.rb) continue;
+        // Awake bodies, found through Box2D's own list (hot after the step), written in our order.
+        awake.clear();
+        for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
+            if (b->GetType() == b2_staticBody || !b->IsAwake() || !b->IsEnabled()) continue;
+            auto* bl = reinterpret_cast<BodyLink*>(b->GetUserData().pointer);
+            if (bl && bl->rb) awake.push_back(bl);
+        }
+        std::sort(awake.begin(), awake.end(), [](const BodyLink* x, const BodyLink* y) { return x->index < y->index; });
+        // What was written before stays for the next sync; what is written here is taken as read
+        // at once (below), except where other links hang below or beside the body's transform.
+        Transform::takeWritten(written);
+        for (BodyLink* link : awake) {
+            BodyLink& bl = *link;
             b2Body* b = bl.body;
-            if (!b->IsEnabled() || !b->IsAwake() || b->GetType() == b2_staticBody) continue;
             b2Vec2 p = b->GetPosition();
             float deg = wrapDeg(b->GetAngle() * kRad2Deg);
             if (p.x == bl.pos.x && p.y == bl.pos.y && std::fabs(wrapDeg(deg - bl.rotDeg)) <= kRotEps) continue;
@@ -634,8 +758,25 @@ struct WorldImpl {
             bl.invValid = false;
             bl.hash = chainHash(t);
             for (ShapeLink* s : bl.shapes)
-                if (&s->collider->transform() == &t) s->hash = bl.hash;
+                if (s->xf == &t) s->hash = bl.hash;
         }
+        Transform::takeWritten(ownWrites);
+        for (Transform* t : ownWrites)
+            if (!aloneOnTransform(*t)) t->markWritten();
+        ownWrites.clear();
+        for (Transform* t : written) t->markWritten();
+        written.clear();
+    }
+
+    // Whether the only links at or below `t` are one body and its own shapes on `t`.
+    bool aloneOnTransform(const Transform& t) const {
+        if (!t.children().empty()) return false;
+        auto it = watch.find(&t);
+        if (it == watch.end() || it->second.bodies.size() != 1) return false;
+        const BodyLink* bl = it->second.bodies.front();
+        for (const ShapeLink* s : it->second.shapes)
+            if (s->body != bl) return false;
+        return true;
     }
 
     // ---- trigger contacts ------------------------------------------------------------------
@@ -879,6 +1020,12 @@ void PhysicsWorld::objectDestroyed(GameObject& o) {
         if (auto* col = dynamic_cast<Collider2D*>(c.get()); col && col->link_) impl_->detach(*col, true);
         if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb && rb->link_) impl_->destroyBody(*rb);
     }
+}
+
+MaterialRef& MaterialRef::operator=(std::shared_ptr<PhysicsMaterial> m) {
+    p_ = std::move(m);
+    ++g_materialAssignments;
+    return *this;
 }
 
 PhysicsWorld& physics() {
