@@ -175,6 +175,7 @@ bool listening(const GameObject& o) { return !o.destroyRequested() && o.activeIn
 namespace physics_detail {
 
 struct ShapeLink;
+struct Watch;
 
 struct BodyLink {
     b2Body* body = nullptr;
@@ -189,6 +190,7 @@ struct BodyLink {
     mutable bool invValid = false;
     bool poseChanged = false;     // set during a sync pass
     bool enabled = true;          // mirrors the b2Body's flag (only this file sets it)
+    Watch* watch = nullptr;       // the links on its transform
     std::size_t index = 0;
 };
 
@@ -203,6 +205,14 @@ struct ShapeLink {
     float friction = -1, bounciness = -1;
     bool warned = false;
     std::size_t index = 0;
+};
+
+// The links on one transform; `sole` is the body when it is the only one there and every shape
+// there is its own.
+struct Watch {
+    std::vector<BodyLink*> bodies;
+    std::vector<ShapeLink*> shapes;
+    BodyLink* sole = nullptr;
 };
 
 struct Pair {
@@ -242,18 +252,15 @@ struct WorldImpl {
     ContactLog contactLog;  // outlives the world
     b2World world{b2Vec2(0.0f, -9.81f)};
     std::vector<std::unique_ptr<BodyLink>> bodies;
+    std::vector<b2Body*> b2bodies;  // bodies[i]->body, side by side (the awake scan after a step)
     std::vector<std::unique_ptr<ShapeLink>> shapes;
     std::vector<Pair> pairs;  // sorted by key
     std::vector<Pair> scratch, merged, exits, enters;
     std::uint64_t steps = 0;
 
     // What to look at in the next sync.
-    struct Watch {
-        std::vector<BodyLink*> bodies;
-        std::vector<ShapeLink*> shapes;
-    };
     std::unordered_map<const Transform*, Watch> watch;  // the links on each transform
-    std::vector<Transform*> written, ownWrites;         // taken from the transforms' written list
+    std::vector<Transform*> written, ownWrites, keep;         // taken from the transforms' written list
     std::vector<ShapeLink*> pendingShapes;              // shapes of bodies enabled again
     std::vector<Transform*> walk;
     std::vector<BodyLink*> candBodies;
@@ -293,7 +300,11 @@ struct WorldImpl {
         bl->index = bodies.size();
         BodyLink* raw = bl.get();
         bodies.push_back(std::move(bl));
-        watch[&t].bodies.push_back(raw);
+        b2bodies.push_back(raw->body);
+        Watch& w = watch[&t];  // (references into the map stay valid while the entry lives)
+        w.bodies.push_back(raw);
+        raw->watch = &w;
+        findSole(w);
         return raw;
     }
 
@@ -303,6 +314,13 @@ struct WorldImpl {
         if (bl) std::erase(it->second.bodies, bl);
         if (sl) std::erase(it->second.shapes, sl);
         if (it->second.bodies.empty() && it->second.shapes.empty()) watch.erase(it);
+        else findSole(it->second);
+    }
+
+    static void findSole(Watch& w) {
+        w.sole = w.bodies.size() == 1 ? w.bodies.front() : nullptr;
+        for (const ShapeLink* s : w.shapes)
+            if (s->body != w.sole) w.sole = nullptr;
     }
 
     void freeBodyLink(BodyLink* bl) {
@@ -313,8 +331,10 @@ struct WorldImpl {
         if (i + 1 != bodies.size()) {
             std::swap(bodies[i], bodies.back());
             bodies[i]->index = i;
+            b2bodies[i] = bodies[i]->body;
         }
         bodies.pop_back();
+        b2bodies.pop_back();
     }
 
     // Brings the body to the transform's current pose (used when a body comes back to life).
@@ -453,7 +473,9 @@ struct WorldImpl {
         bl->shapes.push_back(sl.get());
         ShapeLink* raw = sl.get();
         shapes.push_back(std::move(sl));
-        watch[raw->xf].shapes.push_back(raw);
+        Watch& w = watch[raw->xf];
+        w.shapes.push_back(raw);
+        findSole(w);
         build(*raw, mapToBody(*raw));
     }
 
@@ -726,17 +748,16 @@ struct WorldImpl {
     }
 
     void writeBack() {
-        // Awake bodies, found through Box2D's own list (hot after the step), written in our order.
         awake.clear();
-        for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
+        for (std::size_t i = 0; i < b2bodies.size(); ++i) {
+            const b2Body* b = b2bodies[i];
             if (b->GetType() == b2_staticBody || !b->IsAwake() || !b->IsEnabled()) continue;
-            auto* bl = reinterpret_cast<BodyLink*>(b->GetUserData().pointer);
-            if (bl && bl->rb) awake.push_back(bl);
+            if (bodies[i]->rb) awake.push_back(bodies[i].get());
         }
-        std::sort(awake.begin(), awake.end(), [](const BodyLink* x, const BodyLink* y) { return x->index < y->index; });
         // What was written before stays for the next sync; what is written here is taken as read
         // at once (below), except where other links hang below or beside the body's transform.
         Transform::takeWritten(written);
+        keep.clear();
         for (BodyLink* link : awake) {
             BodyLink& bl = *link;
             b2Body* b = bl.body;
@@ -759,24 +780,13 @@ struct WorldImpl {
             bl.hash = chainHash(t);
             for (ShapeLink* s : bl.shapes)
                 if (s->xf == &t) s->hash = bl.hash;
+            if (bl.watch->sole != &bl || !t.children().empty()) keep.push_back(&t);
         }
-        Transform::takeWritten(ownWrites);
-        for (Transform* t : ownWrites)
-            if (!aloneOnTransform(*t)) t->markWritten();
+        Transform::takeWritten(ownWrites);  // only what the loop wrote: read already
         ownWrites.clear();
+        for (Transform* t : keep) t->markWritten();
         for (Transform* t : written) t->markWritten();
         written.clear();
-    }
-
-    // Whether the only links at or below `t` are one body and its own shapes on `t`.
-    bool aloneOnTransform(const Transform& t) const {
-        if (!t.children().empty()) return false;
-        auto it = watch.find(&t);
-        if (it == watch.end() || it->second.bodies.size() != 1) return false;
-        const BodyLink* bl = it->second.bodies.front();
-        for (const ShapeLink* s : it->second.shapes)
-            if (s->body != bl) return false;
-        return true;
     }
 
     // ---- trigger contacts ------------------------------------------------------------------
