@@ -29,6 +29,7 @@
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/Camera.h"
 #include "engine/Format.h"
@@ -201,6 +202,7 @@ struct ShapeLink {
     std::uint64_t hash = 0;       // chain hash of the collider's transform at the last build check
     Transform* parent = nullptr;  // the collider's parent when attached
     Transform* xf = nullptr;      // the collider's transform
+    bool pending = false;         // in pendingShapes
     Affine toBody{};              // collider local → body frame used for the current shape
     float friction = -1, bounciness = -1;
     bool warned = false;
@@ -407,7 +409,8 @@ struct WorldImpl {
             rb.link_->enabled = true;
             rb.link_->body->SetAwake(true);
             // Its shapes were passed over while it was off: look at them (and their materials).
-            for (ShapeLink* s : rb.link_->shapes) pendingShapes.push_back(s);
+            for (ShapeLink* s : rb.link_->shapes)
+                if (!std::exchange(s->pending, true)) pendingShapes.push_back(s);
             materialsDirty = true;
         }
         // Colliders below that lived on another body (or a static one of their own) move here.
@@ -493,7 +496,7 @@ struct WorldImpl {
         }
         std::erase(bl->shapes, sl);
         unwatch(sl->xf, nullptr, sl);
-        std::erase(pendingShapes, sl);
+        if (sl->pending) std::erase(pendingShapes, sl);
         std::erase(candShapes, sl);
         c.link_ = nullptr;
         std::size_t i = sl->index;
@@ -701,6 +704,7 @@ struct WorldImpl {
             if (bl.body->GetType() != b2_staticBody) bl.body->SetAwake(true);
             wakeTouching(bl.body);
         }
+        for (ShapeLink* s : pendingShapes) s->pending = false;
         candShapes.insert(candShapes.end(), pendingShapes.begin(), pendingShapes.end());
         pendingShapes.clear();
         if (!candShapes.empty()) {
