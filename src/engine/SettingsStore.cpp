@@ -7,6 +7,7 @@
 // start after a crash) sees either the old or the new file, never a mix.
 
 #include "engine/SettingsStore.h"
+#include "engine/FrameProbe.h"
 
 #include <cerrno>
 #include <climits>
@@ -416,6 +417,7 @@ SettingsStore::SettingsStore() = default;
 SettingsStore::~SettingsStore() { waitForFlush(); }
 
 bool SettingsStore::flush() {
+    probe::Scope at(probe::Flush);
     flushWanted_ = false;
     if (file_.empty()) return true;
 

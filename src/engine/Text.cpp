@@ -1,4 +1,5 @@
 #include "engine/Text.h"
+#include "engine/FrameProbe.h"
 
 #include <SDL_ttf.h>
 #ifndef __ANDROID__
@@ -316,6 +317,7 @@ Vec2 measureText(std::string_view text, const TextStyle& style) {
 
 std::shared_ptr<const Image> renderText(std::string_view text, const TextStyle& style) {
     if (text.empty()) return nullptr;
+    probe::Scope at(probe::Text);
     const TextStyle st = sanitized(style);
     const int size = st.pixelSize, ol = st.outline;
     TTF_Font* f = openFont(st.bold, size, 0);
