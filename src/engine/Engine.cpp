@@ -43,6 +43,7 @@ Engine::~Engine() {
         if (s->handle) s->handle.destroy();
     impl_->routines.clear();
     impl_->objects.clear();
+    dropTextCache();  // a game's texts are its own
     g_engine = nullptr;
 }
 

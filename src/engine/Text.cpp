@@ -7,7 +7,9 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -299,6 +301,7 @@ char32_t missingGlyph(std::string_view text, bool bold) {
 }
 
 void closeFonts() {
+    dropTextCache();
     FontState& s = state();
     for (auto& [k, f] : s.open)
         if (f) TTF_CloseFont(f);
@@ -315,9 +318,9 @@ Vec2 measureText(std::string_view text, const TextStyle& style) {
     return {float(lay.width + std::abs(st.shadowX)), float(lay.height + std::abs(st.shadowY))};
 }
 
-std::shared_ptr<const Image> renderText(std::string_view text, const TextStyle& style) {
-    if (text.empty()) return nullptr;
-    probe::Scope at(probe::Text);
+namespace {
+
+std::shared_ptr<const Image> drawText(std::string_view text, const TextStyle& style) {
     const TextStyle st = sanitized(style);
     const int size = st.pixelSize, ol = st.outline;
     TTF_Font* f = openFont(st.bold, size, 0);
@@ -358,5 +361,87 @@ std::shared_ptr<const Image> renderText(std::string_view text, const TextStyle& 
     composite(*img, fill, W, H, cx, cy, st.color);
     return img;
 }
+
+// Texts drawn lately, shared by every label that shows the same text in the same style: a panel
+// built again (the level select's buttons), a counter going back to a number it showed, or a
+// text drawn ahead of its showing costs no drawing. Bounded by the pixels it keeps; the oldest
+// used go first.
+struct TextCache {
+    struct Entry {
+        std::shared_ptr<const Image> image;
+        std::uint64_t used = 0;
+    };
+    std::map<std::string, Entry> entries;
+    std::size_t bytes = 0;
+    std::uint64_t clock = 0;
+
+    static constexpr std::size_t kMaxBytes = std::size_t(4) << 20;
+
+    static std::string keyOf(std::string_view text, const TextStyle& st) {
+        std::string k;
+        k.reserve(text.size() + 48);
+        auto put = [&](std::int64_t v) {
+            k += std::to_string(v);
+            k += ',';
+        };
+        auto colour = [&](Color c) { put((std::int64_t(c.r) << 24) | (c.g << 16) | (c.b << 8) | c.a); };
+        put(st.pixelSize);
+        put(st.bold);
+        colour(st.color);
+        put(int(st.align));
+        std::int32_t spacing = 0;
+        static_assert(sizeof spacing == sizeof st.lineSpacing);
+        std::memcpy(&spacing, &st.lineSpacing, sizeof spacing);
+        put(spacing);
+        put(st.outline);
+        colour(st.outlineColor);
+        put(st.shadowX);
+        put(st.shadowY);
+        colour(st.shadowColor);
+        k += text;
+        return k;
+    }
+    static std::size_t sizeOf(const Image& img) { return std::size_t(img.width) * std::size_t(img.height) * 4; }
+
+    void add(std::string key, std::shared_ptr<const Image> img) {
+        const std::size_t size = sizeOf(*img);
+        if (size > kMaxBytes / 4) return;  // a giant text is not worth keeping
+        while (bytes + size > kMaxBytes && !entries.empty()) {
+            auto oldest = std::min_element(entries.begin(), entries.end(),
+                                           [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+            bytes -= sizeOf(*oldest->second.image);
+            entries.erase(oldest);
+        }
+        bytes += size;
+        entries[std::move(key)] = {std::move(img), ++clock};
+    }
+    void clear() {
+        entries.clear();
+        bytes = 0;
+    }
+};
+
+TextCache& textCache() {
+    static TextCache c;
+    return c;
+}
+
+}  // namespace
+
+std::shared_ptr<const Image> renderText(std::string_view text, const TextStyle& style) {
+    if (text.empty()) return nullptr;
+    probe::Scope at(probe::Text);
+    TextCache& cache = textCache();
+    std::string key = TextCache::keyOf(text, sanitized(style));
+    if (auto it = cache.entries.find(key); it != cache.entries.end()) {
+        it->second.used = ++cache.clock;
+        return it->second.image;
+    }
+    std::shared_ptr<const Image> img = drawText(text, style);
+    if (img) cache.add(std::move(key), img);
+    return img;
+}
+
+void dropTextCache() { textCache().clear(); }
 
 }  // namespace eng

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "engine/Camera.h"
@@ -187,6 +189,20 @@ Vec2 unscaledBox(const Label& l) {
 
 const FittedText& Label::fitted() const { return fitted(unscaledBox(*this)); }
 
+void Label::drawAhead(const std::string* shown) const {
+    const std::string& t = shown ? *shown : text;
+    if (t.empty()) return;
+    TextStyle st = pixelStyle();
+    if (fit == TextFit::None) {
+        (void)renderText(t, st);
+        return;
+    }
+    const FitKey k = fitKeyFor(unscaledBox(*this));
+    const FittedText f = fitText(t, k.style, k.fit, {float(k.boxW), float(k.boxH)}, k.minPixels);
+    st.pixelSize = f.pixelSize;
+    (void)renderText(f.text, st);
+}
+
 std::shared_ptr<const Image> Label::renderedText() const { return renderedText(unscaledBox(*this)); }
 
 std::shared_ptr<const Image> Label::renderedText(Vec2 boxPixels) const {
@@ -355,6 +371,12 @@ void DebugGUI::endArea() {
 // ---------------------------------------------------------------------------------------------
 
 struct UISystem::Impl {
+    // Texts to draw ahead, one a frame: a label's own text (no `text`) or one it will show.
+    struct Ahead {
+        Ref<Label> label;
+        std::optional<std::string> text;
+    };
+    std::deque<Ahead> ahead;
     Ref<UIRect> pressTarget;
     Ref<Button> pressButton;
     // Keyboard focus and mouse hover.
@@ -665,7 +687,32 @@ bool UISystem::focusVisible() const { return impl_->focusShown && impl_->focused
 
 Button* UISystem::hoveredButton() const { return impl_->hovered.get(); }
 
+void UISystem::drawAhead(GameObject& root) {
+    std::vector<Transform*> open{&root.transform()};
+    while (!open.empty()) {
+        Transform* t = open.back();
+        open.pop_back();
+        if (Label* l = t->gameObject().getComponent<Label>()) impl_->ahead.push_back({Ref<Label>(l), std::nullopt});
+        for (Transform* c : t->children()) open.push_back(c);
+    }
+}
+
+void UISystem::drawAhead(Label& label, std::vector<std::string> texts) {
+    for (std::string& t : texts) impl_->ahead.push_back({Ref<Label>(&label), std::move(t)});
+}
+
+std::size_t UISystem::aheadPending() const { return impl_->ahead.size(); }
+
 void UISystem::lateUpdate() {
+    // One text drawn ahead a frame keeps the frame short; what is drawn lands in the text cache.
+    while (!impl_->ahead.empty()) {
+        Impl::Ahead a = std::move(impl_->ahead.front());
+        impl_->ahead.pop_front();
+        if (Label* l = a.label.get()) {
+            l->drawAhead(a.text ? &*a.text : nullptr);
+            break;
+        }
+    }
     applyLayouts();
     // A panel opened or closed this frame: the ring moves with it before the frame is drawn.
     Impl& I = *impl_;

@@ -2,6 +2,8 @@
 // of the screen while a level is played.
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/Format.h"
@@ -16,6 +18,18 @@ namespace {
 constexpr float kPopSeconds = 0.35f, kPopScale = 0.35f;
 }  // namespace
 
+void Manager::drawTextsAhead() {
+    eng::UISystem& ui = eng::ui();
+    if (GoalCountText) {
+        std::vector<std::string> counts;
+        for (int k = 0; k <= goalNeeded_; ++k) counts.push_back(eng::formatInt(k) + "/" + eng::formatInt(goalNeeded_));
+        ui.drawAhead(*GoalCountText, std::move(counts));
+    }
+    if (levelNo) ui.drawAhead(*levelNo, {eng::formatInt(PlatformNo + 1)});
+    if (NextPlatformsGO) ui.drawAhead(*NextPlatformsGO);
+    if (RestartGO) ui.drawAhead(*RestartGO);
+}
+
 void Manager::DisplayGoal() {
     if (!LevelGoal) return;
     const bool show = Platform && !isActive(playScreen) && !isActive(LevelsPanel);
@@ -29,6 +43,10 @@ void Manager::DisplayGoal() {
         goalShown_ = -1;
     }
     if (ReposPlatformAspect::NoOfBottles > 0) goalNeeded_ = ReposPlatformAspect::NoOfBottles;
+    if (aheadLevel_.get() != Platform.get() && goalNeeded_ > 0) {
+        aheadLevel_ = Platform;
+        drawTextsAhead();
+    }
     const int fallen = std::clamp(BottleScript::bottlesFall, 0, std::max(goalNeeded_, 0));
     if (GoalLevelText) GoalLevelText->text = TextManager::GetText("LEVEL") + " " + eng::formatInt(PlatformNo + 1);
     if (GoalCountText) GoalCountText->text = eng::formatInt(fallen) + "/" + eng::formatInt(goalNeeded_);
