@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -41,10 +42,17 @@ constexpr float kFrame = 1.0f / 60.0f;
 /// One timed frame of the round: what the player was doing, and where the time went.
 struct FrameCost {
     double us = 0;
+    double cpuUs = 0;  // this thread's processor time in it (what the machine's load leaves out)
     const char* act = "";
     int frameOfAct = 0;
     eng::probe::Table phases;
 };
+
+double threadCpuUs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+}
 
 /// Runs one frame as a window would (the logic, then the draw list), timing it while `timing`.
 struct Clocked {
@@ -58,6 +66,7 @@ struct Clocked {
     std::vector<FrameCost> frames;
 
     void operator()() {
+        const double c0 = threadCpuUs();
         auto t0 = Clock::now();
         engine.tick(kFrame);
         {
@@ -65,8 +74,9 @@ struct Clocked {
             r.buildFrame();
         }
         const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        const double cpu = threadCpuUs() - c0;
         eng::probe::Table t = eng::probe::take();
-        if (timing) frames.push_back({us, act, frameOfAct, t});
+        if (timing) frames.push_back({us, cpu, act, frameOfAct, t});
         ++frameOfAct;
     }
     void begin(const char* what) {
@@ -238,7 +248,7 @@ void printSlowest(std::vector<FrameCost> frames, int n) {
     std::sort(frames.begin(), frames.end(), [](const FrameCost& a, const FrameCost& b) { return a.us > b.us; });
     for (int i = 0; i < n && i < int(frames.size()); ++i) {
         const FrameCost& f = frames[std::size_t(i)];
-        std::fprintf(stderr, "  %8.0f us  %-14s frame %4d:", f.us, f.act, f.frameOfAct);
+        std::fprintf(stderr, "  %6.0f us (cpu %4.0f)  %-14s frame %4d:", f.us, f.cpuUs, f.act, f.frameOfAct);
         for (int p = 0; p < eng::probe::kPhases; ++p)
             if (f.phases.us[p] >= 20)
                 std::fprintf(stderr, " %s %.0f", eng::probe::phaseName(eng::probe::Phase(p)), f.phases.us[p]);
@@ -248,7 +258,7 @@ void printSlowest(std::vector<FrameCost> frames, int n) {
 
 void BM_PlayHeavyLevel(benchmark::State& state) {
     eng::setLogEcho(false);
-    double worst = 0, median = 0, software = 0, worstShots = 0, worstRound = 0;
+    double worst = 0, median = 0, software = 0, worstShots = 0, worstRound = 0, worstRoundCpu = 0;
     int shots = 0, worstAt = 0, roundFrames = 0;
     static WinningDrags drags = scoutRound();  // once: the round replays them
     if (!drags.won) {
@@ -311,8 +321,11 @@ void BM_PlayHeavyLevel(benchmark::State& state) {
             break;
         }
         roundFrames = int(round.size());
-        worstRound = 0;
-        for (const FrameCost& f : round) worstRound = std::max(worstRound, f.us);
+        worstRound = worstRoundCpu = 0;
+        for (const FrameCost& f : round) {
+            worstRound = std::max(worstRound, f.us);
+            worstRoundCpu = std::max(worstRoundCpu, f.cpuUs);
+        }
         worst = std::max(worstShots, worstRound);
         std::fprintf(stderr, "round of play: %d frames, slowest:\n", roundFrames);
         printSlowest(round, 6);
@@ -321,6 +334,7 @@ void BM_PlayHeavyLevel(benchmark::State& state) {
     state.counters["worst_frame_index"] = worstAt;
     state.counters["worst_shots_us"] = worstShots;
     state.counters["worst_round_us"] = worstRound;
+    state.counters["worst_round_cpu_us"] = worstRoundCpu;
     state.counters["round_frames"] = roundFrames;
     state.counters["FIGURE_frame_worst_play_us"] = worst;
     state.counters["FIGURE_frame_median_play_us"] = median;

@@ -374,6 +374,7 @@ struct TextCache {
     std::map<std::string, Entry> entries;
     std::size_t bytes = 0;
     std::uint64_t clock = 0;
+    std::uint64_t drawn = 0;
 
     static constexpr std::size_t kMaxBytes = std::size_t(4) << 20;
 
@@ -438,10 +439,13 @@ std::shared_ptr<const Image> renderText(std::string_view text, const TextStyle& 
         return it->second.image;
     }
     std::shared_ptr<const Image> img = drawText(text, style);
+    ++cache.drawn;
     if (img) cache.add(std::move(key), img);
     return img;
 }
 
 void dropTextCache() { textCache().clear(); }
+
+std::uint64_t textsDrawn() { return textCache().drawn; }
 
 }  // namespace eng

@@ -4,6 +4,7 @@
 // fontconfig ("DejaVu Sans"; any sans otherwise), drawn by SDL2_ttf into RGBA images.
 // When no font can be opened one clear line is logged and text draws nothing.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -99,5 +100,7 @@ void closeFonts();
 /// Drops the texts kept from earlier drawing (renderText keeps the latest few megabytes of them,
 /// so that the same text in the same style is drawn once).
 void dropTextCache();
+/// Texts drawn so far (not those given again from the cache).
+std::uint64_t textsDrawn();
 
 }  // namespace eng

@@ -688,12 +688,14 @@ bool UISystem::focusVisible() const { return impl_->focusShown && impl_->focused
 Button* UISystem::hoveredButton() const { return impl_->hovered.get(); }
 
 void UISystem::drawAhead(GameObject& root) {
+    // In the order of the hierarchy, parents first.
     std::vector<Transform*> open{&root.transform()};
     while (!open.empty()) {
         Transform* t = open.back();
         open.pop_back();
         if (Label* l = t->gameObject().getComponent<Label>()) impl_->ahead.push_back({Ref<Label>(l), std::nullopt});
-        for (Transform* c : t->children()) open.push_back(c);
+        const std::vector<Transform*>& kids = t->children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) open.push_back(*it);
     }
 }
 
@@ -708,7 +710,8 @@ void UISystem::lateUpdate() {
     while (!impl_->ahead.empty()) {
         Impl::Ahead a = std::move(impl_->ahead.front());
         impl_->ahead.pop_front();
-        if (Label* l = a.label.get()) {
+        Label* l = a.label.get();
+        if (l && !l->gameObject().destroyRequested()) {
             l->drawAhead(a.text ? &*a.text : nullptr);
             break;
         }
