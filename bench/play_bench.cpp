@@ -8,8 +8,8 @@
 //
 // The round of play goes as a player does from the level select: into the heaviest level, shots
 // that win it (found by the level verifier's search, in a forked copy, then played for real), the
-// stars and the result panel, on to the next level, a pause and its resume, a restart, and back
-// through the level select into a level. Each of its frames is timed, and where its time went is
+// stars and the result panel, on to the next level, a pause and its resume, a restart, back
+// through the level select into a level, and every ball of it lost to the failure card. Each of its frames is timed, and where its time went is
 // recorded per phase (engine/FrameProbe.h); the slowest frames are printed on stderr.
 
 #include <benchmark/benchmark.h>
@@ -27,6 +27,7 @@
 
 #include "PlayDriver.h"
 #include "engine/FrameProbe.h"
+#include "engine/Log.h"
 #include "engine/Render.h"
 #include "game/BottleScript.h"
 #include "game/Manager.h"
@@ -187,6 +188,7 @@ WinningDrags scoutRound() {
 std::vector<FrameCost> playRound(const WinningDrags& drags, std::string& why) {
     std::vector<FrameCost> out;
     const auto dir = bench::scratchDataDir(bench::kHeavyLevel);
+    eng::setLogFile(dir / "topple.log");  // as the runner keeps the log, in the data folder
     {
         eng::Engine engine({1920, 1080, 1});
         bench::startGame(engine, dir);
@@ -232,13 +234,20 @@ std::vector<FrameCost> playRound(const WinningDrags& drags, std::string& why) {
                     tick.run(30);
                     ok = ok && tapWhenShown(tick, "Level" + std::to_string(bench::kHeavyLevel + 1));
                     tick.run(120);
-                    step(ok, "a pause, restart or level select button did not show");
+                    // Every ball into the ground beside the slingshot, the failure card, a restart.
+                    tick.begin("out of balls");
+                    for (int i = 0; i < 20 && ok && Manager::TotalBalls > 0 && !BottleScript::LevelCompleted; ++i)
+                        player.shoot({-90.0f, 2.0f});
+                    ok = ok && tapWhenShown(tick, "RestartBtn", 900);
+                    tick.run(120);
+                    step(ok, "a pause, restart, level select or failure button did not show");
                 }
             }
             eng::probe::enable(false);
         }
         out = std::move(tick.frames);
     }
+    eng::setLogFile({});
     std::filesystem::remove_all(dir);
     return out;
 }
@@ -254,11 +263,19 @@ void printSlowest(std::vector<FrameCost> frames, int n) {
                 std::fprintf(stderr, " %s %.0f", eng::probe::phaseName(eng::probe::Phase(p)), f.phases.us[p]);
         std::fprintf(stderr, "\n");
     }
+    // Each phase's largest share of one frame over the round.
+    std::fprintf(stderr, "  largest per phase:");
+    for (int p = 0; p < eng::probe::kPhases; ++p) {
+        double most = 0;
+        for (const FrameCost& f : frames) most = std::max(most, f.phases.us[p]);
+        std::fprintf(stderr, " %s %.0f", eng::probe::phaseName(eng::probe::Phase(p)), most);
+    }
+    std::fprintf(stderr, "\n");
 }
 
 void BM_PlayHeavyLevel(benchmark::State& state) {
     eng::setLogEcho(false);
-    double worst = 0, median = 0, software = 0, worstShots = 0, worstRound = 0, worstRoundCpu = 0;
+    double worst = 0, median = 0, software = 0, worstShots = 0, worstShotsCpu = 0, worstRound = 0, worstRoundCpu = 0;
     int shots = 0, worstAt = 0, roundFrames = 0;
     static WinningDrags drags = scoutRound();  // once: the round replays them
     if (!drags.won) {
@@ -268,6 +285,7 @@ void BM_PlayHeavyLevel(benchmark::State& state) {
     for (auto _ : state) {
         const auto dir = bench::scratchDataDir(bench::kHeavyLevel);
         eng::useHeadlessAudio(true);
+        worstShotsCpu = 0;
         {
             eng::Engine engine({1920, 1080, 1});
             bench::startGame(engine, dir);
@@ -285,10 +303,12 @@ void BM_PlayHeavyLevel(benchmark::State& state) {
             std::vector<double> us;
             for (int i = 0; i < 900; ++i) {  // 15 s of play: nine shots
                 robot.step();
+                const double c0 = threadCpuUs();
                 auto t0 = Clock::now();
                 engine.tick(kFrame);
                 r.buildFrame();
                 us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+                worstShotsCpu = std::max(worstShotsCpu, threadCpuUs() - c0);
             }
             shots = robot.shots();
             worst = *std::max_element(us.begin(), us.end());
@@ -333,6 +353,7 @@ void BM_PlayHeavyLevel(benchmark::State& state) {
     state.counters["shots"] = shots;
     state.counters["worst_frame_index"] = worstAt;
     state.counters["worst_shots_us"] = worstShots;
+    state.counters["worst_shots_cpu_us"] = worstShotsCpu;
     state.counters["worst_round_us"] = worstRound;
     state.counters["worst_round_cpu_us"] = worstRoundCpu;
     state.counters["round_frames"] = roundFrames;

@@ -375,8 +375,10 @@ struct UISystem::Impl {
     struct Ahead {
         Ref<Label> label;
         std::optional<std::string> text;
+        std::uint64_t notBefore = 0;  // frame
     };
     std::deque<Ahead> ahead;
+    std::uint64_t drawnSeen = 0;  // textsDrawn() after the last frame's drawing ahead
     Ref<UIRect> pressTarget;
     Ref<Button> pressButton;
     // Keyboard focus and mouse hover.
@@ -687,35 +689,47 @@ bool UISystem::focusVisible() const { return impl_->focusShown && impl_->focused
 
 Button* UISystem::hoveredButton() const { return impl_->hovered.get(); }
 
+namespace {
+/// Frames a text to draw ahead waits after being asked.
+constexpr std::uint64_t kAheadDelay = 15;
+}  // namespace
+
 void UISystem::drawAhead(GameObject& root) {
     // In the order of the hierarchy, parents first.
     std::vector<Transform*> open{&root.transform()};
     while (!open.empty()) {
         Transform* t = open.back();
         open.pop_back();
-        if (Label* l = t->gameObject().getComponent<Label>()) impl_->ahead.push_back({Ref<Label>(l), std::nullopt});
+        if (Label* l = t->gameObject().getComponent<Label>())
+            impl_->ahead.push_back({Ref<Label>(l), std::nullopt, Time::frameCount() + kAheadDelay});
         const std::vector<Transform*>& kids = t->children();
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) open.push_back(*it);
     }
 }
 
 void UISystem::drawAhead(Label& label, std::vector<std::string> texts) {
-    for (std::string& t : texts) impl_->ahead.push_back({Ref<Label>(&label), std::move(t)});
+    for (std::string& t : texts)
+        impl_->ahead.push_back({Ref<Label>(&label), std::move(t), Time::frameCount() + kAheadDelay});
 }
 
 std::size_t UISystem::aheadPending() const { return impl_->ahead.size(); }
 
 void UISystem::lateUpdate() {
     // One text drawn ahead a frame keeps the frame short; what is drawn lands in the text cache.
-    while (!impl_->ahead.empty()) {
-        Impl::Ahead a = std::move(impl_->ahead.front());
-        impl_->ahead.pop_front();
+    // It waits a little after being asked (a screen that has just changed draws its own texts
+    // first), and skips a frame after one that drew text.
+    Impl& A = *impl_;
+    const bool quiet = textsDrawn() == A.drawnSeen;
+    while (quiet && !A.ahead.empty() && A.ahead.front().notBefore <= Time::frameCount()) {
+        Impl::Ahead a = std::move(A.ahead.front());
+        A.ahead.pop_front();
         Label* l = a.label.get();
         if (l && !l->gameObject().destroyRequested()) {
             l->drawAhead(a.text ? &*a.text : nullptr);
             break;
         }
     }
+    A.drawnSeen = textsDrawn();
     applyLayouts();
     // A panel opened or closed this frame: the ring moves with it before the frame is drawn.
     Impl& I = *impl_;

@@ -183,10 +183,20 @@ TEST(UILabel, HiddenTextsAreDrawnAheadOneAFrame) {
     EXPECT_EQ(ui().aheadPending(), 5u);
     const std::uint64_t start = textsDrawn();
     s.frame();
-    EXPECT_EQ(textsDrawn(), start + 1) << "one text a frame";
-    s.frames(6);
+    EXPECT_EQ(textsDrawn(), start) << "a screen that has just changed draws its own texts first";
+    int waited = 1;
+    for (; waited < 120 && textsDrawn() == start; ++waited) s.frame();
+    EXPECT_EQ(textsDrawn(), start + 1);
+    s.frame();
+    EXPECT_EQ(textsDrawn(), start + 2) << "then one text a frame";
+    // A frame that draws text of its own is followed by one that draws nothing ahead.
+    renderText("drawn for the screen", TextStyle{});
+    const std::uint64_t busy = textsDrawn();
+    s.frame();
+    EXPECT_EQ(textsDrawn(), busy);
+    s.frames(4);
     EXPECT_EQ(ui().aheadPending(), 0u);
-    EXPECT_EQ(textsDrawn(), start + 4) << "the destroyed label's text is skipped";
+    EXPECT_EQ(textsDrawn(), busy + 2) << "the destroyed label's text is skipped";
 
     // Shown, with the counter at a value drawn ahead: the frame draws no text, and shows the
     // pictures a plain drawing makes.

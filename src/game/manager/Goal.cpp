@@ -27,7 +27,18 @@ void Manager::drawTextsAhead() {
     }
     if (levelNo) ui.drawAhead(*levelNo, {eng::formatInt(PlatformNo + 1)});
     if (NextPlatformsGO) ui.drawAhead(*NextPlatformsGO);
-    if (RestartGO) ui.drawAhead(*RestartGO);
+    if (RestartGO) {
+        ui.drawAhead(*RestartGO);
+        // Its title and message change as it opens: paused, or out of balls.
+        eng::Transform* first = RestartGO->transform().child(0);
+        eng::Transform* title = first ? first->child(0) : nullptr;
+        if (eng::Label* l = title ? title->gameObject().getComponent<eng::Label>() : nullptr)
+            ui.drawAhead(*l, {TextManager::GetText("PAUSE"), TextManager::GetText("FAILED")});
+        for (eng::Label* l : RestartGO->getComponentsInChildren<eng::Label>(true))
+            if (l->gameObject().name() == "MessageText")
+                ui.drawAhead(*l, {TextManager::GetText("LEVEL") + " " + eng::formatInt(PlatformNo + 1),
+                                  TextManager::GetText("Out of balls!")});
+    }
 }
 
 void Manager::DisplayGoal() {
