@@ -195,50 +195,63 @@ void blitCoverage(TTF_Font* f, std::string_view line, std::vector<std::uint8_t>&
     std::string s(line);
     SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255});
     if (!surf) return;
-    SDL_Surface* conv = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(surf);
-    if (!conv) return;
+    // Blended text comes as ARGB8888 already; anything else is converted first.
+    SDL_Surface* conv = surf;
+    if (surf->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        conv = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(surf);
+        if (!conv) return;
+    }
     SDL_LockSurface(conv);
-    for (int row = 0; row < conv->h; ++row) {
+    const int col0 = std::max(0, -x), col1 = std::min(conv->w, covW - x);
+    for (int row = 0; row < conv->h && col0 < col1; ++row) {
         int ty = y + row;
         if (ty < 0 || ty >= covH) continue;
         const auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(conv->pixels) + row * conv->pitch);
-        for (int col = 0; col < conv->w; ++col) {
-            int tx = x + col;
-            if (tx < 0 || tx >= covW) continue;
-            std::uint8_t a = std::uint8_t(src[col] >> 24);
-            std::uint8_t& d = cov[std::size_t(ty) * std::size_t(covW) + std::size_t(tx)];
-            d = std::max(d, a);
-        }
+        std::uint8_t* d = cov.data() + std::size_t(ty) * std::size_t(covW);
+        for (int col = col0; col < col1; ++col) d[col + x] = std::max(d[col + x], std::uint8_t(src[col] >> 24));
     }
     SDL_UnlockSurface(conv);
     SDL_FreeSurface(conv);
 }
 
+// v / 255 for v up to 65535, exactly.
+inline std::uint32_t div255(std::uint32_t v) { return (v * 0x8081u) >> 23; }
+
+// n / d for d from 1 to 255 and n below 2^18, exactly, by a multiplication.
+struct Reciprocals {
+    std::uint64_t m[256] = {};
+    Reciprocals() {
+        for (std::uint64_t d = 1; d < 256; ++d) m[d] = ((std::uint64_t(1) << 40) + d - 1) / d;
+    }
+    std::uint32_t divide(std::uint32_t n, std::uint32_t d) const { return std::uint32_t((std::uint64_t(n) * m[d]) >> 40); }
+};
+const Reciprocals kReciprocals;
+
 // Source-over of `color` with coverage `cov` onto straight-alpha RGBA `dst` (integer maths).
 void composite(Image& dst, const std::vector<std::uint8_t>& cov, int covW, int covH, int ox, int oy, Color c) {
     const std::uint32_t rgb = std::uint32_t(c.r) | (std::uint32_t(c.g) << 8) | (std::uint32_t(c.b) << 16);
-    for (int y = 0; y < covH; ++y) {
+    const int x0 = std::max(0, -ox), x1 = std::min(covW, dst.width - ox);
+    for (int y = 0; y < covH && x0 < x1; ++y) {
         int dy = y + oy;
         if (dy < 0 || dy >= dst.height) continue;
         const std::uint8_t* row = cov.data() + std::size_t(y) * std::size_t(covW);
         std::uint32_t* out = dst.pixels.data() + std::size_t(dy) * std::size_t(dst.width);
-        for (int x = 0; x < covW; ++x) {
-            int dx = x + ox;
-            if (dx < 0 || dx >= dst.width || !row[x]) continue;
-            std::uint32_t sa = (std::uint32_t(row[x]) * c.a + 127) / 255;
+        for (int x = x0; x < x1; ++x) {
+            if (!row[x]) continue;
+            std::uint32_t sa = div255(std::uint32_t(row[x]) * c.a + 127);
             if (!sa) continue;
-            std::uint32_t& p = out[dx];
+            std::uint32_t& p = out[x + ox];
             std::uint32_t da = p >> 24;
             if (da == 0 || sa == 255) {
                 p = rgb | (sa << 24);
                 continue;
             }
-            std::uint32_t keep = da * (255 - sa) / 255;  // what shows through, times 255
+            std::uint32_t keep = div255(da * (255 - sa));  // what shows through, times 255
             std::uint32_t oa = sa + keep;
             auto ch = [&](int shift, std::uint32_t sc) {
                 std::uint32_t d = (p >> shift) & 0xFF;
-                return ((sc * sa + d * keep + oa / 2) / oa) & 0xFF;
+                return kReciprocals.divide(sc * sa + d * keep + oa / 2, oa) & 0xFF;
             };
             p = ch(0, c.r) | (ch(8, c.g) << 8) | (ch(16, c.b) << 16) | (oa << 24);
         }
