@@ -300,6 +300,9 @@ private:
     /// Draws ahead, while the level is played, the texts it may show next: the goal's counts,
     /// the result panel and the pause panel, so that none is drawn in the frame it shows.
     void drawTextsAhead();
+    /// Draws ahead, while a won level's result shows, the goal display of the level after it
+    /// (its number, and the first count of the usual goals).
+    void drawNextGoalAhead();
     float goalPop_ = 0;
     /// The screen size (pixels) the current level was laid out for.
     int laidOutWidth_ = 0, laidOutHeight_ = 0;

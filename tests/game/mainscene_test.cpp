@@ -307,6 +307,16 @@ TEST_F(MainSceneTest, TheResultPanelShowsWithoutDrawingText) {
     ASSERT_TRUE(m->NextPlatformsGO->activeSelf());
     eng::ui().buildDrawList();
     EXPECT_EQ(eng::textsDrawn(), before);
+
+    // While the result shows, the next level's goal display is drawn ahead too.
+    for (int i = 0; i < 600 && eng::ui().aheadPending() > 0; ++i) run(1.0f / 60);
+    const std::uint64_t next = eng::textsDrawn();
+    click("NextBtn");
+    for (int i = 0; i < 60 && !(m->Platform && m->GoalLevelText && m->GoalLevelText->gameObject().activeInHierarchy()); ++i)
+        run(1.0f / 60);
+    ASSERT_EQ(m->GoalLevelText->text, "LEVEL 2");
+    eng::ui().buildDrawList();
+    EXPECT_EQ(eng::textsDrawn(), next);
 }
 
 TEST_F(MainSceneTest, PlayWinAndContinueThroughTheButtons) {

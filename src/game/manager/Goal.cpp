@@ -41,6 +41,17 @@ void Manager::drawTextsAhead() {
     }
 }
 
+void Manager::drawNextGoalAhead() {
+    eng::UISystem& ui = eng::ui();
+    if (GoalLevelText) ui.drawAhead(*GoalLevelText, {TextManager::GetText("LEVEL") + " " + eng::formatInt(PlatformNo + 2)});
+    if (GoalCountText) {
+        // The next level's goal is known once it is built; most levels ask for one to eight.
+        std::vector<std::string> counts;
+        for (int k = 1; k <= 8; ++k) counts.push_back("0/" + eng::formatInt(k));
+        ui.drawAhead(*GoalCountText, std::move(counts));
+    }
+}
+
 void Manager::DisplayGoal() {
     if (!LevelGoal) return;
     const bool show = Platform && !isActive(playScreen) && !isActive(LevelsPanel);
