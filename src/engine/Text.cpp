@@ -389,7 +389,7 @@ struct TextCache {
     std::uint64_t clock = 0;
     std::uint64_t drawn = 0;
 
-    static constexpr std::size_t kMaxBytes = std::size_t(4) << 20;
+    static constexpr std::size_t kMaxBytes = std::size_t(2) << 20;
 
     static std::string keyOf(std::string_view text, const TextStyle& st) {
         std::string k;

@@ -97,7 +97,7 @@ char32_t missingGlyph(std::string_view text, bool bold);
 int fontGeneration();
 /// Closes every open font (tests; the next use opens them again), and drops the drawn texts.
 void closeFonts();
-/// Drops the texts kept from earlier drawing (renderText keeps the latest few megabytes of them,
+/// Drops the texts kept from earlier drawing (renderText keeps the latest two megabytes of them,
 /// so that the same text in the same style is drawn once).
 void dropTextCache();
 /// Texts drawn so far (not those given again from the cache).
