@@ -692,6 +692,8 @@ Button* UISystem::hoveredButton() const { return impl_->hovered.get(); }
 namespace {
 /// Frames a text to draw ahead waits after being asked.
 constexpr std::uint64_t kAheadDelay = 15;
+/// Texts waiting at the most: asked for faster than drawn, the oldest wishes go.
+constexpr std::size_t kAheadMost = 256;
 }  // namespace
 
 void UISystem::drawAhead(GameObject& root) {
@@ -705,11 +707,13 @@ void UISystem::drawAhead(GameObject& root) {
         const std::vector<Transform*>& kids = t->children();
         for (auto it = kids.rbegin(); it != kids.rend(); ++it) open.push_back(*it);
     }
+    while (impl_->ahead.size() > kAheadMost) impl_->ahead.pop_front();
 }
 
 void UISystem::drawAhead(Label& label, std::vector<std::string> texts) {
     for (std::string& t : texts)
         impl_->ahead.push_back({Ref<Label>(&label), std::move(t), Time::frameCount() + kAheadDelay});
+    while (impl_->ahead.size() > kAheadMost) impl_->ahead.pop_front();
 }
 
 std::size_t UISystem::aheadPending() const { return impl_->ahead.size(); }

@@ -215,6 +215,12 @@ TEST(UILabel, HiddenTextsAreDrawnAheadOneAFrame) {
     fittedStyle.pixelSize = titleLabel.fitted().pixelSize;
     EXPECT_EQ(titleImage->pixels, renderText(titleLabel.fitted().text, fittedStyle)->pixels);
     EXPECT_EQ(countImage->pixels, renderText("2/3", countLabel.pixelStyle())->pixels);
+
+    // Asked for far faster than they are drawn, the oldest wishes go: the queue stays bounded.
+    std::vector<std::string> many;
+    for (int i = 0; i < 1000; ++i) many.push_back(std::to_string(i));
+    ui().drawAhead(countLabel, many);
+    EXPECT_LE(ui().aheadPending(), 256u);
 }
 
 TEST(UILabel, ScalesTheFontWithTheScreen) {
