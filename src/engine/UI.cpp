@@ -370,6 +370,39 @@ void DebugGUI::endArea() {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+// Every canvas and grid that exists, so that a frame finds them without looking through every
+// object (the UI asks for them several times a frame).
+template <class T>
+std::vector<T*>& registered() {
+    static std::vector<T*> all;
+    return all;
+}
+template <class T>
+void unregister(T* c) {
+    auto& all = registered<T>();
+    all.erase(std::remove(all.begin(), all.end(), c), all.end());
+}
+// The active ones in the order findAll gives: by their objects' creation, then as added.
+template <class T>
+std::vector<T*> activeRegistered() {
+    std::vector<T*> out;
+    for (T* c : registered<T>()) {
+        if (c->destroyRequested()) continue;
+        GameObject& o = c->gameObject();
+        if (life::alive(o.life()) && o.activeInHierarchy()) out.push_back(c);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](T* a, T* b) { return a->gameObject().serial() < b->gameObject().serial(); });
+    return out;
+}
+}  // namespace
+
+Canvas::Canvas() { registered<Canvas>().push_back(this); }
+Canvas::~Canvas() { unregister(this); }
+GridLayout::GridLayout() { registered<GridLayout>().push_back(this); }
+GridLayout::~GridLayout() { unregister(this); }
+
 struct UISystem::Impl {
     // Texts to draw ahead, one a frame: a label's own text (no `text`) or one it will show.
     struct Ahead {
@@ -416,7 +449,7 @@ struct UISystem::Impl {
 
     std::vector<Canvas*> canvases() const {
         std::vector<Canvas*> cs;
-        for (Canvas* c : findAll<Canvas>())
+        for (Canvas* c : activeRegistered<Canvas>())
             if (c->isActiveAndEnabled() && !c->destroyRequested()) {
                 // A canvas nested in another is its own root; it is still listed here.
                 cs.push_back(c);
@@ -595,7 +628,7 @@ UISystem::~UISystem() {
 }
 
 void UISystem::applyLayouts() {
-    for (GridLayout* g : findAll<GridLayout>())
+    for (GridLayout* g : activeRegistered<GridLayout>())
         if (g->enabled() && !g->destroyRequested()) g->apply();
 }
 

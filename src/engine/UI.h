@@ -74,6 +74,11 @@ struct Rect {
 /// Marks the root of a UI tree drawn in screen space over the world.
 class Canvas : public Component {
 public:
+    Canvas();
+    ~Canvas() override;
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
     /// Canvases with a higher order are drawn later and take pointer hits first.
     int sortingOrder = 0;
 
@@ -272,6 +277,11 @@ private:
 /// (pivot, children, components) is left alone. Applied by the UI system every frame.
 class GridLayout : public Component {
 public:
+    GridLayout();
+    ~GridLayout() override;
+    GridLayout(const GridLayout&) = delete;
+    GridLayout& operator=(const GridLayout&) = delete;
+
     Vec2 cellSize{100, 100};
     Vec2 spacing{0, 0};
     int columns = 1;
