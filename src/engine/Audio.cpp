@@ -2,6 +2,7 @@
 // SDL2_mixer device.
 
 #include "engine/Audio.h"
+#include "engine/FrameProbe.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -500,6 +501,7 @@ AudioSource::~AudioSource() {
 
 void AudioSource::play() {
     if (!clip) return;
+    probe::Scope at(probe::Sound);
     audio().play(*this);
 }
 
@@ -514,6 +516,7 @@ bool AudioSource::isPlaying() const {
 
 void AudioSource::playOneShot(const AudioClip* c, float volumeScale) {
     if (!c) return;
+    probe::Scope at(probe::Sound);
     audio().playOneShot(*this, *c, volume * volumeScale);
 }
 
