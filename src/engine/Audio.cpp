@@ -16,6 +16,10 @@
 #if defined(__linux__) && !defined(__ANDROID__)
 #include <dlfcn.h>
 #endif
+#if defined(__unix__)
+#include <sys/mman.h>
+#define TOPPLE_FEED_FROM_CLIP 1
+#endif
 
 #include "engine/AudioMix.h"
 #include "engine/Format.h"
@@ -32,9 +36,17 @@ struct AudioClip::DeviceData {
     // stereo one), made once from the clip.
     std::vector<std::int16_t> s16;
     std::vector<float> f32;
+    // On a float device the chunk may instead read a mapping that is never written (every page
+    // of it is the system's one zero page, so it holds no memory); a channel effect then puts
+    // the clip's own 16-bit samples, in float, in place of what the mixer read (see Feed).
+    void* silence = nullptr;
+    std::size_t silenceBytes = 0;
     ~DeviceData() {
-        // Mix_FreeChunk halts every channel still playing the chunk first.
+        // Mix_FreeChunk halts every channel still playing the chunk first (its feed ends there).
         if (chunk) Mix_FreeChunk(chunk);
+#if TOPPLE_FEED_FROM_CLIP
+        if (silence) ::munmap(silence, silenceBytes);
+#endif
     }
 };
 
@@ -225,6 +237,16 @@ Mix_Chunk* chunkInDeviceForm(const AudioClip& c, AudioClip::DeviceData& d) {
     Uint8* data = nullptr;
     std::size_t bytes = 0;
     if (format == AUDIO_F32SYS) {
+#if TOPPLE_FEED_FROM_CLIP
+        bytes = count * sizeof(float);
+        if (bytes > std::size_t(UINT32_MAX)) return nullptr;
+        void* zero = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (zero != MAP_FAILED) {
+            d.silence = zero;
+            d.silenceBytes = bytes;
+            return Mix_QuickLoad_RAW(static_cast<Uint8*>(zero), Uint32(bytes));
+        }
+#endif
         d.f32.resize(count);
         for (std::size_t i = 0; i < s.size(); ++i)
             for (std::size_t k = 0; k < repeat; ++k) d.f32[i * repeat + k] = float(s[i]) * (1.0f / 32768.0f);
@@ -251,6 +273,10 @@ Mix_Chunk* chunkOf(const AudioClip& c) {
         if (!d->chunk) {
             d->f32.clear();
             d->s16.clear();
+#if TOPPLE_FEED_FROM_CLIP
+            if (d->silence) ::munmap(d->silence, d->silenceBytes);
+#endif
+            d->silence = nullptr;
             d->chunk = makeChunk(c);
         }
         // The device plays a copy of its own (float, doubled, or converted): one copy is enough.
@@ -262,6 +288,57 @@ Mix_Chunk* chunkOf(const AudioClip& c) {
             clipsOnDevice().insert(&c);  // its samples stay: the device's copy may go on low memory
     }
     return c.deviceData()->chunk;
+}
+
+// What a channel playing a chunk of silence (DeviceData::silence) is fed: the clip's samples
+// in the order the mixer reads the chunk, each as float (x / 32768, as SDL converts), a mono clip
+// on both sides, back to the start where the chunk loops. The mixer copies the chunk's bytes
+// into a buffer of its own, this writes over them, then the mixer mixes them at the channel's
+// volume: the same floats as a float chunk of the clip would give, in the same place.
+struct Feed {
+    const std::int16_t* samples = nullptr;
+    std::size_t count = 0;   // samples of the clip
+    bool doubled = false;    // a mono clip on a stereo device
+    std::size_t at = 0;      // next sample of the clip
+    bool second = false;     // the second side of a doubled sample is next
+};
+
+void SDLCALL feedSamples(int, void* stream, int len, void* udata) {
+    Feed& f = *static_cast<Feed*>(udata);
+    float* out = static_cast<float*>(stream);
+    const std::size_t n = std::size_t(len) / sizeof(float);
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = float(f.samples[f.at]) * (1.0f / 32768.0f);
+        if (f.doubled && !f.second) {
+            f.second = true;
+            continue;
+        }
+        f.second = false;
+        if (++f.at == f.count) f.at = 0;
+    }
+}
+
+void SDLCALL feedDone(int, void* udata) { delete static_cast<Feed*>(udata); }
+
+// Readies channel `ch` (not playing) for the clip's chunk: clears what an earlier play left on
+// it, and gives it the clip's feed when its chunk is silence. False when it cannot be fed.
+bool prepareChannel(int ch, const AudioClip& c) {
+    Mix_UnregisterAllEffects(ch);
+    const AudioClip::DeviceData* d = c.deviceData();
+    if (!d || !d->silence) return true;
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&freq, &format, &channels);
+    auto* f = new Feed;
+    f->samples = c.samples().data();
+    f->count = c.samples().size();
+    f->doubled = channels == 2 && c.channels() == 1;
+    if (f->count == 0 || Mix_RegisterEffect(ch, feedSamples, feedDone, f) == 0) {
+        delete f;
+        log("Audio: cannot play clip " + c.name());
+        return false;
+    }
+    return true;
 }
 
 int mixVolume(float v) { return int(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
@@ -308,6 +385,7 @@ struct AudioSystem::Impl {
         }
         Mix_HaltChannel(s.channel_);
         Mix_Volume(s.channel_, mixVolume(s.volume));
+        if (!prepareChannel(s.channel_, c)) return;
         Mix_PlayChannel(s.channel_, chunk, s.playingLoop_ ? -1 : 0);
         if (paused) Mix_Pause(s.channel_);
     }
@@ -321,6 +399,7 @@ struct AudioSystem::Impl {
             return;
         }
         Mix_Volume(ch, mixVolume(volume));
+        if (!prepareChannel(ch, c)) return;
         if (Mix_PlayChannel(ch, chunk, 0) < 0) return;
         oneShotChannels.push_back(ch);
         if (paused) Mix_Pause(ch);

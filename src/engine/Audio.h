@@ -17,6 +17,8 @@
 //     channel (gapless loops), one-shots take any free channel. The sum passes the mix bus
 //     (master gain and limiter, AudioMix.h) on its way out. When no device opens (no sound
 //     card), SDL's dummy driver is used; when even that fails the system behaves as headless.
+//     A clip keeps its 16-bit samples while the device plays them: the device converts them to
+//     float as it mixes, and holds no float copy of its own.
 //   The play record is kept only where a script or a test can read it (keepAudioRecord(), on by
 //   default, off in the windowed game), and holds the last maxRecordedEvents entries; events are
 //   numbered from the system's start.
