@@ -18,6 +18,7 @@
 #endif
 #if defined(__unix__)
 #include <sys/mman.h>
+#include <unistd.h>
 #define TOPPLE_FEED_FROM_CLIP 1
 #endif
 
@@ -74,7 +75,10 @@ const std::vector<std::int16_t>& AudioClip::samples() const {
     return ready() ? samples_ : none;
 }
 
-std::size_t AudioClip::frames() const { return ready() ? samples_.size() / std::size_t(channels_) : 0; }
+std::size_t AudioClip::frames() const {
+    if (!ready()) return 0;
+    return (file_ ? file_->count : samples_.size()) / std::size_t(channels_);
+}
 
 void AudioClip::setSamples(std::vector<std::int16_t> samples) {
     if (ready()) {
@@ -86,6 +90,56 @@ void AudioClip::setSamples(std::vector<std::int16_t> samples) {
     length_.store(float(double(samples_.size() / std::size_t(channels_)) / audioSampleRate),
                   std::memory_order_release);
     ready_.store(true, std::memory_order_release);
+}
+
+void AudioClip::setSamplesFromFile(std::shared_ptr<const SampleFile> file) {
+    if (ready()) {
+        log("AudioClip: samples of " + name_ + " were already set");
+        return;
+    }
+    if (!file || file->count % std::size_t(channels_) != 0) {
+        log("AudioClip: the file of " + name_ + " does not hold whole frames");
+        return;
+    }
+    file_ = std::move(file);
+    length_.store(float(double(file_->count / std::size_t(channels_)) / audioSampleRate), std::memory_order_release);
+    ready_.store(true, std::memory_order_release);
+}
+
+bool AudioClip::loadSamplesFromFile() const {
+    if (!file_) return !samples_.empty();
+    std::vector<std::int16_t> s(file_->count);
+    if (!file_->read(0, s.size(), s.data())) {
+        log("AudioClip: cannot read the samples of " + name_);
+        return false;
+    }
+    samples_ = std::move(s);
+    file_.reset();
+    return true;
+}
+
+AudioClip::SampleFile::~SampleFile() {
+#if TOPPLE_FEED_FROM_CLIP
+    if (fd >= 0) ::close(fd);
+#endif
+}
+
+bool AudioClip::SampleFile::read(std::size_t at, std::size_t n, std::int16_t* out) const {
+#if TOPPLE_FEED_FROM_CLIP
+    if (fd < 0 || at > count || n > count - at) return false;
+    auto* bytes = reinterpret_cast<char*>(out);
+    std::size_t want = n * sizeof(std::int16_t), got = 0;
+    const auto base = offset + std::int64_t(at * sizeof(std::int16_t));
+    while (got < want) {
+        const ssize_t r = ::pread(fd, bytes + got, want - got, off_t(base + std::int64_t(got)));
+        if (r <= 0) return false;
+        got += std::size_t(r);
+    }
+    return true;
+#else
+    (void)at, (void)n, (void)out;
+    return false;
+#endif
 }
 
 void AudioClip::setDeviceData(std::unique_ptr<DeviceData> d) const { device_ = std::move(d); }
@@ -231,9 +285,10 @@ Mix_Chunk* chunkInDeviceForm(const AudioClip& c, AudioClip::DeviceData& d) {
     if (freq != audioSampleRate || (channels != 1 && channels != 2) || channels < c.channels()) return nullptr;
     if (format != AUDIO_S16SYS && format != AUDIO_F32SYS) return nullptr;
     const auto& s = c.samples();
-    if (s.empty()) return nullptr;
+    const std::size_t clipSamples = c.sampleFile() ? c.sampleFile()->count : s.size();
+    if (clipSamples == 0 || (c.sampleFile() && format != AUDIO_F32SYS)) return nullptr;
     const std::size_t repeat = std::size_t(channels / c.channels());
-    const std::size_t count = s.size() * repeat;
+    const std::size_t count = clipSamples * repeat;
     Uint8* data = nullptr;
     std::size_t bytes = 0;
     if (format == AUDIO_F32SYS) {
@@ -270,6 +325,16 @@ Mix_Chunk* chunkOf(const AudioClip& c) {
     if (!c.deviceData()) {
         auto d = std::make_unique<AudioClip::DeviceData>();
         d->chunk = chunkInDeviceForm(c, *d);
+        if (c.sampleFile() && d->chunk && !d->silence) {
+            // Only a chunk of silence reads the file as it plays.
+            Mix_FreeChunk(d->chunk);
+            d->chunk = nullptr;
+        }
+        if (!d->chunk && c.sampleFile()) {
+            d = std::make_unique<AudioClip::DeviceData>();
+            if (!c.loadSamplesFromFile()) return nullptr;
+            d->chunk = chunkInDeviceForm(c, *d);
+        }
         if (!d->chunk) {
             d->f32.clear();
             d->s16.clear();
@@ -295,20 +360,37 @@ Mix_Chunk* chunkOf(const AudioClip& c) {
 // on both sides, back to the start where the chunk loops. The mixer copies the chunk's bytes
 // into a buffer of its own, this writes over them, then the mixer mixes them at the channel's
 // volume: the same floats as a float chunk of the clip would give, in the same place.
+// A clip kept in a file is read a window at a time, on the audio thread (from the system's file
+// cache as a rule); what cannot be read plays as silence.
 struct Feed {
-    const std::int16_t* samples = nullptr;
+    const std::int16_t* samples = nullptr;  // in memory; null when read from `file`
+    std::shared_ptr<const AudioClip::SampleFile> file;
+    std::vector<std::int16_t> window;        // samples [windowAt, windowAt + windowLen) of the file
+    std::size_t windowAt = 0, windowLen = 0;
     std::size_t count = 0;   // samples of the clip
     bool doubled = false;    // a mono clip on a stereo device
     std::size_t at = 0;      // next sample of the clip
     bool second = false;     // the second side of a doubled sample is next
+
+    std::int16_t sample(std::size_t i) {
+        if (samples) return samples[i];
+        if (i - windowAt >= windowLen || i < windowAt) {
+            windowAt = i;
+            windowLen = std::min(window.size(), count - i);
+            if (!file->read(i, windowLen, window.data())) std::fill_n(window.begin(), windowLen, std::int16_t(0));
+        }
+        return window[i - windowAt];
+    }
 };
+
+constexpr std::size_t kFeedWindow = 16384;  // samples read from a file at once
 
 void SDLCALL feedSamples(int, void* stream, int len, void* udata) {
     Feed& f = *static_cast<Feed*>(udata);
     float* out = static_cast<float*>(stream);
     const std::size_t n = std::size_t(len) / sizeof(float);
     for (std::size_t i = 0; i < n; ++i) {
-        out[i] = float(f.samples[f.at]) * (1.0f / 32768.0f);
+        out[i] = float(f.sample(f.at)) * (1.0f / 32768.0f);
         if (f.doubled && !f.second) {
             f.second = true;
             continue;
@@ -330,8 +412,14 @@ bool prepareChannel(int ch, const AudioClip& c) {
     Uint16 format = 0;
     Mix_QuerySpec(&freq, &format, &channels);
     auto* f = new Feed;
-    f->samples = c.samples().data();
-    f->count = c.samples().size();
+    if (c.sampleFile()) {
+        f->file = c.sampleFileShared();
+        f->count = f->file->count;
+        f->window.resize(std::min(kFeedWindow, f->count));
+    } else {
+        f->samples = c.samples().data();
+        f->count = c.samples().size();
+    }
     f->doubled = channels == 2 && c.channels() == 1;
     if (f->count == 0 || Mix_RegisterEffect(ch, feedSamples, feedDone, f) == 0) {
         delete f;

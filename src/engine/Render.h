@@ -60,7 +60,8 @@ void drawFirst(const std::vector<std::string>& names);
 /// Whether every registered sprite is drawn and packed (false before the first build and while
 /// a background build runs).
 bool artReady();
-/// The folder of the disk cache of drawn atlas pages; empty (the default) keeps none.
+/// The folder of the disk cache of drawn atlas pages (and of made music, ClipCache.h); empty
+/// (the default) keeps none.
 void setArtCacheFolder(std::filesystem::path folder);
 /// Largest side of an atlas page in pixels; larger sprites get a page of their own size.
 constexpr int kAtlasPageSize = 2048;
