@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -306,10 +307,86 @@ Build plan(Registry& R, std::vector<std::size_t> todo, bool white, float scale) 
         for (const PageUse& u : use) L.area += (long long)u.w * u.h;
         return L;
     };
+    // Or a skyline: each item goes where its top ends lowest (then leftmost) over the tops of
+    // what is placed already, on the first page where it fits under S.
+    auto layOutSkyline = [&](int width) {
+        Layout L;
+        struct Segment {
+            int x, y, w;
+        };
+        std::vector<std::vector<Segment>> lines;  // per page
+        auto& use = L.use;
+        auto place = [&](int bw, int bh, int& page, int& x, int& y) {
+            if (bw > S || bh > S) {
+                use.push_back({bw, bh, true});
+                lines.emplace_back();
+                page = int(use.size() - 1);
+                x = y = 0;
+                return;
+            }
+            const int W = std::max(width, bw);
+            for (std::size_t p = 0;; ++p) {
+                if (p == use.size()) {
+                    use.push_back({});
+                    lines.push_back({{0, 0, std::max(W, S)}});
+                }
+                if (use[p].dedicated) continue;
+                auto& line = lines[p];
+                int bestTop = INT_MAX, bestX = 0, bestI = -1;
+                for (std::size_t i = 0; i < line.size(); ++i) {
+                    const int x0 = line[i].x;
+                    if (x0 + bw > W) break;
+                    int top = 0;
+                    for (std::size_t k = i; k < line.size() && line[k].x < x0 + bw; ++k) top = std::max(top, line[k].y);
+                    if (top + bh <= S && top + bh < bestTop) bestTop = top + bh, bestX = x0, bestI = int(i);
+                }
+                if (bestI < 0) continue;
+                page = int(p), x = bestX, y = bestTop - bh;
+                // The item's top replaces the skyline under it.
+                std::vector<Segment> next;
+                for (const Segment& sg : line) {
+                    if (sg.x + sg.w <= bestX || sg.x >= bestX + bw) {
+                        next.push_back(sg);
+                        continue;
+                    }
+                    if (sg.x < bestX) next.push_back({sg.x, sg.y, bestX - sg.x});
+                    if (sg.x <= bestX) next.push_back({bestX, bestTop, bw});
+                    if (sg.x + sg.w > bestX + bw) next.push_back({bestX + bw, sg.y, sg.x + sg.w - bestX - bw});
+                }
+                line.clear();
+                for (const Segment& sg : next)
+                    if (!line.empty() && line.back().y == sg.y)
+                        line.back().w += sg.w;
+                    else
+                        line.push_back(sg);
+                use[p].w = std::max(use[p].w, bestX + bw);
+                use[p].h = std::max(use[p].h, bestTop);
+                return;
+            }
+        };
+        if (white) {
+            int page, x, y;
+            place(kWhiteBlock + 2, kWhiteBlock + 2, page, x, y);
+        }
+        for (const Item& it : items) {
+            Block blk;
+            blk.entry = it.entry;
+            blk.generation = R.entries[it.entry].generation;
+            blk.w = it.w;
+            blk.h = it.h;
+            blk.name = R.entries[it.entry].sprite->name;
+            place(it.w + 2 * pad, it.h + 2 * pad, blk.page, blk.x, blk.y);
+            blk.x += pad;
+            blk.y += pad;
+            L.blocks.push_back(std::move(blk));
+        }
+        for (const PageUse& u : use) L.area += (long long)u.w * u.h;
+        return L;
+    };
     Layout best = layOut(S);
     for (int width = S - 64; width >= 256; width -= 64) {
-        Layout L = layOut(width);
-        if (L.use.size() <= best.use.size() && L.area < best.area) best = std::move(L);
+        for (Layout L : {layOut(width), layOutSkyline(width)})
+            if (L.use.size() <= best.use.size() && L.area < best.area) best = std::move(L);
     }
     std::vector<PageUse>& use = best.use;
     b.blocks = std::move(best.blocks);
