@@ -31,6 +31,6 @@ bool load(const std::filesystem::path& folder, std::uint64_t key, AudioClip& cli
 /// Writes `samples` (of a clip of `channels`) as the file of `key`; false (logged) when it
 /// cannot. The folder keeps the newest `keep` clip files.
 bool store(const std::filesystem::path& folder, std::uint64_t key, int channels,
-           const std::vector<std::int16_t>& samples, int keep = 8);
+           const std::vector<std::int16_t>& samples, int keep = 6);
 
 }  // namespace eng::clipcache
