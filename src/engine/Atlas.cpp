@@ -256,6 +256,26 @@ Build plan(Registry& R, std::vector<std::size_t> todo, bool white, float scale) 
         std::vector<Block> blocks;
         long long area = 0;
     };
+    // The white block first (top left of page 0), then the items in order.
+    auto placeAll = [&](Layout& L, auto& place) {
+        if (white) {
+            int page, x, y;
+            place(kWhiteBlock + 2, kWhiteBlock + 2, page, x, y);
+        }
+        for (const Item& it : items) {
+            Block blk;
+            blk.entry = it.entry;
+            blk.generation = R.entries[it.entry].generation;
+            blk.w = it.w;
+            blk.h = it.h;
+            blk.name = R.entries[it.entry].sprite->name;
+            place(it.w + 2 * pad, it.h + 2 * pad, blk.page, blk.x, blk.y);
+            blk.x += pad;
+            blk.y += pad;
+            L.blocks.push_back(std::move(blk));
+        }
+        for (const PageUse& u : L.use) L.area += (long long)u.w * u.h;
+    };
     auto layOut = [&](int width) {
         Layout L;
         std::vector<Shelf> shelves;
@@ -288,23 +308,7 @@ Build plan(Registry& R, std::vector<std::size_t> todo, bool white, float scale) 
             u.h += bh;
             u.w = std::max(u.w, bw);
         };
-        if (white) {
-            int page, x, y;
-            place(kWhiteBlock + 2, kWhiteBlock + 2, page, x, y);
-        }
-        for (const Item& it : items) {
-            Block blk;
-            blk.entry = it.entry;
-            blk.generation = R.entries[it.entry].generation;
-            blk.w = it.w;
-            blk.h = it.h;
-            blk.name = R.entries[it.entry].sprite->name;
-            place(it.w + 2 * pad, it.h + 2 * pad, blk.page, blk.x, blk.y);
-            blk.x += pad;
-            blk.y += pad;
-            L.blocks.push_back(std::move(blk));
-        }
-        for (const PageUse& u : use) L.area += (long long)u.w * u.h;
+        placeAll(L, place);
         return L;
     };
     // Or a skyline: each item goes where its top ends lowest (then leftmost) over the tops of
@@ -364,23 +368,7 @@ Build plan(Registry& R, std::vector<std::size_t> todo, bool white, float scale) 
                 return;
             }
         };
-        if (white) {
-            int page, x, y;
-            place(kWhiteBlock + 2, kWhiteBlock + 2, page, x, y);
-        }
-        for (const Item& it : items) {
-            Block blk;
-            blk.entry = it.entry;
-            blk.generation = R.entries[it.entry].generation;
-            blk.w = it.w;
-            blk.h = it.h;
-            blk.name = R.entries[it.entry].sprite->name;
-            place(it.w + 2 * pad, it.h + 2 * pad, blk.page, blk.x, blk.y);
-            blk.x += pad;
-            blk.y += pad;
-            L.blocks.push_back(std::move(blk));
-        }
-        for (const PageUse& u : use) L.area += (long long)u.w * u.h;
+        placeAll(L, place);
         return L;
     };
     Layout best = layOut(S);

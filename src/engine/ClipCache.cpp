@@ -119,29 +119,7 @@ bool store(const fs::path& folder, std::uint64_t key, int channels, const std::v
              std::fwrite(samples.data(), 2, samples.size(), f) == samples.size();
         ok = std::fclose(f) == 0 && ok;
     }
-    if (ok) {
-        fs::rename(temp, target, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        fs::remove(temp, ec);
-        log("Clip cache: cannot write " + target.string());
-        return false;
-    }
-    // Keep the newest few (other builds).
-    std::vector<std::pair<fs::file_time_type, fs::path>> files;
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind("clip-", 0) != 0 || e.path().extension() != ".bin") continue;
-        std::error_code tec;
-        files.emplace_back(e.last_write_time(tec), e.path());
-    }
-    if (int(files.size()) > keep) {
-        std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (std::size_t i = std::size_t(keep); i < files.size(); ++i)
-            if (files[i].second != target) fs::remove(files[i].second, ec);
-    }
-    return true;
+    return atlascache::publishFile(temp, target, ok, "clip-", keep, "Clip cache");
 }
 
 }  // namespace eng::clipcache
