@@ -16,8 +16,6 @@ namespace art {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
 float smooth01(float t) {
     t = eng::clampf(t, 0, 1);
     return t * t * (3 - 2 * t);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <utility>
 
 #include "engine/Format.h"
 
@@ -99,8 +100,11 @@ std::vector<std::string> logSince(std::size_t& cursor) {
     if (cursor > r.count()) cursor = r.count();
     if (cursor < r.first) {
         std::size_t lost = r.first - cursor;
-        out.push_back("(" + formatInt(static_cast<long long>(lost)) +
-                      (lost == 1 ? " earlier line" : " earlier lines") + " no longer kept)");
+        std::string note = "(";
+        note += formatInt(static_cast<long long>(lost));
+        note += lost == 1 ? " earlier line" : " earlier lines";
+        note += " no longer kept)";
+        out.push_back(std::move(note));
         cursor = r.first;
     }
     out.insert(out.end(), r.lines.begin() + static_cast<std::ptrdiff_t>(cursor - r.first), r.lines.end());

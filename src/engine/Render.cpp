@@ -17,6 +17,7 @@
 #include "engine/Format.h"
 #include "engine/Log.h"
 #include "engine/RenderInternal.h"
+#include "engine/SoftBlit.h"
 
 namespace eng {
 
@@ -60,6 +61,7 @@ struct Backend {
     };
     std::vector<PageTex> pages;
     int uploads = 0;  // textures filled during the current submit
+    soft::StretchCache stretches;  // the screenshot surface's copies at their drawn sizes
 
     Backend() : id(g_nextBackendId++) { liveBackends().insert(id); }
     ~Backend() {
@@ -185,6 +187,7 @@ public:
 };
 
 void Backend::forgetTextures() {
+    stretches.clear();
     for (auto& p : pages)
         if (p.tex) SDL_DestroyTexture(p.tex);
     pages.clear();
@@ -477,6 +480,10 @@ struct Renderer::Impl {
                 const double angle = -double(turn) * double(kRad2Deg);
                 const SDL_RendererFlip flip = mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
                 const bool turned = std::fabs(angle) > 1e-3;
+                if (b.surface && drawCopyInPlace(b, c, src, dst, turned ? angle : 0.0, mirrored)) {
+                    ++calls;
+                    continue;
+                }
                 int rc = turned || mirrored ? SDL_RenderCopyExF(b.sdl, tex, &src, &dst, turned ? angle : 0.0, nullptr, flip)
                                             : SDL_RenderCopyF(b.sdl, tex, &src, &dst);
                 if (rc != 0) log(std::string("Renderer: drawing failed: ") + SDL_GetError());
@@ -498,6 +505,25 @@ struct Renderer::Impl {
                 log(std::string("Renderer: drawing failed: ") + SDL_GetError());
             ++calls;
         }
+    }
+
+    /// Draws a copy straight into the screenshot surface, as SDL's software renderer would
+    /// (SoftBlit.h), after what SDL has queued. False leaves it to SDL.
+    bool drawCopyInPlace(Backend& b, const Cmd& c, const SDL_Rect& src, const SDL_FRect& dst, double angle,
+                         bool mirrored) {
+        // A page a window holds alone (its pixels let go) is not drawn again for this: SDL's
+        // texture of it has the pixels.
+        if (c.page >= 0 && atlasPageReleased(c.page)) return false;
+        const Image* img = c.page >= 0 ? &atlasPagePixels(c.page) : c.texture ? c.texture->image.get() : nullptr;
+        if (!img || img->pixels.size() != std::size_t(img->width) * std::size_t(img->height)) return false;
+        const soft::StretchCache::Key key{c.page >= 0 ? std::uint64_t(c.page) : (c.texSerial | (1ull << 63)),
+                                          c.page >= 0 ? atlasPages()[std::size_t(c.page)].version : 0,
+                                          src.x, src.y, src.w, src.h};
+        SDL_RenderFlush(b.sdl);
+        const soft::Pixels target{static_cast<std::uint32_t*>(b.surface->pixels), b.surface->w, b.surface->h,
+                                  b.surface->pitch / 4};
+        return soft::copy(target, b.stretches, key, {img->pixels.data(), img->width, img->height, img->width},
+                          {dst.x, dst.y, dst.w, dst.h, angle, mirrored}, c.color);
     }
 
     void submitSoftware(Backend& b) {
@@ -1015,6 +1041,7 @@ struct Renderer::Impl {
         clearTarget(b, clearColor);
         if (b.software) submitSoftware(b);
         else submitAccelerated(b);
+        if (b.surface) b.stretches.endFrame();
         stats.sprites = spritesDrawn;
         stats.quads = int(cmds.size());
         stats.uploads = b.uploads;
@@ -1224,13 +1251,17 @@ Image Renderer::captureFrame() {
     I.submit(*I.software, clearColor);
     I.drawing = false;
     SDL_RenderFlush(I.software->sdl);
-    Image out(w, h);
+    Image out;
+    out.width = w;
+    out.height = h;
     SDL_Surface* s = I.software->surface;
     SDL_LockSurface(s);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(out.pixels.data() + std::size_t(y) * std::size_t(w),
-                    static_cast<const std::uint8_t*>(s->pixels) + std::size_t(y) * std::size_t(s->pitch),
-                    std::size_t(w) * 4);
+    out.pixels.reserve(std::size_t(w) * std::size_t(h));  // filled by copying, not cleared first
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
+                                                                 std::size_t(y) * std::size_t(s->pitch));
+        out.pixels.insert(out.pixels.end(), row, row + w);
+    }
     SDL_UnlockSurface(s);
     return out;
 }

@@ -14,8 +14,9 @@
 //
 // Backends. A window (see Window.h) gives the renderer an accelerated SDL renderer; without one
 // the renderer is headless: frames are not drawn at all unless a screenshot is asked for, which
-// draws the current frame with SDL's software renderer onto a surface of the screen size. The
-// software renderer gives bit-identical pictures on every machine.
+// draws the current frame with SDL's software renderer onto a surface of the screen size (its
+// copies drawn by our own loops, to the same pixels: SoftBlit.h). Screenshots are bit-identical
+// from run to run and on every machine.
 
 #include <cstdint>
 #include <filesystem>

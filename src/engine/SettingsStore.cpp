@@ -271,7 +271,11 @@ std::string describeDamage(const SettingsText& t) {
     constexpr std::size_t kNamed = 8;
     for (std::size_t i = 0; i < t.bad.size() && i < kNamed; ++i) {
         why += why.empty() ? "dropped " : ", ";
-        why += "\"" + clipForLog(t.bad[i].first, 40) + "\" (" + t.bad[i].second + ")";
+        why += '"';
+        why += clipForLog(t.bad[i].first, 40);
+        why += "\" (";
+        why += t.bad[i].second;
+        why += ')';
     }
     if (t.bad.size() > kNamed) why += " and " + formatInt(static_cast<long long>(t.bad.size() - kNamed)) + " more keys";
     if (!t.damage.empty()) why += (why.empty() ? "" : "; ") + t.damage;
