@@ -20,6 +20,14 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 
+#if defined(__unix__) && !defined(__ANDROID__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define TOPPLE_MAP_FONTS 1
+#endif
+
 namespace eng {
 namespace {
 
@@ -34,15 +42,32 @@ constexpr const char* kFallbackRegular = "/usr/share/fonts/truetype/dejavu/DejaV
 constexpr const char* kFallbackBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 #endif
 
+// A font file's bytes: mapped from the file where the system allows (only the parts the font
+// library reads are then held, and they can be read again from the file), else read whole.
+struct FontBytes {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::vector<char> owned;
+    void* mapped = nullptr;
+    FontBytes() = default;
+    FontBytes(const FontBytes&) = delete;
+    FontBytes& operator=(const FontBytes&) = delete;
+    ~FontBytes() {
+#if TOPPLE_MAP_FONTS
+        if (mapped) ::munmap(mapped, size);
+#endif
+    }
+};
+
 struct FontState {
     bool looked[2] = {false, false};
     std::string files[2];
     std::string override_;
     bool overridden = false;
     std::map<std::tuple<bool, int, int>, TTF_Font*> open;  // (bold, size, outline)
-    // Each font file is read once; every size is opened from these bytes, so a new text size
-    // costs no file access (the bytes outlive the fonts made from them).
-    std::map<std::string, std::shared_ptr<const std::vector<char>>> bytes;
+    // Each font file is mapped (or read) once; every size is opened from these bytes, so a new
+    // text size opens no file (the bytes outlive the fonts made from them).
+    std::map<std::string, std::shared_ptr<const FontBytes>> bytes;
     bool failureLogged[2] = {false, false};
     int generation = 0;
     // Fonts stay open for the whole run; they are closed at exit so none is left behind.
@@ -111,15 +136,33 @@ bool ttfReady() {
 }
 
 // The bytes of the font file at `path`, read on first use; null when it cannot be read.
-std::shared_ptr<const std::vector<char>> fontBytes(const std::string& path) {
+std::shared_ptr<const FontBytes> fontBytes(const std::string& path) {
     FontState& s = state();
     if (auto it = s.bytes.find(path); it != s.bytes.end()) return it->second;
-    std::shared_ptr<const std::vector<char>> data;
+    auto data = std::make_shared<FontBytes>();
+#if TOPPLE_MAP_FONTS
+    if (int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            void* m = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (m != MAP_FAILED) {
+                data->mapped = m;
+                data->data = static_cast<const char*>(m);
+                data->size = std::size_t(st.st_size);
+            }
+        }
+        ::close(fd);
+    }
+#endif
     // Through SDL_RWops, which also reads an APK asset (the shipped font on Android).
-    if (std::optional<std::string> b = readWholeFile(path))
-        data = std::make_shared<const std::vector<char>>(b->begin(), b->end());
-    s.bytes[path] = data;
-    return data;
+    if (!data->mapped) {
+        if (std::optional<std::string> b = readWholeFile(path)) data->owned.assign(b->begin(), b->end());
+        data->data = data->owned.data();
+        data->size = data->owned.size();
+    }
+    std::shared_ptr<const FontBytes> out = data->size ? std::move(data) : nullptr;
+    s.bytes[path] = out;
+    return out;
 }
 
 TTF_Font* openFont(bool bold, int size, int outline) {
@@ -129,8 +172,8 @@ TTF_Font* openFont(bool bold, int size, int outline) {
     TTF_Font* f = nullptr;
     const std::string& path = fontFile(bold);
     if (ttfReady() && !path.empty()) {
-        if (auto data = fontBytes(path); data && !data->empty()) {
-            SDL_RWops* rw = SDL_RWFromConstMem(data->data(), int(data->size()));
+        if (auto data = fontBytes(path); data && data->size > 0) {
+            SDL_RWops* rw = SDL_RWFromConstMem(data->data, int(data->size));
             f = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
         }
         if (f) {

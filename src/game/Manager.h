@@ -173,6 +173,10 @@ public:
     void DestroyPlatformDelayed();
     /// Background theme, stand and glow rays for PlatformNo.
     void SetBGandStand();
+    /// The sprite names of theme `theme`'s background and slingshot post.
+    std::vector<std::string> ThemeSprites(int theme) const;
+    /// Has the pictures of the theme of PlatformNo drawn before the level shows.
+    void PrepareTheme();
     /// Theme 0..3 of internal level `n`.
     static int ThemeOf(int n);
 
