@@ -1,4 +1,5 @@
 #include "engine/Object.h"
+#include "engine/FrameProbe.h"
 
 #include <cxxabi.h>
 
@@ -363,6 +364,7 @@ GameObject& createObject(std::string name, Transform* parent) {
 }
 
 GameObject& instantiate(const Template& tpl, Vec3 position, float rotationZ, Transform* parent) {
+    probe::Scope at(probe::Instantiate);
     beginHold();
     GameObject& root = tpl();
     if (parent) root.transform().setParent(parent, false);
