@@ -1,6 +1,9 @@
 // One physics step of the same scene, raw in Box2D and through our layer (transform sync,
 // trigger contacts, write-back): bottle polygons in threes on static platforms, each bottle
 // with a trigger around it, a trigger zone below, and a bullet ball fired through the lowest row.
+// Both sides build the very same world (masses set as our layer sets them, the same order of
+// bodies and fixtures, sleeping allowed), so they take the same steps: the ball must end at the
+// same place (runs_where_the_worlds_differ counts the runs where it does not).
 //   physics_overhead_ratio        60 bottles on 20 platforms
 //   physics_overhead_ratio_<n>    n bottles (50 to 800), the platforms in a wider grid
 
@@ -54,15 +57,6 @@ const std::vector<eng::Vec2>& bottleShape() {
     return s;
 }
 
-float polygonArea(const std::vector<eng::Vec2>& pts) {
-    float a = 0;
-    for (std::size_t i = 0; i < pts.size(); ++i) {
-        eng::Vec2 p = pts[i], q = pts[(i + 1) % pts.size()];
-        a += p.x * q.y - q.x * p.y;
-    }
-    return std::fabs(a) * 0.5f;
-}
-
 /// The trigger zone below reaches past the widest grid.
 float floorHalfWidth(int count) { return count <= 60 ? 12.0f : 200.0f; }
 
@@ -70,7 +64,13 @@ const eng::Vec2 kBallStart{-9.0f, -2.45f}, kBallVelocity{28.0f, 3.0f};
 
 // ---- raw Box2D ---------------------------------------------------------------------------------
 
-double runRaw(int count) {
+// Time of the stepping in microseconds, and where the ball ended (the two sides must agree).
+struct Run {
+    double us;
+    eng::Vec2 ball;
+};
+
+Run runRaw(int count) {
     b2World world(b2Vec2(0, -9.81f));
     auto staticBox = [&](float x, float y, float hw, float hh, bool sensor) {
         b2BodyDef bd;
@@ -91,7 +91,17 @@ double runRaw(int count) {
         pts[i].Set(bottleShape()[std::size_t(i)].x, bottleShape()[std::size_t(i)].y);
         big[i] = 1.1f * pts[i];
     }
-    float density = 0.5f / polygonArea(bottleShape());
+    // Mass set the way our layer sets it: the body's own mass, the shapes' layout for the centre
+    // and the inertia (both sides then run the very same world).
+    auto setMass = [](b2Body* b, float m) {
+        b2MassData md;
+        b->GetMassData(&md);
+        float cc = b2Dot(md.center, md.center);
+        float iCentre = (md.I - md.mass * cc) * (m / md.mass);
+        md.mass = m;
+        md.I = iCentre + m * cc;
+        b->SetMassData(&md);
+    };
     for (const Bottle& q : bottles(count)) {
         b2BodyDef bd;
         bd.type = b2_dynamicBody;
@@ -102,7 +112,7 @@ double runRaw(int count) {
         s.Set(pts, 6);
         b2FixtureDef fd;
         fd.shape = &s;
-        fd.density = density;
+        fd.density = 1;
         fd.friction = 0.4f;
         b->CreateFixture(&fd);
         b2PolygonShape t;
@@ -112,6 +122,7 @@ double runRaw(int count) {
         td.isSensor = true;
         td.density = 0;
         b->CreateFixture(&td);
+        setMass(b, 0.5f);
     }
     b2BodyDef bd;
     bd.type = b2_dynamicBody;
@@ -124,16 +135,16 @@ double runRaw(int count) {
     c.m_radius = 0.2f;
     b2FixtureDef fd;
     fd.shape = &c;
-    fd.density = 1.5f / (b2_pi * 0.04f);
+    fd.density = 1;
     fd.friction = 0.4f;
     fd.restitution = 0.5f;
     ball->CreateFixture(&fd);
+    setMass(ball, 1.5f);
 
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < kSteps; ++i) world.Step(kDt, eng::PhysicsWorld::velocityIterations, eng::PhysicsWorld::positionIterations);
     double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-    benchmark::DoNotOptimize(ball->GetPosition());
-    return us;
+    return {us, {ball->GetPosition().x, ball->GetPosition().y}};
 }
 
 // ---- our layer ---------------------------------------------------------------------------------
@@ -145,7 +156,7 @@ struct Counter : eng::Component {
     void onTriggerExit(eng::Collider2D&) override { ++*n; }
 };
 
-double runOurs(int count, int& triggerEvents) {
+Run runOurs(int count, int& triggerEvents) {
     using namespace eng;
     Engine engine({1920, 1080, 1});
     auto staticBox = [&](const char* name, float x, float y, Vec2 size, bool trigger) {
@@ -185,23 +196,25 @@ double runOurs(int count, int& triggerEvents) {
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < kSteps; ++i) world.fixedStep(kDt);
     double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-    benchmark::DoNotOptimize(ball.transform().position());
-    return us;
+    return {us, ball.transform().position().xy()};
 }
 
 void BM_PhysicsStep(benchmark::State& state) {
     eng::setLogEcho(false);
     double raw = 0, ours = 0;
-    int events = 0;
+    int events = 0, differ = 0;
     for (auto _ : state) {
-        raw += runRaw(60);
-        ours += runOurs(60, events);
+        Run r = runRaw(60), o = runOurs(60, events);
+        raw += r.us;
+        ours += o.us;
+        if (r.ball.x != o.ball.x || r.ball.y != o.ball.y) ++differ;
     }
     double n = double(state.iterations()) * kSteps;
     state.counters["FIGURE_physics_step_raw_us"] = raw / n;
     state.counters["FIGURE_physics_step_ours_us"] = ours / n;
     state.counters["FIGURE_physics_overhead_ratio"] = ours / raw;
     state.counters["trigger_events_per_run"] = double(events) / double(state.iterations());
+    state.counters["runs_where_the_worlds_differ"] = differ;
     state.SetLabel("physics_step_raw_us=us;physics_step_ours_us=us;physics_overhead_ratio=x");
 }
 BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -210,16 +223,19 @@ void BM_PhysicsStepBodies(benchmark::State& state) {
     eng::setLogEcho(false);
     const int count = int(state.range(0));
     double raw = 0, ours = 0;
-    int events = 0;
+    int events = 0, differ = 0;
     for (auto _ : state) {
-        raw += runRaw(count);
-        ours += runOurs(count, events);
+        Run r = runRaw(count), o = runOurs(count, events);
+        raw += r.us;
+        ours += o.us;
+        if (r.ball.x != o.ball.x || r.ball.y != o.ball.y) ++differ;
     }
     double n = double(state.iterations()) * kSteps;
     const std::string suffix = std::string("_").append(std::to_string(count));
     state.counters["FIGURE_physics_step_raw_us" + suffix] = raw / n;
     state.counters["FIGURE_physics_step_ours_us" + suffix] = ours / n;
     state.counters["FIGURE_physics_overhead_ratio" + suffix] = ours / raw;
+    state.counters["runs_where_the_worlds_differ"] = differ;
     state.SetLabel("physics_step_raw_us" + suffix + "=us;physics_step_ours_us" + suffix +
                    "=us;physics_overhead_ratio" + suffix + "=x");
 }

@@ -16,6 +16,7 @@
 #include <span>
 #include <thread>
 
+#include "engine/ClipCache.h"
 #include "engine/Memory.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
@@ -511,13 +512,22 @@ struct Bank {
         std::lock_guard lock(m);
         if (started) return;
         started = true;
-        worker = std::thread([this] {
+        worker = std::thread([this, folder = eng::clipcache::folder()] {
             eng::lowerThreadPriority();  // the game thread's first frames come first
             const auto t0 = std::chrono::steady_clock::now();
             // One clip at a time, so that only one track's working buffers are held: the
             // effects first as they are wanted soonest, then the menu track, then the levels'.
             for (int i = 0; i < soundSlotCount; ++i) slots[std::size_t(i)]->setSamples(renderSlot(i));
-            for (int i = 0; i < kTracks; ++i) tracks[std::size_t(i)]->setSamples(renderTrack(i));
+            // The music is long: once made it is kept in the cache folder and played from
+            // there, so a later start neither makes it again nor holds it in memory.
+            for (int i = 0; i < kTracks; ++i) {
+                eng::AudioClip& clip = *tracks[std::size_t(i)];
+                const std::uint64_t key = eng::clipcache::keyFor(std::string("track ") + kTrackNames[i]);
+                if (eng::clipcache::load(folder, key, clip)) continue;
+                std::vector<std::int16_t> samples = renderTrack(i);
+                if (eng::clipcache::store(folder, key, 2, samples) && eng::clipcache::load(folder, key, clip)) continue;
+                clip.setSamples(std::move(samples));
+            }
             eng::returnFreeMemory();  // the synthesis buffers are gone: give their memory back
             millis = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         });

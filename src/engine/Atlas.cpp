@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/AtlasCache.h"
 #include "engine/Camera.h"
@@ -48,6 +50,7 @@ struct Entry {
     bool first = false;            // drawn by the first build
     bool packed = false;
     bool queued = false;           // in the background build
+    bool deferred = false;         // left out of the builds until wanted
     std::uint64_t generation = 0;  // grows on every registration of the name
 };
 
@@ -98,6 +101,8 @@ struct Registry {
     std::unique_ptr<Job> job;
     std::filesystem::path cacheFolder;
     bool releaseAfterUpload = false;
+    bool wantBackground = false;        // wanted sprites wait for a background build
+    std::vector<std::string> releaseAfterJob;  // released while the background build held them
     std::uint64_t generation = 0;
     ~Registry() {
         // At exit a background build may still be drawing: let it finish with what it holds.
@@ -243,52 +248,136 @@ Build plan(Registry& R, std::vector<std::size_t> todo, bool white, float scale) 
         int w = 0, h = 0;
         bool dedicated = false;
     };
-    std::vector<Shelf> shelves;
-    std::vector<PageUse> use;
-    auto place = [&](int bw, int bh, int& page, int& x, int& y) {
-        if (bw > S || bh > S) {
-            use.push_back({bw, bh, true});
-            page = int(use.size() - 1);
-            x = y = 0;
-            return;
+    // Shelves `width` texels wide at most (pages stay at most S high); of the widths that need no
+    // more pages than the widest (each page is a texture to switch to), the one that leaves the
+    // least area unused is taken, the widest of equals.
+    struct Layout {
+        std::vector<PageUse> use;
+        std::vector<Block> blocks;
+        long long area = 0;
+    };
+    // The white block first (top left of page 0), then the items in order.
+    auto placeAll = [&](Layout& L, auto& place) {
+        if (white) {
+            int page, x, y;
+            place(kWhiteBlock + 2, kWhiteBlock + 2, page, x, y);
         }
-        for (Shelf& s : shelves)
-            if (bh <= s.h && s.x + bw <= S) {
-                page = s.page, x = s.x, y = s.y;
-                s.x += bw;
-                use[std::size_t(page)].w = std::max(use[std::size_t(page)].w, s.x);
+        for (const Item& it : items) {
+            Block blk;
+            blk.entry = it.entry;
+            blk.generation = R.entries[it.entry].generation;
+            blk.w = it.w;
+            blk.h = it.h;
+            blk.name = R.entries[it.entry].sprite->name;
+            place(it.w + 2 * pad, it.h + 2 * pad, blk.page, blk.x, blk.y);
+            blk.x += pad;
+            blk.y += pad;
+            L.blocks.push_back(std::move(blk));
+        }
+        for (const PageUse& u : L.use) L.area += (long long)u.w * u.h;
+    };
+    auto layOut = [&](int width) {
+        Layout L;
+        std::vector<Shelf> shelves;
+        auto& use = L.use;
+        auto place = [&](int bw, int bh, int& page, int& x, int& y) {
+            if (bw > S || bh > S) {
+                use.push_back({bw, bh, true});
+                page = int(use.size() - 1);
+                x = y = 0;
                 return;
             }
-        // A new shelf on the last shared page with room, else on a new page.
-        int target = -1;
-        for (std::size_t p = 0; p < use.size(); ++p)
-            if (!use[p].dedicated && use[p].h + bh <= S) target = int(p);
-        if (target < 0) {
-            use.push_back({});
-            target = int(use.size() - 1);
-        }
-        PageUse& u = use[std::size_t(target)];
-        shelves.push_back({target, u.h, bw, bh});
-        page = target, x = 0, y = u.h;
-        u.h += bh;
-        u.w = std::max(u.w, bw);
+            for (Shelf& sh : shelves)
+                if (bh <= sh.h && sh.x + bw <= std::max(width, bw)) {
+                    page = sh.page, x = sh.x, y = sh.y;
+                    sh.x += bw;
+                    use[std::size_t(page)].w = std::max(use[std::size_t(page)].w, sh.x);
+                    return;
+                }
+            // A new shelf on the last shared page with room, else on a new page.
+            int target = -1;
+            for (std::size_t p = 0; p < use.size(); ++p)
+                if (!use[p].dedicated && use[p].h + bh <= S) target = int(p);
+            if (target < 0) {
+                use.push_back({});
+                target = int(use.size() - 1);
+            }
+            PageUse& u = use[std::size_t(target)];
+            shelves.push_back({target, u.h, bw, bh});
+            page = target, x = 0, y = u.h;
+            u.h += bh;
+            u.w = std::max(u.w, bw);
+        };
+        placeAll(L, place);
+        return L;
     };
-    if (white) {
-        int page, x, y;
-        place(kWhiteBlock + 2, kWhiteBlock + 2, page, x, y);
+    // Or a skyline: each item goes where its top ends lowest (then leftmost) over the tops of
+    // what is placed already, on the first page where it fits under S.
+    auto layOutSkyline = [&](int width) {
+        Layout L;
+        struct Segment {
+            int x, y, w;
+        };
+        std::vector<std::vector<Segment>> lines;  // per page
+        auto& use = L.use;
+        auto place = [&](int bw, int bh, int& page, int& x, int& y) {
+            if (bw > S || bh > S) {
+                use.push_back({bw, bh, true});
+                lines.emplace_back();
+                page = int(use.size() - 1);
+                x = y = 0;
+                return;
+            }
+            const int W = std::max(width, bw);
+            for (std::size_t p = 0;; ++p) {
+                if (p == use.size()) {
+                    use.push_back({});
+                    lines.push_back({{0, 0, std::max(W, S)}});
+                }
+                if (use[p].dedicated) continue;
+                auto& line = lines[p];
+                int bestTop = INT_MAX, bestX = 0, bestI = -1;
+                for (std::size_t i = 0; i < line.size(); ++i) {
+                    const int x0 = line[i].x;
+                    if (x0 + bw > W) break;
+                    int top = 0;
+                    for (std::size_t k = i; k < line.size() && line[k].x < x0 + bw; ++k) top = std::max(top, line[k].y);
+                    if (top + bh <= S && top + bh < bestTop) bestTop = top + bh, bestX = x0, bestI = int(i);
+                }
+                if (bestI < 0) continue;
+                page = int(p), x = bestX, y = bestTop - bh;
+                // The item's top replaces the skyline under it.
+                std::vector<Segment> next;
+                for (const Segment& sg : line) {
+                    if (sg.x + sg.w <= bestX || sg.x >= bestX + bw) {
+                        next.push_back(sg);
+                        continue;
+                    }
+                    if (sg.x < bestX) next.push_back({sg.x, sg.y, bestX - sg.x});
+                    if (sg.x <= bestX) next.push_back({bestX, bestTop, bw});
+                    if (sg.x + sg.w > bestX + bw) next.push_back({bestX + bw, sg.y, sg.x + sg.w - bestX - bw});
+                }
+                line.clear();
+                for (const Segment& sg : next)
+                    if (!line.empty() && line.back().y == sg.y)
+                        line.back().w += sg.w;
+                    else
+                        line.push_back(sg);
+                use[p].w = std::max(use[p].w, bestX + bw);
+                use[p].h = std::max(use[p].h, bestTop);
+                return;
+            }
+        };
+        placeAll(L, place);
+        return L;
+    };
+    Layout best = layOut(S);
+    for (int width = S - 64; width >= 256; width -= 64) {
+        for (Layout L : {layOut(width), layOutSkyline(width)})
+            if (L.use.size() <= best.use.size() && L.area < best.area) best = std::move(L);
     }
-    for (const Item& it : items) {
-        Block blk;
-        blk.entry = it.entry;
-        blk.generation = R.entries[it.entry].generation;
-        blk.w = it.w;
-        blk.h = it.h;
-        blk.name = R.entries[it.entry].sprite->name;
-        place(it.w + 2 * pad, it.h + 2 * pad, blk.page, blk.x, blk.y);
-        blk.x += pad;
-        blk.y += pad;
-        b.blocks.push_back(std::move(blk));
-    }
+    std::vector<PageUse>& use = best.use;
+    b.blocks = std::move(best.blocks);
     b.pages.resize(use.size());
     b.pageHasRuntime.assign(use.size(), false);
     for (std::size_t p = 0; p < use.size(); ++p) {
@@ -452,13 +541,14 @@ void finishJob(Registry& R, bool wait) {
         for (const Block& blk : job->build.blocks) R.entries[blk.entry].queued = false;
         R.dirty = true;
     }
+    if (!R.releaseAfterJob.empty()) releaseSprites(std::exchange(R.releaseAfterJob, {}));
 }
 
 std::vector<std::size_t> pendingEntries(Registry& R, bool firstOnly) {
     std::vector<std::size_t> todo;
     for (std::size_t i = 0; i < R.entries.size(); ++i) {
         const Entry& e = R.entries[i];
-        if (!e.packed && !e.queued && (!firstOnly || e.first)) todo.push_back(i);
+        if (!e.packed && !e.queued && !e.deferred && (!firstOnly || e.first)) todo.push_back(i);
     }
     return todo;
 }
@@ -538,7 +628,7 @@ void drawFirst(const std::vector<std::string>& names) {
 bool artReady() {
     Registry& R = reg();
     if (!R.firstDone || R.job || R.startRest) return false;
-    return std::all_of(R.entries.begin(), R.entries.end(), [](const Entry& e) { return e.packed; });
+    return std::all_of(R.entries.begin(), R.entries.end(), [](const Entry& e) { return e.packed || e.deferred; });
 }
 
 void setArtCacheFolder(std::filesystem::path folder) { reg().cacheFolder = std::move(folder); }
@@ -680,6 +770,13 @@ void ensureAtlas() {
         R.startRest = false;
         if (!R.job) startBackground(R);
     }
+    if (R.wantBackground) {
+        // Wanted sprites come with a background build (one at a time); a frame that shows one
+        // before it is done draws it (ensureSprite).
+        if (R.job) return;
+        R.wantBackground = false;
+        startBackground(R);
+    }
     if (!R.dirty && !R.pages.empty()) return;
     std::vector<std::size_t> todo = pendingEntries(R, false);
     if (!todo.empty() || R.pages.empty()) buildNow(R, std::move(todo));
@@ -688,10 +785,65 @@ void ensureAtlas() {
 
 void ensureSprite(const Sprite* s) {
     if (!s || s->page >= 0) return;
+    Registry& R = reg();
+    auto it = R.byName.find(s->name);
+    if (it != R.byName.end() && R.entries[it->second].deferred) {
+        R.entries[it->second].deferred = false;  // shown: it is wanted now
+        R.dirty = true;
+    }
     ensureAtlas();
-    if (s->page < 0 && reg().job) {
-        finishJob(reg(), true);
+    if (s->page < 0 && R.job) {
+        finishJob(R, true);
         ensureAtlas();
+    }
+    if (s->page < 0) {
+        // Still waiting for a background build of its own: drawn now, with whatever else waits.
+        std::vector<std::size_t> todo = pendingEntries(R, false);
+        if (!todo.empty()) buildNow(R, std::move(todo));
+    }
+}
+
+void deferSprites(const std::vector<std::string>& names) {
+    Registry& R = reg();
+    for (const std::string& n : names) {
+        auto it = R.byName.find(n);
+        if (it == R.byName.end()) continue;
+        Entry& e = R.entries[it->second];
+        if (e.packed || e.queued)
+            releaseSprites({n});
+        else
+            e.deferred = true;
+    }
+}
+
+void wantSprites(const std::vector<std::string>& names) {
+    Registry& R = reg();
+    for (const std::string& n : names) {
+        auto it = R.byName.find(n);
+        if (it == R.byName.end()) continue;
+        Entry& e = R.entries[it->second];
+        std::erase(R.releaseAfterJob, n);
+        if (!e.deferred) continue;
+        e.deferred = false;
+        R.wantBackground = true;
+    }
+}
+
+void releaseSprites(const std::vector<std::string>& names) {
+    Registry& R = reg();
+    for (const std::string& n : names) {
+        auto it = R.byName.find(n);
+        if (it == R.byName.end()) continue;
+        Entry& e = R.entries[it->second];
+        if (e.queued) {
+            // The background build holds it: let it go once that build is in.
+            if (std::find(R.releaseAfterJob.begin(), R.releaseAfterJob.end(), n) == R.releaseAfterJob.end())
+                R.releaseAfterJob.push_back(n);
+            continue;
+        }
+        unpack(R, e);
+        e.image.reset();
+        e.deferred = true;
     }
 }
 

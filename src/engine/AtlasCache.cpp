@@ -159,20 +159,27 @@ bool store(const fs::path& folder, std::uint64_t key, const std::vector<const Im
             ok = std::fflush(file.f) == 0 && ok;
         }
     }
-    if (ok) {
+    return publishFile(temp, target, ok, "atlas-", keep, "Atlas cache");
+}
+
+bool publishFile(const fs::path& temp, const fs::path& target, bool written, const std::string& prefix, int keep,
+                 const std::string& who) {
+    std::error_code ec;
+    if (written) {
         fs::rename(temp, target, ec);
-        ok = !ec;
+        written = !ec;
     }
-    if (!ok) {
+    if (!written) {
         fs::remove(temp, ec);
-        log("Atlas cache: cannot write " + target.string());
+        log(who + ": cannot write " + target.string());
         return false;
     }
     // Keep the newest few (other screen scales, other builds).
+    const fs::path folder = target.parent_path();
     std::vector<std::pair<fs::file_time_type, fs::path>> files;
     for (const auto& e : fs::directory_iterator(folder, ec)) {
         const std::string name = e.path().filename().string();
-        if (name.rfind("atlas-", 0) != 0 || e.path().extension() != ".bin") continue;
+        if (name.rfind(prefix, 0) != 0 || e.path().extension() != ".bin") continue;
         std::error_code tec;
         files.emplace_back(e.last_write_time(tec), e.path());
     }

@@ -32,4 +32,10 @@ bool load(const std::filesystem::path& folder, std::uint64_t key, const std::vec
 bool store(const std::filesystem::path& folder, std::uint64_t key, const std::vector<const Image*>& pages,
            int keep = 6);
 
+/// Renames the temporary file `temp` to `target` when it was `written` whole (else removes it;
+/// either failure is logged as `who`'s), then keeps the newest `keep` files of the folder whose
+/// names start with `prefix` and end in ".bin". Whether `target` is in place.
+bool publishFile(const std::filesystem::path& temp, const std::filesystem::path& target, bool written,
+                 const std::string& prefix, int keep, const std::string& who);
+
 }  // namespace eng::atlascache

@@ -2,6 +2,7 @@
 // SDL2_mixer device.
 
 #include "engine/Audio.h"
+#include "engine/FrameProbe.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -15,6 +16,11 @@
 
 #if defined(__linux__) && !defined(__ANDROID__)
 #include <dlfcn.h>
+#endif
+#if defined(__unix__)
+#include <sys/mman.h>
+#include <unistd.h>
+#define TOPPLE_FEED_FROM_CLIP 1
 #endif
 
 #include "engine/AudioMix.h"
@@ -32,9 +38,17 @@ struct AudioClip::DeviceData {
     // stereo one), made once from the clip.
     std::vector<std::int16_t> s16;
     std::vector<float> f32;
+    // On a float device the chunk may instead read a mapping that is never written (every page
+    // of it is the system's one zero page, so it holds no memory); a channel effect then puts
+    // the clip's own 16-bit samples, in float, in place of what the mixer read (see Feed).
+    void* silence = nullptr;
+    std::size_t silenceBytes = 0;
     ~DeviceData() {
-        // Mix_FreeChunk halts every channel still playing the chunk first.
+        // Mix_FreeChunk halts every channel still playing the chunk first (its feed ends there).
         if (chunk) Mix_FreeChunk(chunk);
+#if TOPPLE_FEED_FROM_CLIP
+        if (silence) ::munmap(silence, silenceBytes);
+#endif
     }
 };
 
@@ -62,7 +76,10 @@ const std::vector<std::int16_t>& AudioClip::samples() const {
     return ready() ? samples_ : none;
 }
 
-std::size_t AudioClip::frames() const { return ready() ? samples_.size() / std::size_t(channels_) : 0; }
+std::size_t AudioClip::frames() const {
+    if (!ready()) return 0;
+    return (file_ ? file_->count : samples_.size()) / std::size_t(channels_);
+}
 
 void AudioClip::setSamples(std::vector<std::int16_t> samples) {
     if (ready()) {
@@ -74,6 +91,56 @@ void AudioClip::setSamples(std::vector<std::int16_t> samples) {
     length_.store(float(double(samples_.size() / std::size_t(channels_)) / audioSampleRate),
                   std::memory_order_release);
     ready_.store(true, std::memory_order_release);
+}
+
+void AudioClip::setSamplesFromFile(std::shared_ptr<const SampleFile> file) {
+    if (ready()) {
+        log("AudioClip: samples of " + name_ + " were already set");
+        return;
+    }
+    if (!file || file->count % std::size_t(channels_) != 0) {
+        log("AudioClip: the file of " + name_ + " does not hold whole frames");
+        return;
+    }
+    file_ = std::move(file);
+    length_.store(float(double(file_->count / std::size_t(channels_)) / audioSampleRate), std::memory_order_release);
+    ready_.store(true, std::memory_order_release);
+}
+
+bool AudioClip::loadSamplesFromFile() const {
+    if (!file_) return !samples_.empty();
+    std::vector<std::int16_t> s(file_->count);
+    if (!file_->read(0, s.size(), s.data())) {
+        log("AudioClip: cannot read the samples of " + name_);
+        return false;
+    }
+    samples_ = std::move(s);
+    file_.reset();
+    return true;
+}
+
+AudioClip::SampleFile::~SampleFile() {
+#if TOPPLE_FEED_FROM_CLIP
+    if (fd >= 0) ::close(fd);
+#endif
+}
+
+bool AudioClip::SampleFile::read(std::size_t at, std::size_t n, std::int16_t* out) const {
+#if TOPPLE_FEED_FROM_CLIP
+    if (fd < 0 || at > count || n > count - at) return false;
+    auto* bytes = reinterpret_cast<char*>(out);
+    std::size_t want = n * sizeof(std::int16_t), got = 0;
+    const auto base = offset + std::int64_t(at * sizeof(std::int16_t));
+    while (got < want) {
+        const ssize_t r = ::pread(fd, bytes + got, want - got, off_t(base + std::int64_t(got)));
+        if (r <= 0) return false;
+        got += std::size_t(r);
+    }
+    return true;
+#else
+    (void)at, (void)n, (void)out;
+    return false;
+#endif
 }
 
 void AudioClip::setDeviceData(std::unique_ptr<DeviceData> d) const { device_ = std::move(d); }
@@ -219,12 +286,23 @@ Mix_Chunk* chunkInDeviceForm(const AudioClip& c, AudioClip::DeviceData& d) {
     if (freq != audioSampleRate || (channels != 1 && channels != 2) || channels < c.channels()) return nullptr;
     if (format != AUDIO_S16SYS && format != AUDIO_F32SYS) return nullptr;
     const auto& s = c.samples();
-    if (s.empty()) return nullptr;
+    const std::size_t clipSamples = c.sampleFile() ? c.sampleFile()->count : s.size();
+    if (clipSamples == 0 || (c.sampleFile() && format != AUDIO_F32SYS)) return nullptr;
     const std::size_t repeat = std::size_t(channels / c.channels());
-    const std::size_t count = s.size() * repeat;
+    const std::size_t count = clipSamples * repeat;
     Uint8* data = nullptr;
     std::size_t bytes = 0;
     if (format == AUDIO_F32SYS) {
+#if TOPPLE_FEED_FROM_CLIP
+        bytes = count * sizeof(float);
+        if (bytes > std::size_t(UINT32_MAX)) return nullptr;
+        void* zero = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (zero != MAP_FAILED) {
+            d.silence = zero;
+            d.silenceBytes = bytes;
+            return Mix_QuickLoad_RAW(static_cast<Uint8*>(zero), Uint32(bytes));
+        }
+#endif
         d.f32.resize(count);
         for (std::size_t i = 0; i < s.size(); ++i)
             for (std::size_t k = 0; k < repeat; ++k) d.f32[i * repeat + k] = float(s[i]) * (1.0f / 32768.0f);
@@ -248,9 +326,23 @@ Mix_Chunk* chunkOf(const AudioClip& c) {
     if (!c.deviceData()) {
         auto d = std::make_unique<AudioClip::DeviceData>();
         d->chunk = chunkInDeviceForm(c, *d);
+        if (c.sampleFile() && d->chunk && !d->silence) {
+            // Only a chunk of silence reads the file as it plays.
+            Mix_FreeChunk(d->chunk);
+            d->chunk = nullptr;
+        }
+        if (!d->chunk && c.sampleFile()) {
+            d = std::make_unique<AudioClip::DeviceData>();
+            if (!c.loadSamplesFromFile()) return nullptr;
+            d->chunk = chunkInDeviceForm(c, *d);
+        }
         if (!d->chunk) {
             d->f32.clear();
             d->s16.clear();
+#if TOPPLE_FEED_FROM_CLIP
+            if (d->silence) ::munmap(d->silence, d->silenceBytes);
+#endif
+            d->silence = nullptr;
             d->chunk = makeChunk(c);
         }
         // The device plays a copy of its own (float, doubled, or converted): one copy is enough.
@@ -262,6 +354,80 @@ Mix_Chunk* chunkOf(const AudioClip& c) {
             clipsOnDevice().insert(&c);  // its samples stay: the device's copy may go on low memory
     }
     return c.deviceData()->chunk;
+}
+
+// What a channel playing a chunk of silence (DeviceData::silence) is fed: the clip's samples
+// in the order the mixer reads the chunk, each as float (x / 32768, as SDL converts), a mono clip
+// on both sides, back to the start where the chunk loops. The mixer copies the chunk's bytes
+// into a buffer of its own, this writes over them, then the mixer mixes them at the channel's
+// volume: the same floats as a float chunk of the clip would give, in the same place.
+// A clip kept in a file is read a window at a time, on the audio thread (from the system's file
+// cache as a rule); what cannot be read plays as silence.
+struct Feed {
+    const std::int16_t* samples = nullptr;  // in memory; null when read from `file`
+    std::shared_ptr<const AudioClip::SampleFile> file;
+    std::vector<std::int16_t> window;        // samples [windowAt, windowAt + windowLen) of the file
+    std::size_t windowAt = 0, windowLen = 0;
+    std::size_t count = 0;   // samples of the clip
+    bool doubled = false;    // a mono clip on a stereo device
+    std::size_t at = 0;      // next sample of the clip
+    bool second = false;     // the second side of a doubled sample is next
+
+    std::int16_t sample(std::size_t i) {
+        if (samples) return samples[i];
+        if (i - windowAt >= windowLen || i < windowAt) {
+            windowAt = i;
+            windowLen = std::min(window.size(), count - i);
+            if (!file->read(i, windowLen, window.data())) std::fill_n(window.begin(), windowLen, std::int16_t(0));
+        }
+        return window[i - windowAt];
+    }
+};
+
+constexpr std::size_t kFeedWindow = 16384;  // samples read from a file at once
+
+void SDLCALL feedSamples(int, void* stream, int len, void* udata) {
+    Feed& f = *static_cast<Feed*>(udata);
+    float* out = static_cast<float*>(stream);
+    const std::size_t n = std::size_t(len) / sizeof(float);
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = float(f.sample(f.at)) * (1.0f / 32768.0f);
+        if (f.doubled && !f.second) {
+            f.second = true;
+            continue;
+        }
+        f.second = false;
+        if (++f.at == f.count) f.at = 0;
+    }
+}
+
+void SDLCALL feedDone(int, void* udata) { delete static_cast<Feed*>(udata); }
+
+// Readies channel `ch` (not playing) for the clip's chunk: clears what an earlier play left on
+// it, and gives it the clip's feed when its chunk is silence. False when it cannot be fed.
+bool prepareChannel(int ch, const AudioClip& c) {
+    Mix_UnregisterAllEffects(ch);
+    const AudioClip::DeviceData* d = c.deviceData();
+    if (!d || !d->silence) return true;
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&freq, &format, &channels);
+    auto* f = new Feed;
+    if (c.sampleFile()) {
+        f->file = c.sampleFileShared();
+        f->count = f->file->count;
+        f->window.resize(std::min(kFeedWindow, f->count));
+    } else {
+        f->samples = c.samples().data();
+        f->count = c.samples().size();
+    }
+    f->doubled = channels == 2 && c.channels() == 1;
+    if (f->count == 0 || Mix_RegisterEffect(ch, feedSamples, feedDone, f) == 0) {
+        delete f;
+        log("Audio: cannot play clip " + c.name());
+        return false;
+    }
+    return true;
 }
 
 int mixVolume(float v) { return int(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
@@ -308,6 +474,7 @@ struct AudioSystem::Impl {
         }
         Mix_HaltChannel(s.channel_);
         Mix_Volume(s.channel_, mixVolume(s.volume));
+        if (!prepareChannel(s.channel_, c)) return;
         Mix_PlayChannel(s.channel_, chunk, s.playingLoop_ ? -1 : 0);
         if (paused) Mix_Pause(s.channel_);
     }
@@ -321,6 +488,7 @@ struct AudioSystem::Impl {
             return;
         }
         Mix_Volume(ch, mixVolume(volume));
+        if (!prepareChannel(ch, c)) return;
         if (Mix_PlayChannel(ch, chunk, 0) < 0) return;
         oneShotChannels.push_back(ch);
         if (paused) Mix_Pause(ch);
@@ -500,6 +668,7 @@ AudioSource::~AudioSource() {
 
 void AudioSource::play() {
     if (!clip) return;
+    probe::Scope at(probe::Sound);
     audio().play(*this);
 }
 
@@ -514,6 +683,7 @@ bool AudioSource::isPlaying() const {
 
 void AudioSource::playOneShot(const AudioClip* c, float volumeScale) {
     if (!c) return;
+    probe::Scope at(probe::Sound);
     audio().playOneShot(*this, *c, volume * volumeScale);
 }
 

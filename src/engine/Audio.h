@@ -17,6 +17,8 @@
 //     channel (gapless loops), one-shots take any free channel. The sum passes the mix bus
 //     (master gain and limiter, AudioMix.h) on its way out. When no device opens (no sound
 //     card), SDL's dummy driver is used; when even that fails the system behaves as headless.
+//     A clip keeps its 16-bit samples while the device plays them: the device converts them to
+//     float as it mixes, and holds no float copy of its own.
 //   The play record is kept only where a script or a test can read it (keepAudioRecord(), on by
 //   default, off in the windowed game), and holds the last maxRecordedEvents entries; events are
 //   numbered from the system's start.
@@ -64,6 +66,29 @@ public:
     /// length becomes the samples' length.
     void setSamples(std::vector<std::int16_t> samples);
 
+    /// Samples that stay in a file (ClipCache.h) and are read from it as the device plays them,
+    /// a little at a time, instead of being held in memory. The file is kept open.
+    struct SampleFile {
+        int fd = -1;
+        std::int64_t offset = 0;  // of the first sample, bytes
+        std::size_t count = 0;    // samples (interleaved when stereo)
+        SampleFile() = default;
+        SampleFile(const SampleFile&) = delete;
+        SampleFile& operator=(const SampleFile&) = delete;
+        ~SampleFile();
+        /// Reads `n` samples from sample `at` into `out`; false when the file cannot give them.
+        bool read(std::size_t at, std::size_t n, std::int16_t* out) const;
+    };
+    /// Supplies the samples once as a file (any thread), like setSamples(); samples() then stays
+    /// empty and frames() counts the file's.
+    void setSamplesFromFile(std::shared_ptr<const SampleFile> file);
+    /// The file the samples are read from, or null when they are in memory.
+    const SampleFile* sampleFile() const { return ready() ? file_.get() : nullptr; }
+    std::shared_ptr<const SampleFile> sampleFileShared() const { return ready() ? file_ : nullptr; }
+    /// Reads a file's samples into memory (a device that cannot read them as it plays); main
+    /// thread only. False when the file cannot give them.
+    bool loadSamplesFromFile() const;
+
     /// Lets the samples go once the device plays a copy of them in its own form (samples() and
     /// frames() are then empty; length() stays). Main thread only.
     void releaseSamples() const;
@@ -78,6 +103,7 @@ private:
     int channels_;
     std::atomic<float> length_;
     mutable std::vector<std::int16_t> samples_;
+    mutable std::shared_ptr<const SampleFile> file_;
     std::atomic<bool> ready_{false};
     mutable std::unique_ptr<DeviceData> device_;
 };

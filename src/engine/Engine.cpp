@@ -1,4 +1,5 @@
 #include "engine/Engine.h"
+#include "engine/FrameProbe.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +43,7 @@ Engine::~Engine() {
         if (s->handle) s->handle.destroy();
     impl_->routines.clear();
     impl_->objects.clear();
+    dropTextCache();  // a game's texts are its own
     g_engine = nullptr;
 }
 
@@ -315,36 +317,57 @@ void Engine::tick(float realDt) {
     I.delta = I.unscaledDelta * I.timeScale;
     I.gameTime += I.delta;
 
-    I.input.beginFrame();
-    I.host.pollCallbacks();
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->input();
+    {
+        probe::Scope at(probe::Input);
+        I.input.beginFrame();
+        I.host.pollCallbacks();
+        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->input();
+    }
 
     I.fixedAccumulator += I.delta;
     int steps = 0;
-    while (I.fixedAccumulator + kTimeEps >= Time::fixedDeltaTime && steps < Time::maxFixedStepsPerFrame) {
-        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(Time::fixedDeltaTime);
-        I.fixedAccumulator -= Time::fixedDeltaTime;
-        ++steps;
+    {
+        probe::Scope at(probe::Physics);
+        while (I.fixedAccumulator + kTimeEps >= Time::fixedDeltaTime && steps < Time::maxFixedStepsPerFrame) {
+            for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(Time::fixedDeltaTime);
+            I.fixedAccumulator -= Time::fixedDeltaTime;
+            ++steps;
+        }
     }
     if (I.fixedAccumulator >= Time::fixedDeltaTime) I.fixedAccumulator = 0;  // over the cap: drop
 
     // Behaviours enabled during this frame start on the next one.
     std::vector<Behaviour*> snapshot = I.behaviours;
-    for (Behaviour* b : snapshot) {
-        if (!b || b->destroyRequested() || b->gameObject().destroyRequested()) continue;
-        if (!b->isActiveAndEnabled()) continue;
-        if (behaviourNeedsStart(*b, I.frame)) b->start();
+    {
+        probe::Scope at(probe::Start);
+        for (Behaviour* b : snapshot) {
+            if (!b || b->destroyRequested() || b->gameObject().destroyRequested()) continue;
+            if (!b->isActiveAndEnabled()) continue;
+            if (behaviourNeedsStart(*b, I.frame)) b->start();
+        }
     }
-    for (Behaviour* b : snapshot) {
-        if (!b || b->destroyRequested() || b->gameObject().destroyRequested()) continue;
-        if (b->isActiveAndEnabled() && behaviourStarted(*b)) b->update();
+    {
+        probe::Scope at(probe::Update);
+        for (Behaviour* b : snapshot) {
+            if (!b || b->destroyRequested() || b->gameObject().destroyRequested()) continue;
+            if (b->isActiveAndEnabled() && behaviourStarted(*b)) b->update();
+        }
     }
 
-    runDueCalls();
-    runRoutines();
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->lateUpdate();
+    {
+        probe::Scope at(probe::Calls);
+        runDueCalls();
+        runRoutines();
+    }
+    {
+        probe::Scope at(probe::LateUpdate);
+        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->lateUpdate();
+    }
 
-    flushDestruction();
+    {
+        probe::Scope at(probe::Destruction);
+        flushDestruction();
+    }
     if (!I.settings->flushWanted()) {
         I.flushWantedSince = -1;
     } else if (I.flushWantedSince < 0) {
@@ -354,6 +377,7 @@ void Engine::tick(float realDt) {
         I.flushWantedSince = -1;
     }
     if (!I.pendingScene.empty()) {
+        probe::Scope at(probe::Scene);
         std::string next = std::move(I.pendingScene);
         I.pendingScene.clear();
         buildScene(next);
@@ -361,6 +385,7 @@ void Engine::tick(float realDt) {
     if (auto a = I.pendingAsync) {
         if (a->progress < 0.9f) a->progress = 0.9f;
         else if (a->allowSceneActivation) {
+            probe::Scope at(probe::Scene);
             I.pendingAsync.reset();
             buildScene(a->scene);
             a->progress = 1.0f;
@@ -368,6 +393,7 @@ void Engine::tick(float realDt) {
         }
     }
     g_inTick = false;
+    probe::Scope at(probe::Systems);
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->render();
 }
 

@@ -1,4 +1,5 @@
 #include "engine/Log.h"
+#include "engine/FrameProbe.h"
 
 #include <chrono>
 #include <cstdio>
@@ -67,6 +68,7 @@ bool g_echo = true;
 void writeLogFile(const std::string& line);  // LogFile.cpp
 
 void log(std::string line) {
+    probe::Scope at(probe::LogWrite);
 #ifdef __ANDROID__
     if (g_echo) __android_log_write(ANDROID_LOG_INFO, "Topple", line.c_str());
 #else

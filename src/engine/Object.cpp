@@ -1,4 +1,5 @@
 #include "engine/Object.h"
+#include "engine/FrameProbe.h"
 
 #include <cxxabi.h>
 
@@ -56,6 +57,36 @@ LifeId lifeOf(const Component* c) { return c->life(); }
 
 // ---------------------------------------------------------------------------------------------
 // Transform
+
+namespace {
+// Never freed: transforms of objects that outlive static destruction still leave it safely.
+std::vector<Transform*>& writtenList() {
+    static auto* list = new std::vector<Transform*>();
+    return *list;
+}
+}  // namespace
+
+void Transform::noteWritten() {
+    std::vector<Transform*>& list = writtenList();
+    list.push_back(this);
+    writtenSlot_ = std::uint32_t(list.size());
+}
+
+Transform::~Transform() {
+    if (writtenSlot_ == 0) return;
+    std::vector<Transform*>& list = writtenList();
+    Transform* last = list.back();
+    list[writtenSlot_ - 1] = last;
+    last->writtenSlot_ = writtenSlot_;
+    list.pop_back();
+}
+
+void Transform::takeWritten(std::vector<Transform*>& out) {
+    std::vector<Transform*>& list = writtenList();
+    for (Transform* t : list) t->writtenSlot_ = 0;
+    out.insert(out.end(), list.begin(), list.end());
+    list.clear();
+}
 
 Transform& Transform::root() {
     Transform* t = this;
@@ -333,6 +364,7 @@ GameObject& createObject(std::string name, Transform* parent) {
 }
 
 GameObject& instantiate(const Template& tpl, Vec3 position, float rotationZ, Transform* parent) {
+    probe::Scope at(probe::Instantiate);
     beginHold();
     GameObject& root = tpl();
     if (parent) root.transform().setParent(parent, false);

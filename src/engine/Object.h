@@ -123,10 +123,26 @@ public:
 
     /// Increases whenever this transform's own local pose is written.
     std::uint64_t version() const { return version_; }
+    /// Appends to `out` every live transform whose pose or parent was written since the last
+    /// call, each once, and starts a fresh list (the physics world reads it to look only at
+    /// what moved; it is the one reader).
+    static void takeWritten(std::vector<Transform*>& out);
+    /// Puts this transform on that list as a write would.
+    void markWritten() {
+        if (writtenSlot_ == 0) noteWritten();
+    }
+
+    ~Transform();
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
 
 private:
     friend class GameObject;
-    void touch() { ++version_; }
+    void touch() {
+        ++version_;
+        markWritten();
+    }
+    void noteWritten();
     float worldZ() const;
 
     GameObject* owner_;
@@ -136,6 +152,7 @@ private:
     Vec3 localEuler_{};
     Vec3 localScale_{1, 1, 1};
     std::uint64_t version_ = 0;
+    std::uint32_t writtenSlot_ = 0;  // 1 + place in the written list; 0 while not in it
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,11 @@
 //    (pointers and versions up to the root); only when that changes is the world pose read and,
 //    if it moved, the body teleported (SetTransform, waking what touches it). A shape is rebuilt
 //    when its map into the body's frame (scale, mirroring, offset, place under the body) moves.
+//  - Only links at or below a transform written since the last sync are looked at (the
+//    transforms' written list, and a map from transform to the links on it), so a step costs
+//    what moved, not what exists. The pose a step writes back is taken as read at once.
+//  - Materials are compared only when one was assigned (MaterialRef counts assignments) or a
+//    material in use has changed its fields; then every shape is refreshed as before.
 //  - Trigger contacts are found by reading the contact list after each Step (no contact
 //    listener: nothing runs inside Box2D, and DestroyBody's synchronous EndContact has nobody to
 //    reach). The touching pairs with a sensor, keyed by collider serials, are compared with the
@@ -23,6 +28,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "engine/Camera.h"
 #include "engine/Format.h"
@@ -32,6 +39,7 @@
 namespace eng {
 
 namespace {
+std::uint64_t g_materialAssignments = 0;
 PhysicsWorld* g_world = nullptr;
 std::unique_ptr<PhysicsWorld> g_owned;
 std::uint64_t g_colliderSerial = 0;
@@ -168,6 +176,7 @@ bool listening(const GameObject& o) { return !o.destroyRequested() && o.activeIn
 namespace physics_detail {
 
 struct ShapeLink;
+struct Watch;
 
 struct BodyLink {
     b2Body* body = nullptr;
@@ -181,6 +190,8 @@ struct BodyLink {
     mutable Affine inv{};         // inverse of that rigid pose, made when a shape needs it
     mutable bool invValid = false;
     bool poseChanged = false;     // set during a sync pass
+    bool enabled = true;          // mirrors the b2Body's flag (only this file sets it)
+    Watch* watch = nullptr;       // the links on its transform
     std::size_t index = 0;
 };
 
@@ -190,10 +201,20 @@ struct ShapeLink {
     b2Fixture* fixture = nullptr;
     std::uint64_t hash = 0;       // chain hash of the collider's transform at the last build check
     Transform* parent = nullptr;  // the collider's parent when attached
+    Transform* xf = nullptr;      // the collider's transform
+    bool pending = false;         // in pendingShapes
     Affine toBody{};              // collider local → body frame used for the current shape
     float friction = -1, bounciness = -1;
     bool warned = false;
     std::size_t index = 0;
+};
+
+// The links on one transform; `sole` is the body when it is the only one there and every shape
+// there is its own.
+struct Watch {
+    std::vector<BodyLink*> bodies;
+    std::vector<ShapeLink*> shapes;
+    BodyLink* sole = nullptr;
 };
 
 struct Pair {
@@ -233,10 +254,27 @@ struct WorldImpl {
     ContactLog contactLog;  // outlives the world
     b2World world{b2Vec2(0.0f, -9.81f)};
     std::vector<std::unique_ptr<BodyLink>> bodies;
+    std::vector<b2Body*> b2bodies;  // bodies[i]->body, side by side (the awake scan after a step)
     std::vector<std::unique_ptr<ShapeLink>> shapes;
     std::vector<Pair> pairs;  // sorted by key
     std::vector<Pair> scratch, merged, exits, enters;
     std::uint64_t steps = 0;
+
+    // What to look at in the next sync.
+    std::unordered_map<const Transform*, Watch> watch;  // the links on each transform
+    std::vector<Transform*> written, ownWrites, keep;         // taken from the transforms' written list
+    std::vector<ShapeLink*> pendingShapes;              // shapes of bodies enabled again
+    std::vector<Transform*> walk;
+    std::vector<BodyLink*> candBodies;
+    std::vector<ShapeLink*> candShapes;
+    std::vector<BodyLink*> awake;
+    struct MaterialSeen {
+        std::shared_ptr<PhysicsMaterial> m;
+        float friction, bounciness;
+    };
+    std::vector<MaterialSeen> materialsInUse;  // every material a shape takes its values from
+    std::uint64_t materialAssignmentsSeen = 0;
+    bool materialsDirty = false;
 
     ~WorldImpl() {
         // Components still pointing here belong to a finished engine; only our links go.
@@ -264,17 +302,41 @@ struct WorldImpl {
         bl->index = bodies.size();
         BodyLink* raw = bl.get();
         bodies.push_back(std::move(bl));
+        b2bodies.push_back(raw->body);
+        Watch& w = watch[&t];  // (references into the map stay valid while the entry lives)
+        w.bodies.push_back(raw);
+        raw->watch = &w;
+        findSole(w);
         return raw;
     }
 
+    void unwatch(const Transform* t, BodyLink* bl, ShapeLink* sl) {
+        auto it = watch.find(t);
+        if (it == watch.end()) return;
+        if (bl) std::erase(it->second.bodies, bl);
+        if (sl) std::erase(it->second.shapes, sl);
+        if (it->second.bodies.empty() && it->second.shapes.empty()) watch.erase(it);
+        else findSole(it->second);
+    }
+
+    static void findSole(Watch& w) {
+        w.sole = w.bodies.size() == 1 ? w.bodies.front() : nullptr;
+        for (const ShapeLink* s : w.shapes)
+            if (s->body != w.sole) w.sole = nullptr;
+    }
+
     void freeBodyLink(BodyLink* bl) {
+        unwatch(bl->transform, bl, nullptr);
+        std::erase(candBodies, bl);
         world.DestroyBody(bl->body);
         std::size_t i = bl->index;
         if (i + 1 != bodies.size()) {
             std::swap(bodies[i], bodies.back());
             bodies[i]->index = i;
+            b2bodies[i] = bodies[i]->body;
         }
         bodies.pop_back();
+        b2bodies.pop_back();
     }
 
     // Brings the body to the transform's current pose (used when a body comes back to life).
@@ -344,7 +406,12 @@ struct WorldImpl {
         } else {
             snapToTransform(*rb.link_);
             rb.link_->body->SetEnabled(true);
+            rb.link_->enabled = true;
             rb.link_->body->SetAwake(true);
+            // Its shapes were passed over while it was off: look at them (and their materials).
+            for (ShapeLink* s : rb.link_->shapes)
+                if (!std::exchange(s->pending, true)) pendingShapes.push_back(s);
+            materialsDirty = true;
         }
         // Colliders below that lived on another body (or a static one of their own) move here.
         std::vector<Collider2D*> adopt;
@@ -360,6 +427,7 @@ struct WorldImpl {
         if (!rb.link_) return;
         for (ShapeLink* s : std::vector<ShapeLink*>(rb.link_->shapes)) endPairsOf(*s->collider);
         rb.link_->body->SetEnabled(false);
+        rb.link_->enabled = false;
     }
 
     // With `endContacts` the trigger pairs of its colliders end (delivered); else they are dropped.
@@ -401,12 +469,16 @@ struct WorldImpl {
         sl->collider = &c;
         sl->body = bl;
         sl->parent = c.transform().parent();
+        sl->xf = &c.transform();
         sl->hash = chainHash(c.transform());
         sl->index = shapes.size();
         c.link_ = sl.get();
         bl->shapes.push_back(sl.get());
         ShapeLink* raw = sl.get();
         shapes.push_back(std::move(sl));
+        Watch& w = watch[raw->xf];
+        w.shapes.push_back(raw);
+        findSole(w);
         build(*raw, mapToBody(*raw));
     }
 
@@ -423,6 +495,9 @@ struct WorldImpl {
             applyMass(*bl);
         }
         std::erase(bl->shapes, sl);
+        unwatch(sl->xf, nullptr, sl);
+        if (sl->pending) std::erase(pendingShapes, sl);
+        std::erase(candShapes, sl);
         c.link_ = nullptr;
         std::size_t i = sl->index;
         if (i + 1 != shapes.size()) {
@@ -442,10 +517,43 @@ struct WorldImpl {
         return bl.inv * sl.collider->transform().localToWorld();
     }
 
+    // The shared material `sl` takes its values from; null for the default one.
+    static const std::shared_ptr<PhysicsMaterial>* materialSource(const ShapeLink& sl) {
+        if (sl.collider->sharedMaterial) return &sl.collider->sharedMaterial.shared();
+        if (sl.body->rb && sl.body->rb->sharedMaterial) return &sl.body->rb->sharedMaterial.shared();
+        return nullptr;
+    }
+
     const PhysicsMaterial& materialOf(const ShapeLink& sl) const {
-        if (sl.collider->sharedMaterial) return *sl.collider->sharedMaterial;
-        if (sl.body->rb && sl.body->rb->sharedMaterial) return *sl.body->rb->sharedMaterial;
-        return defaultMaterial();
+        const std::shared_ptr<PhysicsMaterial>* m = materialSource(sl);
+        return m ? **m : defaultMaterial();
+    }
+
+    void noteMaterialInUse(const ShapeLink& sl) {
+        const std::shared_ptr<PhysicsMaterial>* m = materialSource(sl);
+        if (!m) return;
+        for (const MaterialSeen& seen : materialsInUse)
+            if (seen.m == *m) return;
+        materialsInUse.push_back({*m, (*m)->friction, (*m)->bounciness});
+    }
+
+    // Whether a material may differ from what the shapes were last given.
+    bool materialsMayHaveChanged() const {
+        if (materialsDirty || materialAssignmentsSeen != g_materialAssignments) return true;
+        for (const MaterialSeen& seen : materialsInUse)
+            if (seen.m->friction != seen.friction || seen.m->bounciness != seen.bounciness) return true;
+        return false;
+    }
+
+    void refreshMaterials() {
+        materialsDirty = false;
+        materialAssignmentsSeen = g_materialAssignments;
+        materialsInUse.clear();
+        for (auto& up : shapes) {
+            ShapeLink& sl = *up;
+            if (sl.body->enabled) refreshMaterial(sl);
+            noteMaterialInUse(sl);
+        }
     }
 
     // (Re)creates the fixture of `sl` from its collider's shape mapped by `m` into the body frame.
@@ -515,6 +623,7 @@ struct WorldImpl {
         fd.userData.pointer = reinterpret_cast<std::uintptr_t>(&sl);
         sl.friction = mat.friction;
         sl.bounciness = mat.bounciness;
+        noteMaterialInUse(sl);
         sl.fixture = bl.body->CreateFixture(&fd);
         if (bl.body->GetType() != b2_staticBody) bl.body->SetAwake(true);
         applyMass(bl);
@@ -556,14 +665,34 @@ struct WorldImpl {
     // ---- keeping Box2D in line with the transforms ------------------------------------------
 
     void sync() {
-        for (auto& up : bodies) {
-            BodyLink& bl = *up;
-            bl.poseChanged = false;
-            if (!bl.body->IsEnabled()) continue;
+        Transform::takeWritten(written);
+        // Every link at or below a written transform, in the order the full pass took them.
+        for (Transform* t : written) {
+            walk.push_back(t);
+            while (!walk.empty()) {
+                Transform* n = walk.back();
+                walk.pop_back();
+                if (auto it = watch.find(n); it != watch.end()) {
+                    candBodies.insert(candBodies.end(), it->second.bodies.begin(), it->second.bodies.end());
+                    candShapes.insert(candShapes.end(), it->second.shapes.begin(), it->second.shapes.end());
+                }
+                walk.insert(walk.end(), n->children().begin(), n->children().end());
+            }
+        }
+        written.clear();
+        if (!candBodies.empty()) {
+            auto byIndex = [](const BodyLink* x, const BodyLink* y) { return x->index < y->index; };
+            std::sort(candBodies.begin(), candBodies.end(), byIndex);
+            candBodies.erase(std::unique(candBodies.begin(), candBodies.end()), candBodies.end());
+        }
+        for (BodyLink* b : candBodies) {
+            BodyLink& bl = *b;
+            if (!bl.enabled) continue;
             std::uint64_t h = chainHash(*bl.transform);
             if (h == bl.hash) continue;
             bl.hash = h;
             bl.poseChanged = true;
+            candShapes.insert(candShapes.end(), bl.shapes.begin(), bl.shapes.end());
             Affine L = bl.transform->localToWorld();
             Vec2 p{L.tx, L.ty};
             float r = rotationOf(L);
@@ -575,12 +704,21 @@ struct WorldImpl {
             if (bl.body->GetType() != b2_staticBody) bl.body->SetAwake(true);
             wakeTouching(bl.body);
         }
+        for (ShapeLink* s : pendingShapes) s->pending = false;
+        candShapes.insert(candShapes.end(), pendingShapes.begin(), pendingShapes.end());
+        pendingShapes.clear();
+        if (!candShapes.empty()) {
+            auto byIndex = [](const ShapeLink* x, const ShapeLink* y) { return x->index < y->index; };
+            std::sort(candShapes.begin(), candShapes.end(), byIndex);
+            candShapes.erase(std::unique(candShapes.begin(), candShapes.end()), candShapes.end());
+        }
         std::vector<Collider2D*> moved;
-        for (std::size_t i = 0; i < shapes.size(); ++i) {
-            ShapeLink& sl = *shapes[i];
+        // (build() below only rebuilds the fixture of the shape in hand; no link comes or goes.)
+        for (ShapeLink* s : candShapes) {
+            ShapeLink& sl = *s;
             BodyLink& bl = *sl.body;
-            if (!bl.body->IsEnabled()) continue;
-            Transform& ct = sl.collider->transform();
+            if (!bl.enabled) continue;
+            Transform& ct = *sl.xf;
             std::uint64_t h = (&ct == bl.transform) ? bl.hash : chainHash(ct);
             if (h != sl.hash || bl.poseChanged) {
                 sl.hash = h;
@@ -601,8 +739,11 @@ struct WorldImpl {
                 Affine m = mapToBody(sl);
                 if (!nearly(m, sl.toBody)) build(sl, m);
             }
-            refreshMaterial(sl);
         }
+        candShapes.clear();
+        for (BodyLink* b : candBodies) b->poseChanged = false;
+        candBodies.clear();
+        if (materialsMayHaveChanged()) refreshMaterials();
         // Colliders re-parented under another body: pairs are per collider, so they carry over.
         for (Collider2D* c : moved) {
             detach(*c, false);
@@ -611,11 +752,19 @@ struct WorldImpl {
     }
 
     void writeBack() {
-        for (auto& up : bodies) {
-            BodyLink& bl = *up;
-            if (!bl.rb) continue;
+        awake.clear();
+        for (std::size_t i = 0; i < b2bodies.size(); ++i) {
+            const b2Body* b = b2bodies[i];
+            if (b->GetType() == b2_staticBody || !b->IsAwake() || !b->IsEnabled()) continue;
+            if (bodies[i]->rb) awake.push_back(bodies[i].get());
+        }
+        // What was written before stays for the next sync; what is written here is taken as read
+        // at once (below), except where other links hang below or beside the body's transform.
+        Transform::takeWritten(written);
+        keep.clear();
+        for (BodyLink* link : awake) {
+            BodyLink& bl = *link;
             b2Body* b = bl.body;
-            if (!b->IsEnabled() || !b->IsAwake() || b->GetType() == b2_staticBody) continue;
             b2Vec2 p = b->GetPosition();
             float deg = wrapDeg(b->GetAngle() * kRad2Deg);
             if (p.x == bl.pos.x && p.y == bl.pos.y && std::fabs(wrapDeg(deg - bl.rotDeg)) <= kRotEps) continue;
@@ -634,8 +783,14 @@ struct WorldImpl {
             bl.invValid = false;
             bl.hash = chainHash(t);
             for (ShapeLink* s : bl.shapes)
-                if (&s->collider->transform() == &t) s->hash = bl.hash;
+                if (s->xf == &t) s->hash = bl.hash;
+            if (bl.watch->sole != &bl || !t.children().empty()) keep.push_back(&t);
         }
+        Transform::takeWritten(ownWrites);  // only what the loop wrote: read already
+        ownWrites.clear();
+        for (Transform* t : keep) t->markWritten();
+        for (Transform* t : written) t->markWritten();
+        written.clear();
     }
 
     // ---- trigger contacts ------------------------------------------------------------------
@@ -879,6 +1034,12 @@ void PhysicsWorld::objectDestroyed(GameObject& o) {
         if (auto* col = dynamic_cast<Collider2D*>(c.get()); col && col->link_) impl_->detach(*col, true);
         if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb && rb->link_) impl_->destroyBody(*rb);
     }
+}
+
+MaterialRef& MaterialRef::operator=(std::shared_ptr<PhysicsMaterial> m) {
+    p_ = std::move(m);
+    ++g_materialAssignments;
+    return *this;
 }
 
 PhysicsWorld& physics() {

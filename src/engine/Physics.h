@@ -43,6 +43,33 @@ struct PhysicsMaterial {
     float bounciness = 0.0f;
 };
 
+/// Where a body or collider holds its shared material: a shared_ptr whose assignment the world
+/// notices (so it need not look at every collider before every step). Changes to the fields of
+/// a material in use are noticed too.
+class MaterialRef {
+public:
+    MaterialRef() = default;
+    MaterialRef(std::shared_ptr<PhysicsMaterial> m) : p_(std::move(m)) {}
+    MaterialRef(const MaterialRef& o) : p_(o.p_) {}
+    MaterialRef& operator=(std::shared_ptr<PhysicsMaterial> m);
+    MaterialRef& operator=(const MaterialRef& o) { return *this = o.p_; }
+    void reset() { *this = nullptr; }
+
+    PhysicsMaterial* get() const { return p_.get(); }
+    PhysicsMaterial* operator->() const { return p_.get(); }
+    PhysicsMaterial& operator*() const { return *p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    operator const std::shared_ptr<PhysicsMaterial>&() const { return p_; }
+    const std::shared_ptr<PhysicsMaterial>& shared() const { return p_; }
+
+    friend bool operator==(const MaterialRef& a, const std::shared_ptr<PhysicsMaterial>& b) { return a.p_ == b; }
+    friend bool operator==(const MaterialRef& a, const MaterialRef& b) { return a.p_ == b.p_; }
+    friend bool operator==(const MaterialRef& a, std::nullptr_t) { return a.p_ == nullptr; }
+
+private:
+    std::shared_ptr<PhysicsMaterial> p_;
+};
+
 namespace physics_detail {
 struct BodyLink;
 struct ShapeLink;
@@ -101,7 +128,7 @@ public:
     void wakeUp();
 
     /// The material used by colliders of this body that carry none of their own.
-    std::shared_ptr<PhysicsMaterial> sharedMaterial;
+    MaterialRef sharedMaterial;
 
     // Engine hooks.
     void awake() override;
@@ -143,7 +170,7 @@ public:
     void setOffset(Vec2 o);
 
     /// This collider's own material; when null the body's, then the default material is used.
-    std::shared_ptr<PhysicsMaterial> sharedMaterial;
+    MaterialRef sharedMaterial;
 
     /// The body this collider is attached to, or the nearest active Rigidbody2D up the hierarchy
     /// when it has no shape yet; null for a collider on its own static body.

@@ -112,6 +112,16 @@ struct Backend {
         return p.tex;
     }
 
+    /// Frees the textures of atlas pages that were freed (nothing is drawn from them any more).
+    void dropFreedPages() {
+        const auto& atlas = atlasPages();
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            if (pages[i].tex && (i >= atlas.size() || atlas[i].pixels.width == 0)) {
+                SDL_DestroyTexture(pages[i].tex);
+                pages[i] = PageTex{};
+            }
+    }
+
     /// The GPU lost every texture (a lost GL context): frees SDL's objects so that the next
     /// draw makes and fills them again from the images kept in memory.
     void forgetTextures();
@@ -1082,6 +1092,7 @@ struct Renderer::Impl {
 
     void submit(Backend& b, Color clearColor) {
         b.uploads = 0;
+        b.dropFreedPages();
         clearTarget(b, clearColor);
         if (b.software) submitSoftware(b);
         else submitAccelerated(b);

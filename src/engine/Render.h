@@ -58,10 +58,21 @@ float artScale();
 /// Marks sprites the first frame needs (the loading screen's): the first build draws only these,
 /// the rest is built on a background thread from the next frame on. Unknown names are ignored.
 void drawFirst(const std::vector<std::string>& names);
-/// Whether every registered sprite is drawn and packed (false before the first build and while
-/// a background build runs).
+/// Whether every registered sprite (but the deferred ones) is drawn and packed (false before the
+/// first build and while a background build runs).
 bool artReady();
-/// The folder of the disk cache of drawn atlas pages; empty (the default) keeps none.
+/// Sprites drawn only when wanted (what one screen or theme of many shows): the atlas leaves
+/// them out until wantSprites() asks for them; a frame that shows one before draws it there and
+/// then. Unknown names are ignored.
+void deferSprites(const std::vector<std::string>& names);
+/// Starts drawing deferred sprites on a background thread from the next frame on, so that they
+/// are there before they are shown.
+void wantSprites(const std::vector<std::string>& names);
+/// Lets sprites go and defers them again (shown again later, they are drawn again); an atlas page
+/// that holds nothing else is freed, its texture with it.
+void releaseSprites(const std::vector<std::string>& names);
+/// The folder of the disk cache of drawn atlas pages (and of made music, ClipCache.h); empty
+/// (the default) keeps none.
 void setArtCacheFolder(std::filesystem::path folder);
 /// Largest side of an atlas page in pixels; larger sprites get a page of their own size.
 constexpr int kAtlasPageSize = 2048;

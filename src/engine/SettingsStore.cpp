@@ -7,6 +7,7 @@
 // start after a crash) sees either the old or the new file, never a mix.
 
 #include "engine/SettingsStore.h"
+#include "engine/FrameProbe.h"
 
 #include <cerrno>
 #include <climits>
@@ -242,7 +243,26 @@ int SettingsStore::getInt(const std::string& key, int defaultValue) const {
     return it == values_.end() ? defaultValue : it->second;
 }
 
-void SettingsStore::setInt(const std::string& key, int value) { values_[key] = value; }
+namespace {
+// Whether `key` can be written into the file's text (JSON takes well-formed UTF-8 only).
+bool writableKey(const std::string& key) {
+    try {
+        (void)nlohmann::json(key).dump();
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+}
+}  // namespace
+
+void SettingsStore::setInt(const std::string& key, int value) {
+    auto [it, added] = values_.try_emplace(key, value);
+    if (!added) {
+        it->second = value;
+        return;
+    }
+    if (!writableKey(key)) unwritableKeys_ = true;
+}
 
 bool SettingsStore::hasKey(const std::string& key) const { return values_.count(key) != 0; }
 
@@ -285,6 +305,7 @@ std::string describeDamage(const SettingsText& t) {
 
 void SettingsStore::load() {
     values_.clear();
+    unwritableKeys_ = false;
     std::string text, error;
     bool missing = false;
     std::string reason;
@@ -292,6 +313,8 @@ void SettingsStore::load() {
         SettingsText t = decodeSettings(text);
         if (t.object) {
             values_ = std::move(t.values);
+            for (const auto& [k, v] : values_)
+                if (!writableKey(k)) unwritableKeys_ = true;
             if (t.bad.empty() && t.damage.empty()) return;
             std::string copyError;
             fs::path aside = copyAside(file_, text, copyError);
@@ -361,13 +384,14 @@ std::string writeFile(const fs::path& file, const std::string& text) {
 
 }  // namespace
 
-// The writer thread: takes the newest text queued and writes it; failures wait in `errors` for
-// the game thread to log them (the log is not shared between threads).
+// The writer thread: takes the newest values queued, turns them into the file's text and writes
+// it; failures wait in `errors` for the game thread to log them (the log is not shared between
+// threads).
 struct SettingsStore::Writer {
     fs::path file;
     std::mutex m;
     std::condition_variable cv;
-    std::optional<std::string> queued;
+    std::optional<std::map<std::string, int>> queued;  // the newest values, not yet written
     bool writing = false, stopping = false;
     std::vector<std::string> errors;
     std::thread thread;
@@ -387,11 +411,16 @@ struct SettingsStore::Writer {
         for (;;) {
             cv.wait(lock, [&] { return queued || stopping; });
             if (!queued) return;  // stopping, and everything is written
-            std::string text = std::move(*queued);
+            std::map<std::string, int> values = std::move(*queued);
             queued.reset();
             writing = true;
             lock.unlock();
-            std::string error = writeFile(file, text);
+            std::string error;
+            try {
+                error = writeFile(file, nlohmann::json(values).dump(1, '\t') + "\n");
+            } catch (const nlohmann::json::exception& e) {
+                error = "Settings file " + file.string() + " not written: " + e.what();
+            }
             lock.lock();
             writing = false;
             if (!error.empty()) errors.push_back(std::move(error));
@@ -399,10 +428,10 @@ struct SettingsStore::Writer {
         }
     }
 
-    void queue(std::string text) {
+    void queue(std::map<std::string, int> values) {
         {
             std::lock_guard lock(m);
-            queued = std::move(text);
+            queued = std::move(values);
         }
         cv.notify_all();
     }
@@ -420,20 +449,22 @@ SettingsStore::SettingsStore() = default;
 SettingsStore::~SettingsStore() { waitForFlush(); }
 
 bool SettingsStore::flush() {
+    probe::Scope at(probe::Flush);
     flushWanted_ = false;
     if (file_.empty()) return true;
 
-    std::string text;
-    try {
-        nlohmann::json j(values_);
-        text = j.dump(1, '\t') + "\n";
-    } catch (const nlohmann::json::exception& e) {
-        log("Settings file " + file_.string() + " not written: " + e.what());
-        return false;
+    if (unwritableKeys_) {
+        // Said at once, as the text is made on the writer's thread otherwise.
+        try {
+            (void)nlohmann::json(values_).dump(1, '\t');
+        } catch (const nlohmann::json::exception& e) {
+            log("Settings file " + file_.string() + " not written: " + e.what());
+            return false;
+        }
     }
     if (!writer_) writer_ = std::make_unique<Writer>(file_);
     for (auto& e : writer_->drain(false)) log(std::move(e));  // earlier failures, reported late
-    writer_->queue(std::move(text));
+    writer_->queue(values_);  // a copy: the game goes on writing to its own
     return true;
 }
 

@@ -84,6 +84,7 @@ private:
     void load();
     std::filesystem::path file_;
     std::map<std::string, int> values_;
+    bool unwritableKeys_ = false;  // a key the file's text cannot hold (not UTF-8)
     bool flushWanted_ = false;
     struct Writer;
     std::unique_ptr<Writer> writer_;

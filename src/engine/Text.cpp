@@ -1,4 +1,5 @@
 #include "engine/Text.h"
+#include "engine/FrameProbe.h"
 
 #include <SDL_ttf.h>
 #ifndef __ANDROID__
@@ -6,7 +7,9 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -16,6 +19,14 @@
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
+
+#if defined(__unix__) && !defined(__ANDROID__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define TOPPLE_MAP_FONTS 1
+#endif
 
 namespace eng {
 namespace {
@@ -31,15 +42,32 @@ constexpr const char* kFallbackRegular = "/usr/share/fonts/truetype/dejavu/DejaV
 constexpr const char* kFallbackBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 #endif
 
+// A font file's bytes: mapped from the file where the system allows (only the parts the font
+// library reads are then held, and they can be read again from the file), else read whole.
+struct FontBytes {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::vector<char> owned;
+    void* mapped = nullptr;
+    FontBytes() = default;
+    FontBytes(const FontBytes&) = delete;
+    FontBytes& operator=(const FontBytes&) = delete;
+    ~FontBytes() {
+#if TOPPLE_MAP_FONTS
+        if (mapped) ::munmap(mapped, size);
+#endif
+    }
+};
+
 struct FontState {
     bool looked[2] = {false, false};
     std::string files[2];
     std::string override_;
     bool overridden = false;
     std::map<std::tuple<bool, int, int>, TTF_Font*> open;  // (bold, size, outline)
-    // Each font file is read once; every size is opened from these bytes, so a new text size
-    // costs no file access (the bytes outlive the fonts made from them).
-    std::map<std::string, std::shared_ptr<const std::vector<char>>> bytes;
+    // Each font file is mapped (or read) once; every size is opened from these bytes, so a new
+    // text size opens no file (the bytes outlive the fonts made from them).
+    std::map<std::string, std::shared_ptr<const FontBytes>> bytes;
     bool failureLogged[2] = {false, false};
     int generation = 0;
     // Fonts stay open for the whole run; they are closed at exit so none is left behind.
@@ -108,15 +136,33 @@ bool ttfReady() {
 }
 
 // The bytes of the font file at `path`, read on first use; null when it cannot be read.
-std::shared_ptr<const std::vector<char>> fontBytes(const std::string& path) {
+std::shared_ptr<const FontBytes> fontBytes(const std::string& path) {
     FontState& s = state();
     if (auto it = s.bytes.find(path); it != s.bytes.end()) return it->second;
-    std::shared_ptr<const std::vector<char>> data;
+    auto data = std::make_shared<FontBytes>();
+#if TOPPLE_MAP_FONTS
+    if (int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            void* m = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (m != MAP_FAILED) {
+                data->mapped = m;
+                data->data = static_cast<const char*>(m);
+                data->size = std::size_t(st.st_size);
+            }
+        }
+        ::close(fd);
+    }
+#endif
     // Through SDL_RWops, which also reads an APK asset (the shipped font on Android).
-    if (std::optional<std::string> b = readWholeFile(path))
-        data = std::make_shared<const std::vector<char>>(b->begin(), b->end());
-    s.bytes[path] = data;
-    return data;
+    if (!data->mapped) {
+        if (std::optional<std::string> b = readWholeFile(path)) data->owned.assign(b->begin(), b->end());
+        data->data = data->owned.data();
+        data->size = data->owned.size();
+    }
+    std::shared_ptr<const FontBytes> out = data->size ? std::move(data) : nullptr;
+    s.bytes[path] = out;
+    return out;
 }
 
 TTF_Font* openFont(bool bold, int size, int outline) {
@@ -126,8 +172,8 @@ TTF_Font* openFont(bool bold, int size, int outline) {
     TTF_Font* f = nullptr;
     const std::string& path = fontFile(bold);
     if (ttfReady() && !path.empty()) {
-        if (auto data = fontBytes(path); data && !data->empty()) {
-            SDL_RWops* rw = SDL_RWFromConstMem(data->data(), int(data->size()));
+        if (auto data = fontBytes(path); data && data->size > 0) {
+            SDL_RWops* rw = SDL_RWFromConstMem(data->data, int(data->size));
             f = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
         }
         if (f) {
@@ -192,50 +238,63 @@ void blitCoverage(TTF_Font* f, std::string_view line, std::vector<std::uint8_t>&
     std::string s(line);
     SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255});
     if (!surf) return;
-    SDL_Surface* conv = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(surf);
-    if (!conv) return;
+    // Blended text comes as ARGB8888 already; anything else is converted first.
+    SDL_Surface* conv = surf;
+    if (surf->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        conv = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(surf);
+        if (!conv) return;
+    }
     SDL_LockSurface(conv);
-    for (int row = 0; row < conv->h; ++row) {
+    const int col0 = std::max(0, -x), col1 = std::min(conv->w, covW - x);
+    for (int row = 0; row < conv->h && col0 < col1; ++row) {
         int ty = y + row;
         if (ty < 0 || ty >= covH) continue;
         const auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(conv->pixels) + row * conv->pitch);
-        for (int col = 0; col < conv->w; ++col) {
-            int tx = x + col;
-            if (tx < 0 || tx >= covW) continue;
-            std::uint8_t a = std::uint8_t(src[col] >> 24);
-            std::uint8_t& d = cov[std::size_t(ty) * std::size_t(covW) + std::size_t(tx)];
-            d = std::max(d, a);
-        }
+        std::uint8_t* d = cov.data() + std::size_t(ty) * std::size_t(covW);
+        for (int col = col0; col < col1; ++col) d[col + x] = std::max(d[col + x], std::uint8_t(src[col] >> 24));
     }
     SDL_UnlockSurface(conv);
     SDL_FreeSurface(conv);
 }
 
+// v / 255 for v up to 65535, exactly.
+inline std::uint32_t div255(std::uint32_t v) { return (v * 0x8081u) >> 23; }
+
+// n / d for d from 1 to 255 and n below 2^18, exactly, by a multiplication.
+struct Reciprocals {
+    std::uint64_t m[256] = {};
+    Reciprocals() {
+        for (std::uint64_t d = 1; d < 256; ++d) m[d] = ((std::uint64_t(1) << 40) + d - 1) / d;
+    }
+    std::uint32_t divide(std::uint32_t n, std::uint32_t d) const { return std::uint32_t((std::uint64_t(n) * m[d]) >> 40); }
+};
+const Reciprocals kReciprocals;
+
 // Source-over of `color` with coverage `cov` onto straight-alpha RGBA `dst` (integer maths).
 void composite(Image& dst, const std::vector<std::uint8_t>& cov, int covW, int covH, int ox, int oy, Color c) {
     const std::uint32_t rgb = std::uint32_t(c.r) | (std::uint32_t(c.g) << 8) | (std::uint32_t(c.b) << 16);
-    for (int y = 0; y < covH; ++y) {
+    const int x0 = std::max(0, -ox), x1 = std::min(covW, dst.width - ox);
+    for (int y = 0; y < covH && x0 < x1; ++y) {
         int dy = y + oy;
         if (dy < 0 || dy >= dst.height) continue;
         const std::uint8_t* row = cov.data() + std::size_t(y) * std::size_t(covW);
         std::uint32_t* out = dst.pixels.data() + std::size_t(dy) * std::size_t(dst.width);
-        for (int x = 0; x < covW; ++x) {
-            int dx = x + ox;
-            if (dx < 0 || dx >= dst.width || !row[x]) continue;
-            std::uint32_t sa = (std::uint32_t(row[x]) * c.a + 127) / 255;
+        for (int x = x0; x < x1; ++x) {
+            if (!row[x]) continue;
+            std::uint32_t sa = div255(std::uint32_t(row[x]) * c.a + 127);
             if (!sa) continue;
-            std::uint32_t& p = out[dx];
+            std::uint32_t& p = out[x + ox];
             std::uint32_t da = p >> 24;
             if (da == 0 || sa == 255) {
                 p = rgb | (sa << 24);
                 continue;
             }
-            std::uint32_t keep = da * (255 - sa) / 255;  // what shows through, times 255
+            std::uint32_t keep = div255(da * (255 - sa));  // what shows through, times 255
             std::uint32_t oa = sa + keep;
             auto ch = [&](int shift, std::uint32_t sc) {
                 std::uint32_t d = (p >> shift) & 0xFF;
-                return ((sc * sa + d * keep + oa / 2) / oa) & 0xFF;
+                return kReciprocals.divide(sc * sa + d * keep + oa / 2, oa) & 0xFF;
             };
             p = ch(0, c.r) | (ch(8, c.g) << 8) | (ch(16, c.b) << 16) | (oa << 24);
         }
@@ -298,6 +357,7 @@ char32_t missingGlyph(std::string_view text, bool bold) {
 }
 
 void closeFonts() {
+    dropTextCache();
     FontState& s = state();
     for (auto& [k, f] : s.open)
         if (f) TTF_CloseFont(f);
@@ -314,8 +374,9 @@ Vec2 measureText(std::string_view text, const TextStyle& style) {
     return {float(lay.width + std::abs(st.shadowX)), float(lay.height + std::abs(st.shadowY))};
 }
 
-std::shared_ptr<const Image> renderText(std::string_view text, const TextStyle& style) {
-    if (text.empty()) return nullptr;
+namespace {
+
+std::shared_ptr<const Image> drawText(std::string_view text, const TextStyle& style) {
     const TextStyle st = sanitized(style);
     const int size = st.pixelSize, ol = st.outline;
     TTF_Font* f = openFont(st.bold, size, 0);
@@ -356,5 +417,91 @@ std::shared_ptr<const Image> renderText(std::string_view text, const TextStyle& 
     composite(*img, fill, W, H, cx, cy, st.color);
     return img;
 }
+
+// Texts drawn lately, shared by every label that shows the same text in the same style: a panel
+// built again (the level select's buttons), a counter going back to a number it showed, or a
+// text drawn ahead of its showing costs no drawing. Bounded by the pixels it keeps; the oldest
+// used go first.
+struct TextCache {
+    struct Entry {
+        std::shared_ptr<const Image> image;
+        std::uint64_t used = 0;
+    };
+    std::map<std::string, Entry> entries;
+    std::size_t bytes = 0;
+    std::uint64_t clock = 0;
+    std::uint64_t drawn = 0;
+
+    static constexpr std::size_t kMaxBytes = std::size_t(2) << 20;
+
+    static std::string keyOf(std::string_view text, const TextStyle& st) {
+        std::string k;
+        k.reserve(text.size() + 48);
+        auto put = [&](std::int64_t v) {
+            k += std::to_string(v);
+            k += ',';
+        };
+        auto colour = [&](Color c) { put((std::int64_t(c.r) << 24) | (c.g << 16) | (c.b << 8) | c.a); };
+        put(st.pixelSize);
+        put(st.bold);
+        colour(st.color);
+        put(int(st.align));
+        std::int32_t spacing = 0;
+        static_assert(sizeof spacing == sizeof st.lineSpacing);
+        std::memcpy(&spacing, &st.lineSpacing, sizeof spacing);
+        put(spacing);
+        put(st.outline);
+        colour(st.outlineColor);
+        put(st.shadowX);
+        put(st.shadowY);
+        colour(st.shadowColor);
+        k += text;
+        return k;
+    }
+    static std::size_t sizeOf(const Image& img) { return std::size_t(img.width) * std::size_t(img.height) * 4; }
+
+    void add(std::string key, std::shared_ptr<const Image> img) {
+        const std::size_t size = sizeOf(*img);
+        if (size > kMaxBytes / 4) return;  // a giant text is not worth keeping
+        while (bytes + size > kMaxBytes && !entries.empty()) {
+            auto oldest = std::min_element(entries.begin(), entries.end(),
+                                           [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+            bytes -= sizeOf(*oldest->second.image);
+            entries.erase(oldest);
+        }
+        bytes += size;
+        entries[std::move(key)] = {std::move(img), ++clock};
+    }
+    void clear() {
+        entries.clear();
+        bytes = 0;
+    }
+};
+
+TextCache& textCache() {
+    static TextCache c;
+    return c;
+}
+
+}  // namespace
+
+std::shared_ptr<const Image> renderText(std::string_view text, const TextStyle& style) {
+    if (text.empty()) return nullptr;
+    probe::Scope at(probe::Text);
+    TextCache& cache = textCache();
+    std::string key = TextCache::keyOf(text, sanitized(style));
+    if (auto it = cache.entries.find(key); it != cache.entries.end()) {
+        it->second.used = ++cache.clock;
+        return it->second.image;
+    }
+    std::shared_ptr<const Image> img = drawText(text, style);
+    ++cache.drawn;
+    if (img) cache.add(std::move(key), img);
+    return img;
+}
+
+void dropTextCache() { textCache().clear(); }
+
+std::uint64_t textsDrawn() { return textCache().drawn; }
 
 }  // namespace eng

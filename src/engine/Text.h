@@ -4,6 +4,7 @@
 // fontconfig ("DejaVu Sans"; any sans otherwise), drawn by SDL2_ttf into RGBA images.
 // When no font can be opened one clear line is logged and text draws nothing.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,8 +44,8 @@ bool fontAvailable(bool bold = false);
 
 /// Size in pixels of `text` drawn in `style` (line feeds break lines); (0, 0) without a font.
 Vec2 measureText(std::string_view text, const TextStyle& style);
-/// `text` drawn in `style` into a fresh image sized to fit; nullptr for empty text or without
-/// a font.
+/// `text` drawn in `style` into an image sized to fit; nullptr for empty text or without a
+/// font. The same text in the same style gives the image drawn before while it is kept.
 std::shared_ptr<const Image> renderText(std::string_view text, const TextStyle& style);
 
 /// How a block of text is made to fit a box.
@@ -94,7 +95,12 @@ char32_t missingGlyph(std::string_view text, bool bold);
 
 /// Changes whenever the font files change (cached text made before is stale).
 int fontGeneration();
-/// Closes every open font (tests; the next use opens them again).
+/// Closes every open font (tests; the next use opens them again), and drops the drawn texts.
 void closeFonts();
+/// Drops the texts kept from earlier drawing (renderText keeps the latest two megabytes of them,
+/// so that the same text in the same style is drawn once).
+void dropTextCache();
+/// Texts drawn so far (not those given again from the cache).
+std::uint64_t textsDrawn();
 
 }  // namespace eng

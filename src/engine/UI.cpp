@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "engine/Camera.h"
@@ -100,28 +102,6 @@ Vec2 Canvas::referenceSize() {
 
 void Canvas::awake() { ui(); }
 
-namespace {
-// The enabled components of one kind, kept as they are enabled and disabled, so that a frame
-// need not look through every object for its canvases and grids.
-template <class T>
-std::vector<T*>& enabledOfKind() {
-    static std::vector<T*> v;
-    return v;
-}
-// The same, in the order of their objects' creation (as a search through the scene finds them).
-template <class T>
-std::vector<T*> enabledInCreationOrder() {
-    std::vector<T*> v = enabledOfKind<T>();
-    std::stable_sort(v.begin(), v.end(), [](T* a, T* b) { return a->gameObject().serial() < b->gameObject().serial(); });
-    return v;
-}
-}  // namespace
-
-void Canvas::onEnable() { enabledOfKind<Canvas>().push_back(this); }
-void Canvas::onDisable() { std::erase(enabledOfKind<Canvas>(), this); }
-void GridLayout::onEnable() { enabledOfKind<GridLayout>().push_back(this); }
-void GridLayout::onDisable() { std::erase(enabledOfKind<GridLayout>(), this); }
-
 void UIRect::place(Vec2 anchor, Vec2 offset, Vec2 size) {
     anchorMin = anchorMax = pivot = anchor;
     anchoredPosition = offset;
@@ -208,6 +188,20 @@ Vec2 unscaledBox(const Label& l) {
 }  // namespace
 
 const FittedText& Label::fitted() const { return fitted(unscaledBox(*this)); }
+
+void Label::drawAhead(const std::string* shown) const {
+    const std::string& t = shown ? *shown : text;
+    if (t.empty()) return;
+    TextStyle st = pixelStyle();
+    if (fit == TextFit::None) {
+        (void)renderText(t, st);
+        return;
+    }
+    const FitKey k = fitKeyFor(unscaledBox(*this));
+    const FittedText f = fitText(t, k.style, k.fit, {float(k.boxW), float(k.boxH)}, k.minPixels);
+    st.pixelSize = f.pixelSize;
+    (void)renderText(f.text, st);
+}
 
 std::shared_ptr<const Image> Label::renderedText() const { return renderedText(unscaledBox(*this)); }
 
@@ -376,7 +370,48 @@ void DebugGUI::endArea() {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+// Every canvas and grid that exists, so that a frame finds them without looking through every
+// object (the UI asks for them several times a frame).
+template <class T>
+std::vector<T*>& registered() {
+    static std::vector<T*> all;
+    return all;
+}
+template <class T>
+void unregister(T* c) {
+    auto& all = registered<T>();
+    all.erase(std::remove(all.begin(), all.end(), c), all.end());
+}
+// The active ones in the order findAll gives: by their objects' creation, then as added.
+template <class T>
+std::vector<T*> activeRegistered() {
+    std::vector<T*> out;
+    for (T* c : registered<T>()) {
+        if (c->destroyRequested()) continue;
+        GameObject& o = c->gameObject();
+        if (life::alive(o.life()) && o.activeInHierarchy()) out.push_back(c);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](T* a, T* b) { return a->gameObject().serial() < b->gameObject().serial(); });
+    return out;
+}
+}  // namespace
+
+Canvas::Canvas() { registered<Canvas>().push_back(this); }
+Canvas::~Canvas() { unregister(this); }
+GridLayout::GridLayout() { registered<GridLayout>().push_back(this); }
+GridLayout::~GridLayout() { unregister(this); }
+
 struct UISystem::Impl {
+    // Texts to draw ahead, one a frame: a label's own text (no `text`) or one it will show.
+    struct Ahead {
+        Ref<Label> label;
+        std::optional<std::string> text;
+        std::uint64_t notBefore = 0;  // frame
+    };
+    std::deque<Ahead> ahead;
+    std::uint64_t drawnSeen = 0;  // textsDrawn() after the last frame's drawing ahead
     Ref<UIRect> pressTarget;
     Ref<Button> pressButton;
     // Keyboard focus and mouse hover.
@@ -414,7 +449,7 @@ struct UISystem::Impl {
 
     std::vector<Canvas*> canvases() const {
         std::vector<Canvas*> cs;
-        for (Canvas* c : enabledInCreationOrder<Canvas>())
+        for (Canvas* c : activeRegistered<Canvas>())
             if (c->isActiveAndEnabled() && !c->destroyRequested()) {
                 // A canvas nested in another is its own root; it is still listed here.
                 cs.push_back(c);
@@ -593,8 +628,8 @@ UISystem::~UISystem() {
 }
 
 void UISystem::applyLayouts() {
-    for (GridLayout* g : enabledInCreationOrder<GridLayout>())
-        if (g->isActiveAndEnabled() && !g->destroyRequested()) g->apply();
+    for (GridLayout* g : activeRegistered<GridLayout>())
+        if (g->enabled() && !g->destroyRequested()) g->apply();
 }
 
 UIRect* UISystem::hitTest(Vec2 screen) const { return impl_->hit(screen); }
@@ -687,7 +722,51 @@ bool UISystem::focusVisible() const { return impl_->focusShown && impl_->focused
 
 Button* UISystem::hoveredButton() const { return impl_->hovered.get(); }
 
+namespace {
+/// Frames a text to draw ahead waits after being asked.
+constexpr std::uint64_t kAheadDelay = 15;
+/// Texts waiting at the most: asked for faster than drawn, the oldest wishes go.
+constexpr std::size_t kAheadMost = 256;
+}  // namespace
+
+void UISystem::drawAhead(GameObject& root) {
+    // In the order of the hierarchy, parents first.
+    std::vector<Transform*> open{&root.transform()};
+    while (!open.empty()) {
+        Transform* t = open.back();
+        open.pop_back();
+        if (Label* l = t->gameObject().getComponent<Label>())
+            impl_->ahead.push_back({Ref<Label>(l), std::nullopt, Time::frameCount() + kAheadDelay});
+        const std::vector<Transform*>& kids = t->children();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it) open.push_back(*it);
+    }
+    while (impl_->ahead.size() > kAheadMost) impl_->ahead.pop_front();
+}
+
+void UISystem::drawAhead(Label& label, std::vector<std::string> texts) {
+    for (std::string& t : texts)
+        impl_->ahead.push_back({Ref<Label>(&label), std::move(t), Time::frameCount() + kAheadDelay});
+    while (impl_->ahead.size() > kAheadMost) impl_->ahead.pop_front();
+}
+
+std::size_t UISystem::aheadPending() const { return impl_->ahead.size(); }
+
 void UISystem::lateUpdate() {
+    // One text drawn ahead a frame keeps the frame short; what is drawn lands in the text cache.
+    // It waits a little after being asked (a screen that has just changed draws its own texts
+    // first), and skips a frame after one that drew text.
+    Impl& A = *impl_;
+    const bool quiet = textsDrawn() == A.drawnSeen;
+    while (quiet && !A.ahead.empty() && A.ahead.front().notBefore <= Time::frameCount()) {
+        Impl::Ahead a = std::move(A.ahead.front());
+        A.ahead.pop_front();
+        Label* l = a.label.get();
+        if (l && !l->gameObject().destroyRequested()) {
+            l->drawAhead(a.text ? &*a.text : nullptr);
+            break;
+        }
+    }
+    A.drawnSeen = textsDrawn();
     applyLayouts();
     // A panel opened or closed this frame: the ring moves with it before the frame is drawn.
     Impl& I = *impl_;

@@ -74,6 +74,11 @@ struct Rect {
 /// Marks the root of a UI tree drawn in screen space over the world.
 class Canvas : public Component {
 public:
+    Canvas();
+    ~Canvas() override;
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
     /// Canvases with a higher order are drawn later and take pointer hits first.
     int sortingOrder = 0;
 
@@ -84,8 +89,6 @@ public:
 
     /// Registers the UI system with the engine (a canvas is all a scene needs for UI).
     void awake() override;
-    void onEnable() override;
-    void onDisable() override;
 };
 
 /// The anchored rectangle of a UI element (see the layout rules at the top of this file).
@@ -162,6 +165,9 @@ public:
     std::shared_ptr<const Image> renderedText(Vec2 boxPixels) const;
     /// How many times this label's text was rasterised (tests watch the cache with it).
     int renderCount() const { return renderCount_; }
+    /// Draws `shown` (the label's own text when null) as this label would show it now, into the
+    /// shared text cache; the label's own picture is left as it is.
+    void drawAhead(const std::string* shown = nullptr) const;
 
 private:
     friend class UISystem;
@@ -271,15 +277,17 @@ private:
 /// (pivot, children, components) is left alone. Applied by the UI system every frame.
 class GridLayout : public Component {
 public:
+    GridLayout();
+    ~GridLayout() override;
+    GridLayout(const GridLayout&) = delete;
+    GridLayout& operator=(const GridLayout&) = delete;
+
     Vec2 cellSize{100, 100};
     Vec2 spacing{0, 0};
     int columns = 1;
 
     /// Lays the children out now.
     void apply();
-
-    void onEnable() override;
-    void onDisable() override;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -370,6 +378,14 @@ public:
 
     /// Runs one debug pass over every active component now (the render pass does this too).
     void runDebugPass();
+
+    /// Draws ahead the texts of every label under `root` (hidden ones too), one label a frame,
+    /// so that a panel shows without drawing its text in the frame it opens.
+    void drawAhead(GameObject& root);
+    /// Draws ahead `texts` as `label` would show them (a counter's coming values), one a frame.
+    void drawAhead(Label& label, std::vector<std::string> texts);
+    /// Texts waiting to be drawn ahead.
+    std::size_t aheadPending() const;
     DebugGUI& debugGUI() { return gui_; }
 
     void input() override;

@@ -173,6 +173,10 @@ public:
     void DestroyPlatformDelayed();
     /// Background theme, stand and glow rays for PlatformNo.
     void SetBGandStand();
+    /// The sprite names of theme `theme`'s background and slingshot post.
+    std::vector<std::string> ThemeSprites(int theme) const;
+    /// Has the pictures of the theme of PlatformNo drawn before the level shows.
+    void PrepareTheme();
     /// Theme 0..3 of internal level `n`.
     static int ThemeOf(int n);
 
@@ -296,6 +300,13 @@ private:
     /// The goal as shown: the level instance it is for, bottles needed and fallen, the pop.
     eng::Ref<eng::GameObject> goalLevel_;
     int goalNeeded_ = 0, goalShown_ = -1;
+    eng::Ref<eng::GameObject> aheadLevel_;  // the level whose texts were drawn ahead
+    /// Draws ahead, while the level is played, the texts it may show next: the goal's counts,
+    /// the result panel and the pause panel, so that none is drawn in the frame it shows.
+    void drawTextsAhead();
+    /// Draws ahead, while a won level's result shows, the goal display of the level after it
+    /// (its number, and the first count of the usual goals).
+    void drawNextGoalAhead();
     float goalPop_ = 0;
     /// The screen size (pixels) the current level was laid out for.
     int laidOutWidth_ = 0, laidOutHeight_ = 0;

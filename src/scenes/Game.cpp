@@ -5,6 +5,7 @@
 #include "art/Art.h"
 #include "audio/SoundBank.h"
 #include "engine/Engine.h"
+#include "engine/Render.h"
 #include "game/BottleScript.h"
 #include "game/Manager.h"
 #include "host/AdManager.h"
@@ -16,6 +17,7 @@
 #include "layout/platformSciptXaxis.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/MainScene.h"
+#include "scenes/MainSceneParts.h"
 #include "shooting/BowControl.h"
 #include "shooting/PlayerControl.h"
 #include "shooting/PlayerDragScript.h"
@@ -28,6 +30,18 @@ namespace game {
 
 void registerGame() {
     registerArt();  // drawn by the first frame that needs them (the loading screen's first)
+    // The other themes' backgrounds and posts are drawn when a level of theirs starts (the
+    // manager asks for them); the grass strips and short stands are never shown by the game.
+    std::vector<std::string> later;
+    for (int t = 0; t < 4; ++t) {
+        if (t > 0) {
+            later.push_back(backgroundSprite(t));
+            later.push_back(mainscene::postSprite(t));
+        }
+        later.push_back(grassSprite(t));
+        later.push_back(standSprite(t));
+    }
+    eng::deferSprites(later);
     registerLoadingScene();
     registerMainScene();
 }

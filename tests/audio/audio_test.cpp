@@ -7,8 +7,14 @@
 #include <cstdlib>
 #include <thread>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "engine/Audio.h"
 #include "engine/AudioMix.h"
+#include "engine/ClipCache.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 
@@ -312,6 +318,64 @@ TEST(AudioDevice, LowMemoryNeverLosesTheLastCopyOfAClip) {
         EXPECT_TRUE(loop.deviceData() || !loop.samples().empty());
     }
     useHeadlessAudio(true);
+}
+
+// What leaves the device is each clip's own samples, converted as they are mixed: a mono
+// one-shot on both sides, then a stereo loop read from its file in the cache, around its end
+// several times (SDL's disk driver writes the mix to a file). Both pass the bus at its master gain.
+TEST(AudioDevice, PlaysEachClipsOwnSamplesFromMemoryAndFromItsFile) {
+    setLogEcho(false);
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("topple_capture_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path capture = dir / "capture.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    useHeadlessAudio(false);
+    std::vector<std::int16_t> mono(2000), stereo(2 * 700);
+    for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = std::int16_t(1000 + int(i % 50) * 300);
+    for (std::size_t i = 0; i < stereo.size(); ++i) stereo[i] = std::int16_t(i % 2 ? -2000 - int(i % 77) * 90 : 500 + int(i % 31) * 400);
+    {
+        Engine engine({1920, 1080, 3});
+        AudioSystem& sys = audio();
+        if (sys.driver() != "disk") {
+            useHeadlessAudio(true);
+            GTEST_SKIP() << "the device was opened before, on " << sys.driver();
+        }
+        const std::uint64_t key = clipcache::keyFor("capture loop");
+        ASSERT_TRUE(clipcache::store(dir, key, 2, stereo));
+        AudioClip blip("Blip", mono);
+        AudioClip loop("Loop", 0.0f, 2);
+        ASSERT_TRUE(clipcache::load(dir, key, loop));
+        AudioSource& fx = createObject("Fx").addComponent<AudioSource>();
+        AudioSource& music = createObject("Music").addComponent<AudioSource>();
+        fx.playOneShot(&blip);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        music.clip = &loop;
+        music.loop = true;
+        music.play();
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        EXPECT_TRUE(music.isPlaying());
+        music.stop();
+    }
+    useHeadlessAudio(true);
+    std::ifstream in(capture, std::ios::binary);
+    std::vector<float> out;
+    for (float v; in.read(reinterpret_cast<char*>(&v), sizeof v);) out.push_back(v);
+    auto expected = [](std::int16_t s) { return float(s) * (1.0f / 32768.0f) * MixBus::masterGain; };
+    std::size_t at = 0;
+    while (at < out.size() && out[at] == 0.0f) ++at;
+    ASSERT_LT(at + 2 * mono.size(), out.size()) << "the one-shot was heard";
+    for (std::size_t k = 0; k < mono.size(); ++k) {
+        ASSERT_EQ(out[at + 2 * k], expected(mono[k])) << k;
+        ASSERT_EQ(out[at + 2 * k + 1], expected(mono[k])) << k;
+    }
+    at += 2 * mono.size();
+    while (at < out.size() && out[at] == 0.0f) ++at;
+    const std::size_t loops = 4;
+    ASSERT_LT(at + loops * stereo.size(), out.size()) << "the loop was heard";
+    for (std::size_t k = 0; k < loops * stereo.size(); ++k) ASSERT_EQ(out[at + k], expected(stereo[k % stereo.size()])) << k;
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -506,3 +506,28 @@ TEST(Scenes, LoadReplacesObjectsButKeepsPersistentOnesAndAsyncWaitsForActivation
     EXPECT_NE(find("inA"), nullptr);
     EXPECT_EQ(activeSceneName(), "A");
 }
+
+TEST(Transform2D, WrittenListHoldsEachWrittenTransformOnceAndForgetsDestroyedOnes) {
+    Engine engine;
+    std::vector<Transform*> taken;
+    auto& a = createObject("a");
+    auto& b = createObject("b", &a.transform());
+    auto& c = createObject("c");
+    Transform::takeWritten(taken);  // what creation wrote
+    taken.clear();
+    a.transform().setLocalPosition({1, 0, 0});
+    a.transform().setLocalEulerAngles({0, 0, 10});  // twice, listed once
+    b.transform().setLocalScale({2, 2, 1});
+    c.transform().setRotationZ(5);
+    c.transform().setParent(&b.transform());
+    destroy(b);  // takes c with it
+    engine.tick(kDt);
+    Transform::takeWritten(taken);
+    EXPECT_EQ(taken, std::vector<Transform*>{&a.transform()});
+    taken.clear();
+    Transform::takeWritten(taken);
+    EXPECT_TRUE(taken.empty()) << "taking starts a fresh list";
+    a.transform().markWritten();
+    Transform::takeWritten(taken);
+    EXPECT_EQ(taken, std::vector<Transform*>{&a.transform()});
+}

@@ -383,6 +383,25 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsOldFileAndMemory) {
 // A child process flushes ever larger values in a loop; it is killed at random moments. Each time
 // the file must hold exactly one complete flush: every key consistent with "n", and "n" never
 // going back.
+TEST_F(SettingsStoreTest, AKeyTheFileCannotHoldFailsTheFlushAtOnce) {
+    // The file's text is made on the writer's thread; a key that is not UTF-8 is still refused
+    // by flush() itself, logged, and the file on disk stays as it was.
+    SettingsStore s(file);
+    s.setInt("PanelNo", 2);
+    ASSERT_TRUE(s.flush());
+    ASSERT_TRUE(s.waitForFlush());
+    const std::string before = read(file);
+    s.setInt(std::string("Level\xff"), 1);
+    s.setInt("PanelNo", 3);
+    EXPECT_FALSE(s.flush());
+    EXPECT_TRUE(s.waitForFlush());
+    EXPECT_EQ(read(file), before);
+    auto lines = newLog();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("not written"), std::string::npos) << lines[0];
+    EXPECT_EQ(s.getInt("PanelNo", 0), 3) << "the values stay in memory";
+}
+
 TEST_F(SettingsStoreTest, KilledWhileFlushingLeavesOneCompleteFlush) {
     // Every key as written by the flush of `n`; "LevelK" keys of earlier flushes stay behind.
     auto consistent = [](const SettingsStore& s, int n) {

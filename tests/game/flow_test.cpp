@@ -5,6 +5,7 @@
 
 #include "engine/Camera.h"
 #include "engine/Format.h"
+#include "engine/Render.h"
 
 #include <set>
 
@@ -159,6 +160,37 @@ TEST_F(GameFixture, HomeRemovesTheLevelButNotOneStartedRightAfter) {
     run(0.5f);
     EXPECT_TRUE(m->Platform);
     EXPECT_EQ(m->Platform.get(), fresh);
+}
+
+// One theme's pictures at a time: a level asks for its theme's as it is chosen (drawn during the
+// fifth of a second before it shows) and lets the other themes' go once it shows; the first
+// theme's stay.
+TEST_F(GameFixture, OnlyTheShownThemesPicturesAreKept) {
+    std::vector<std::string> later;
+    for (int t = 1; t < 4; ++t) later.insert(later.end(), {"TestBG" + std::to_string(t), "TestStand" + std::to_string(t)});
+    eng::deferSprites(later);
+    eng::buildAtlas();
+    auto packed = [](const std::string& name) { return eng::findSprite(name)->page >= 0; };
+    EXPECT_TRUE(packed("TestBG0"));
+    EXPECT_FALSE(packed("TestBG2"));
+    run(0.6f);
+    m->InstPlatform(35);  // the third theme
+    eng::buildAtlas();    // what the frames meanwhile do in the background
+    EXPECT_TRUE(packed("TestBG2"));
+    EXPECT_TRUE(packed("TestStand2"));
+    run(0.25f);
+    ASSERT_TRUE(m->Platform);
+    EXPECT_EQ(bg->getComponent<eng::SpriteRenderer>()->sprite, eng::findSprite("TestBG2"));
+    EXPECT_FALSE(packed("TestBG1"));
+    EXPECT_FALSE(packed("TestBG3"));
+    m->DestroyPlatform();
+    run(0.1f);
+    startLevel(3);  // the first theme: the third's go
+    eng::buildAtlas();
+    EXPECT_EQ(bg->getComponent<eng::SpriteRenderer>()->sprite, eng::findSprite("TestBG0"));
+    EXPECT_TRUE(packed("TestBG0"));
+    EXPECT_FALSE(packed("TestBG2"));
+    EXPECT_FALSE(packed("TestStand2"));
 }
 
 TEST_F(GameFixture, BackKeyClosesPanelsInOrder) {

@@ -291,6 +291,34 @@ TEST_F(MainSceneTest, FailedHostCallsAreLoggedAndEveryActionGoesOn) {
     eng::host().setTransport(nullptr);
 }
 
+TEST_F(MainSceneTest, TheResultPanelShowsWithoutDrawingText) {
+    // While the level is played its coming texts are drawn ahead, one a frame: the goal's
+    // counts and the result panel's texts, level number included.
+    start();
+    Manager* m = Manager::instance.get();
+    click("PlayBtn");
+    run(0.3f);
+    ASSERT_TRUE(m->Platform);
+    for (int i = 0; i < 600 && eng::ui().aheadPending() > 0; ++i) run(1.0f / 60);
+    EXPECT_EQ(eng::ui().aheadPending(), 0u);
+    eng::ui().buildDrawList();
+    const std::uint64_t before = eng::textsDrawn();
+    dropBottles();
+    ASSERT_TRUE(m->NextPlatformsGO->activeSelf());
+    eng::ui().buildDrawList();
+    EXPECT_EQ(eng::textsDrawn(), before);
+
+    // While the result shows, the next level's goal display is drawn ahead too.
+    for (int i = 0; i < 600 && eng::ui().aheadPending() > 0; ++i) run(1.0f / 60);
+    const std::uint64_t next = eng::textsDrawn();
+    click("NextBtn");
+    for (int i = 0; i < 60 && !(m->Platform && m->GoalLevelText && m->GoalLevelText->gameObject().activeInHierarchy()); ++i)
+        run(1.0f / 60);
+    ASSERT_EQ(m->GoalLevelText->text, "LEVEL 2");
+    eng::ui().buildDrawList();
+    EXPECT_EQ(eng::textsDrawn(), next);
+}
+
 TEST_F(MainSceneTest, PlayWinAndContinueThroughTheButtons) {
     start();
     Manager* m = Manager::instance.get();

@@ -126,6 +126,43 @@ TEST_F(PhysicsTest, MaterialAssignedAtRunTimeIsPickedUp) {
     EXPECT_GT(peak, 1.0f);
 }
 
+// A material that changes after the ball has stepped (assigned to the collider, or a field of
+// the material in use changed, also while the body is disabled) is what the next bounce uses.
+TEST_F(PhysicsTest, MaterialChangedAtRunTimeIsPickedUp) {
+    enum class Change { AssignCollider, FieldOfMaterialInUse, FieldWhileDisabled };
+    for (Change change : {Change::AssignCollider, Change::FieldOfMaterialInUse, Change::FieldWhileDisabled}) {
+        SCOPED_TRACE(int(change));
+        engine = nullptr;
+        engine = std::make_unique<Engine>(EngineConfig{1920, 1080, 7});
+        GameObject& floor = object("floor", {0, -0.5f});
+        box(floor, {10, 1});
+        GameObject& ball = object("ball", {0, 2});
+        auto& rb = body(ball, BodyType::Dynamic);
+        auto& col = circle(ball, 0.2f);
+        auto inUse = std::make_shared<PhysicsMaterial>(PhysicsMaterial{0.4f, 0.0f});
+        if (change == Change::FieldOfMaterialInUse || change == Change::FieldWhileDisabled) col.sharedMaterial = inUse;
+        steps(1);
+        auto bouncy = std::make_shared<PhysicsMaterial>(PhysicsMaterial{0.4f, 0.9f});
+        switch (change) {
+            case Change::AssignCollider: col.sharedMaterial = bouncy; break;
+            case Change::FieldOfMaterialInUse: inUse->bounciness = 0.9f; break;
+            case Change::FieldWhileDisabled:
+                rb.setEnabled(false);
+                steps(1);
+                inUse->bounciness = 0.9f;
+                steps(1);
+                rb.setEnabled(true);
+                break;
+        }
+        float peak = -1;
+        for (int i = 0; i < 150; ++i) {
+            steps(1);
+            if (rb.velocity().y > 0.5f) peak = std::max(peak, ball.transform().position().y);
+        }
+        EXPECT_GT(peak, 1.0f);
+    }
+}
+
 TEST_F(PhysicsTest, GravityAndGravityScale) {
     EXPECT_EQ(physics().gravity(), (Vec2{0, -9.81f}));
     GameObject& a = object("a", {0, 0});

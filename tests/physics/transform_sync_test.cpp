@@ -224,3 +224,104 @@ TEST_F(PhysicsTest, ReparentedColliderMovesToItsNewNearestBody) {
 }
 
 }  // namespace
+
+namespace {
+
+// A crate that has gone to sleep on a shelf still follows code that moves it, whatever moves it:
+// its own transform, an ancestor, a re-parenting, a write made in a trigger callback after the
+// step's write-back, or a move while its body was disabled. Its shape follows a scaled child.
+class MoveOnEnter : public Component {
+public:
+    Transform* target = nullptr;
+    void onTriggerEnter(Collider2D&) override {
+        if (target) target->setPosition({-3, 4, 0});
+    }
+};
+
+TEST_F(PhysicsTest, SleepingBodyFollowsEveryKindOfMove) {
+    enum class Move { Own, Grandparent, Reparent, InCallback, WhileDisabled, ScaleShapeChild };
+    for (Move move : {Move::Own, Move::Grandparent, Move::Reparent, Move::InCallback, Move::WhileDisabled, Move::ScaleShapeChild}) {
+        SCOPED_TRACE(int(move));
+        engine = nullptr;
+        engine = std::make_unique<Engine>(EngineConfig{1920, 1080, 7});
+        GameObject& rig = object("rig", {0, 0});
+        GameObject& holder = object("holder", {0, 0}, &rig.transform());
+        GameObject& other = object("other", {10, 0});
+        GameObject& shelf = object("shelf", {0, -0.1f});
+        box(shelf, {4, 0.2f});
+        GameObject& crate = object("crate", {0, 0.25f}, &holder.transform());
+        auto& rb = body(crate, BodyType::Dynamic);
+        box(crate, {0.5f, 0.5f});
+        GameObject& lid = object("lid", {0, 0.5f}, &crate.transform());
+        box(lid, {0.5f, 0.1f});
+        steps(120);
+        ASSERT_FALSE(rb.isAwake()) << "asleep before the move";
+        switch (move) {
+            case Move::Own: crate.transform().setPosition({-3, 4, 0}); break;
+            case Move::Grandparent: rig.transform().setPosition({-3, 3.75f, 0}); break;
+            case Move::Reparent:
+                other.transform().setPosition({-3, 3.75f, 0});
+                holder.transform().setParent(&other.transform(), false);
+                break;
+            case Move::InCallback: {
+                GameObject& zone = object("zone", {0, 2});
+                box(zone, {1, 1}, true);
+                auto& m = zone.addComponent<MoveOnEnter>();
+                m.target = &crate.transform();
+                GameObject& pebble = object("pebble", {0, 3});
+                body(pebble, BodyType::Dynamic, 0).setVelocity({0, -5});
+                circle(pebble, 0.05f);
+                for (int i = 0; i < 30 && crate.transform().position().y < 1; ++i) steps(1);
+                ASSERT_NEAR(crate.transform().position().y, 4, 1e-4f) << "moved in the callback";
+                break;
+            }
+            case Move::WhileDisabled:
+                rb.setEnabled(false);
+                steps(1);
+                crate.transform().setPosition({-3, 4, 0});
+                lid.transform().setLocalScale({2, 1, 1});
+                steps(1);
+                rb.setEnabled(true);
+                break;
+            case Move::ScaleShapeChild: lid.transform().setLocalScale({2, 1, 1}); break;
+        }
+        physics().syncTransforms();
+        const Vec2 want = crate.transform().position().xy();
+        EXPECT_GT(want.y, move == Move::ScaleShapeChild ? 0.2f : 3.9f) << "where the transform went";
+        EXPECT_NEAR(rb.position().x, want.x, 1e-3f);
+        EXPECT_NEAR(rb.position().y, want.y, 1e-3f);
+        bool lidWide = move == Move::WhileDisabled || move == Move::ScaleShapeChild;
+        EXPECT_EQ(hitsAt(want + Vec2{0.4f, 0.5f}), lidWide ? Strings{"lid"} : Strings{}) << "the lid's shape";
+        EXPECT_EQ(hitsAt(want + Vec2{0, 0.5f}), Strings{"lid"});
+        if (move != Move::ScaleShapeChild) {
+            steps(1);
+            EXPECT_LT(crate.transform().position().y, want.y) << "awake and falling";
+        }
+    }
+}
+
+// An object written and destroyed before the next step leaves nothing behind for physics to read.
+TEST_F(PhysicsTest, ObjectsWrittenThenDestroyedBeforeTheStep) {
+    GameObject& floor = object("floor", {0, -0.5f});
+    box(floor, {10, 1});
+    std::vector<GameObject*> crates;
+    for (int i = 0; i < 20; ++i) {
+        GameObject& c = object("crate", {float(i % 5) - 2, float(i / 5)});
+        body(c, BodyType::Dynamic);
+        box(c, {0.3f, 0.3f});
+        crates.push_back(&c);
+    }
+    steps(5);
+    for (std::size_t i = 0; i < crates.size(); ++i) {
+        crates[i]->transform().setPosition({0, 8, 0});
+        if (i % 2) destroy(*crates[i]);
+    }
+    steps(1);
+    EXPECT_EQ(physics().bodyCount(), 1 + 10);
+    for (std::size_t i = 0; i < crates.size(); i += 2) {  // piled on one spot, they push apart
+        EXPECT_NEAR(crates[i]->transform().position().x, 0, 0.7f);
+        EXPECT_NEAR(crates[i]->transform().position().y, 8, 0.1f);
+    }
+}
+
+}  // namespace

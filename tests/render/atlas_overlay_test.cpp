@@ -243,6 +243,41 @@ TEST_F(RenderTest, PagesFitTheirSpritesAndAreDrawnAgainOnceLetGo) {
     EXPECT_FALSE(atlasPageReleased(s->page));
 }
 
+// Sprites of one theme of many: left out until wanted, drawn in the background once wanted, let
+// go with their page; one shown before it is wanted is drawn for that frame.
+TEST_F(RenderTest, DeferredSpritesWaitUntilWantedAndGoWithTheirPage) {
+    solid("defer/base", kRed);
+    const Sprite* a = solid("defer/a", kWhite, 30, 20);
+    const Sprite* b = solid("defer/b", Color{0, 0, 255, 255});
+    deferSprites({"defer/a", "defer/b", "defer/unknown"});
+    buildAtlas();
+    EXPECT_GE(findSprite("defer/base")->page, 0);
+    EXPECT_LT(a->page, 0);
+    EXPECT_LT(b->page, 0);
+    EXPECT_TRUE(artReady()) << "deferred sprites are not waited for";
+
+    wantSprites({"defer/a"});
+    ensureAtlas();  // the frame after: a background build starts
+    EXPECT_TRUE(atlasBuilding());
+    buildAtlas();   // waits for it
+    ASSERT_GE(a->page, 0);
+    EXPECT_NE(a->page, findSprite("defer/base")->page) << "a build of its own: its page can go";
+    EXPECT_LT(b->page, 0);
+    expectPackedWithBorder(a);
+
+    const int pageOfA = a->page;
+    releaseSprites({"defer/a"});
+    EXPECT_LT(a->page, 0);
+    EXPECT_EQ(atlasPages()[std::size_t(pageOfA)].pixels.width, 0) << "the page held nothing else";
+    buildAtlas();
+    EXPECT_LT(a->page, 0) << "deferred again";
+
+    place("B", b, {0, 0, 0});
+    const Image frame = renderer().captureFrame();
+    EXPECT_GE(b->page, 0);
+    EXPECT_TRUE(sameColor(pxWorld(frame, 0, 0), Color{0, 0, 255, 255}));
+}
+
 // The disk cache: a second start loads the pages instead of drawing them, with the same pixels;
 // a damaged, stale or cut-short file is drawn again (never shown) and written anew.
 namespace {

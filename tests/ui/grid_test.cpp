@@ -1,6 +1,9 @@
-// Grid layout: columns, spacing, top-left start, centred in the parent.
+// Grid layout: columns, spacing, top-left start, centred in the parent; grids and canvases
+// found as they come and go.
 
 #include "UiFixture.h"
+
+#include <algorithm>
 
 using namespace eng;
 using uitest::expectRect;
@@ -87,6 +90,50 @@ TEST(UIGrid, LaysOutOnlyWhileEnabledAndActive) {
     panel.gameObject().setActive(true);
     s.frame();
     expectRect(a.canvasRect(), 50, 0, 100, 100);
+}
+
+TEST(UIGrid, GridsAndCanvasesAreFoundAsTheyComeAndGo) {
+    UiScene s;
+    UIRect& panel = s.element("Panel", {0, 0}, {0, 0}, {300, 100});
+    UIRect& a = s.element("A", {0, 0}, {}, {1, 1}, &panel.gameObject());
+    s.frame();
+    expectRect(a.canvasRect(), 0, 0, 1, 1);
+    // A grid added later lays out at once; one under a hidden parent, or destroyed, does not.
+    auto& grid = panel.gameObject().addComponent<GridLayout>();
+    grid.columns = 3;
+    s.frame();
+    expectRect(a.canvasRect(), 100, 0, 100, 100);
+    panel.gameObject().setActive(false);
+    a.anchoredPosition = {7, 7};
+    s.frame();
+    EXPECT_EQ(a.anchoredPosition, Vec2(7, 7));
+    panel.gameObject().setActive(true);
+    eng::destroy(grid);
+    s.frame();
+    a.anchoredPosition = {9, 9};
+    s.frame();
+    EXPECT_EQ(a.anchoredPosition, Vec2(9, 9));
+
+    // Canvases of the same order draw in the order their objects were made, whichever got its
+    // canvas first; a destroyed one draws no more.
+    GameObject& first = createObject("First");
+    GameObject& second = createObject("Second");
+    second.addComponent<Canvas>();
+    first.addComponent<Canvas>();
+    first.addComponent<UIRect>();
+    second.addComponent<UIRect>();
+    UIRect& inFirst = s.element("InFirst", {0, 0}, {}, {10, 10}, &first);
+    UIRect& inSecond = s.element("InSecond", {0, 0}, {}, {10, 10}, &second);
+    auto indexOf = [](UIRect* r) {
+        auto order = ui().drawOrder();
+        return std::find(order.begin(), order.end(), r) - order.begin();
+    };
+    EXPECT_LT(indexOf(&inFirst), indexOf(&inSecond));
+    eng::destroy(second);
+    s.frame();
+    auto order = ui().drawOrder();
+    EXPECT_NE(std::find(order.begin(), order.end(), &inFirst), order.end());
+    EXPECT_TRUE(std::none_of(order.begin(), order.end(), [](UIRect* r) { return r->gameObject().name() == "InSecond"; }));
 }
 
 }  // namespace

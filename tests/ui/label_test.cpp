@@ -1,4 +1,5 @@
-// Labels: text through the system font, the render cache, and no font at all.
+// Labels: text through the system font, the render cache, the shared cache of drawn texts,
+// texts drawn ahead, and no font at all.
 
 #include "UiFixture.h"
 
@@ -107,6 +108,119 @@ TEST(UILabel, RendersOnlyWhenTextOrLookChanges) {
         EXPECT_FLOAT_EQ(d.rect.x, box.x);
         EXPECT_FLOAT_EQ(d.rect.max().y, box.max().y);
     }
+}
+
+TEST(UILabel, SameTextInTheSameStyleIsDrawnOnce) {
+    TextStyle base;
+    base.pixelSize = 40;
+    base.outline = 2;
+    const auto first = renderText("7/12", base);
+    ASSERT_TRUE(first);
+    const std::uint64_t drawn = textsDrawn();
+    EXPECT_EQ(renderText("7/12", base), first) << "the same text and style give the kept picture";
+    EXPECT_EQ(textsDrawn(), drawn);
+
+    // Anything that changes the picture is a text of its own.
+    struct Case {
+        const char* what;
+        std::string text;
+        void (*change)(TextStyle&);
+    };
+    const Case cases[] = {
+        {"text", "7/13", [](TextStyle&) {}},
+        {"size", "7/12", [](TextStyle& s) { s.pixelSize = 41; }},
+        {"bold", "7/12", [](TextStyle& s) { s.bold = true; }},
+        {"colour", "7/12", [](TextStyle& s) { s.color.g = 254; }},
+        {"alignment", "7/12", [](TextStyle& s) { s.align = HAlign::Left; }},
+        {"line spacing", "7/12", [](TextStyle& s) { s.lineSpacing = 1.5f; }},
+        {"outline", "7/12", [](TextStyle& s) { s.outline = 3; }},
+        {"outline colour", "7/12", [](TextStyle& s) { s.outlineColor.a = 10; }},
+        {"shadow", "7/12", [](TextStyle& s) { s.shadowY = -2; }},
+        {"shadow colour", "7/12", [](TextStyle& s) { s.shadowColor.r = 9; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextStyle st = base;
+        c.change(st);
+        const std::uint64_t before = textsDrawn();
+        auto img = renderText(c.text, st);
+        ASSERT_TRUE(img);
+        EXPECT_NE(img, first);
+        EXPECT_EQ(textsDrawn(), before + 1);
+    }
+
+    // A kept picture is the very picture a fresh drawing makes; dropping the cache or changing
+    // the font draws again.
+    dropTextCache();
+    const auto fresh = renderText("7/12", base);
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh, first);
+    EXPECT_EQ(fresh->width, first->width);
+    EXPECT_EQ(fresh->pixels, first->pixels);
+    setFontFileOverride("");
+    const std::uint64_t before = textsDrawn();
+    EXPECT_NE(renderText("7/12", base), fresh);
+    EXPECT_EQ(textsDrawn(), before + 1);
+}
+
+TEST(UILabel, HiddenTextsAreDrawnAheadOneAFrame) {
+    UiScene s;
+    UIRect& panel = s.element("Panel", {0.5f, 0.5f}, {0, 0}, {800, 600});
+    UIRect& title = s.element("Title", {0.5f, 1}, {0, -60}, {700, 100}, &panel.gameObject());
+    Label& titleLabel = title.gameObject().addComponent<Label>("WELL DONE, YOU TOPPLED THEM ALL", 60);
+    titleLabel.fit = TextFit::Shrink;
+    UIRect& count = s.element("Count", {0.5f, 0.5f}, {0, 0}, {300, 100}, &panel.gameObject());
+    Label& countLabel = count.gameObject().addComponent<Label>("0/3", 48);
+    UIRect& gone = s.element("Gone", {0.5f, 0}, {0, 60}, {300, 100}, &panel.gameObject());
+    gone.gameObject().addComponent<Label>("gone before it is drawn", 40);
+    panel.gameObject().setActive(false);
+    s.frame();
+
+    dropTextCache();
+    ui().drawAhead(panel.gameObject());
+    ui().drawAhead(countLabel, {"1/3", "2/3"});
+    eng::destroy(gone.gameObject());
+    EXPECT_EQ(ui().aheadPending(), 5u);
+    const std::uint64_t start = textsDrawn();
+    s.frame();
+    EXPECT_EQ(textsDrawn(), start) << "a screen that has just changed draws its own texts first";
+    int waited = 1;
+    for (; waited < 120 && textsDrawn() == start; ++waited) s.frame();
+    EXPECT_EQ(textsDrawn(), start + 1);
+    s.frame();
+    EXPECT_EQ(textsDrawn(), start + 2) << "then one text a frame";
+    // A frame that draws text of its own is followed by one that draws nothing ahead.
+    renderText("drawn for the screen", TextStyle{});
+    const std::uint64_t busy = textsDrawn();
+    s.frame();
+    EXPECT_EQ(textsDrawn(), busy);
+    s.frames(4);
+    EXPECT_EQ(ui().aheadPending(), 0u);
+    EXPECT_EQ(textsDrawn(), busy + 2) << "the destroyed label's text is skipped";
+
+    // Shown, with the counter at a value drawn ahead: the frame draws no text, and shows the
+    // pictures a plain drawing makes.
+    panel.gameObject().setActive(true);
+    countLabel.text = "2/3";
+    const std::uint64_t shown = textsDrawn();
+    s.frame();
+    ui().buildDrawList();
+    EXPECT_EQ(textsDrawn(), shown);
+    auto titleImage = titleLabel.renderedText();
+    auto countImage = countLabel.renderedText();
+    ASSERT_TRUE(titleImage && countImage);
+    EXPECT_LT(titleLabel.fitted().pixelSize, titleLabel.pixelStyle().pixelSize) << "drawn ahead as fitted";
+    dropTextCache();
+    TextStyle fittedStyle = titleLabel.pixelStyle();
+    fittedStyle.pixelSize = titleLabel.fitted().pixelSize;
+    EXPECT_EQ(titleImage->pixels, renderText(titleLabel.fitted().text, fittedStyle)->pixels);
+    EXPECT_EQ(countImage->pixels, renderText("2/3", countLabel.pixelStyle())->pixels);
+
+    // Asked for far faster than they are drawn, the oldest wishes go: the queue stays bounded.
+    std::vector<std::string> many;
+    for (int i = 0; i < 1000; ++i) many.push_back(std::to_string(i));
+    ui().drawAhead(countLabel, many);
+    EXPECT_LE(ui().aheadPending(), 256u);
 }
 
 TEST(UILabel, ScalesTheFontWithTheScreen) {

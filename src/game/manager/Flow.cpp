@@ -265,6 +265,7 @@ void Manager::InstPlatform(int platNo) {
     setActive(LevelsPanel, false, "LevelsPanel");
     PlatformNo = platNo;
     eng::settings().setInt("PlatformNo", platNo);
+    PrepareTheme();
     Invoke("InstPlatformDelayed", 0.2f);
     if (isActive(NextPlatformsGO)) NextPlatformsGO->setActive(false);
     setActive(PauseBtn, true, "PauseBtn");
@@ -291,6 +292,7 @@ void Manager::InstPlatformNext() {
     eng::settings().setInt("PlatformNo", PlatformNo);
     eng::settings().flush();
     PlatformNo = storedLevel(PlatformsGO.size());
+    PrepareTheme();
     Invoke("InstPlatformDelayed", 0.2f);
     if (isActive(NextPlatformsGO)) NextPlatformsGO->setActive(false);
     PlaySound(SoundsEff::ClickSound);
@@ -364,6 +366,20 @@ void Manager::DestroyPlatformDelayed() {
     if (Platform) eng::destroy(*Platform);
 }
 
+std::vector<std::string> Manager::ThemeSprites(int theme) const {
+    std::vector<std::string> names;
+    for (const auto* list : {&BGs, &Stands})
+        if (theme >= 0 && std::size_t(theme) < list->size() && (*list)[std::size_t(theme)])
+            names.push_back((*list)[std::size_t(theme)]->name);
+    return names;
+}
+
+void Manager::PrepareTheme() {
+    // Drawn (or read from the art cache) in the background during the delay before the level
+    // shows, so the level's first frame does not wait for its theme's pictures.
+    eng::wantSprites(ThemeSprites(ThemeOf(PlatformNo)));
+}
+
 int Manager::ThemeOf(int n) {
     if (n <= 14) return 0;
     if (n <= 29) return 1;
@@ -395,6 +411,10 @@ void Manager::SetBGandStand() {
     if (theme == 0) glow(0);
     if (theme == 1) { glow(1); glow(2); }
     if (theme == 2) glow(3);
+    // One theme is shown at a time: the pictures of the others (but the first, which the menus
+    // show and which is always there) are let go until a level of theirs starts.
+    for (int t = 1; t < int(BGs.size()); ++t)
+        if (t != theme) eng::releaseSprites(ThemeSprites(t));
 }
 
 // ---- the names other code calls -------------------------------------------------------------

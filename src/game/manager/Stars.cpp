@@ -15,6 +15,7 @@ void Manager::DisplayStarsLevel(int NoOfStars) {
     for (int i = 0; i < shown && i < int(StarsLevel.size()); ++i)
         if (StarsLevel[std::size_t(i)]) StarsLevel[std::size_t(i)]->setActive(true);
     if (levelNo) levelNo->text = eng::formatInt(PlatformNo + 1);
+    drawNextGoalAhead();
 }
 
 void Manager::DestroyStarsImgs() {
