@@ -11,8 +11,8 @@
 // A crash keeps what was logged before it: a handler for the fatal signals writes the records
 // not yet written straight to the open descriptor (atomics and write(2) only), then puts back the
 // handler that was there before and lets the signal go on to it, so a core dump or a sanitizer
-// still sees the crash. A SIGKILL loses only the lines the writer has not reached (it writes
-// within about a millisecond); what it wrote is never touched again.
+// still sees the crash. A SIGKILL loses only the lines the writer has not reached (it looks every
+// 5 ms); what it wrote is never touched again.
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -49,6 +49,8 @@ constexpr int kKept = 2;                         // file.1 and file.2 beside the
 constexpr std::uint64_t kRingBytes = 256 * 1024;  // a power of two
 constexpr std::size_t kLineMax = 64 * 1024;      // a longer line is clipped in the file
 constexpr std::size_t kBatchBytes = 64 * 1024;   // the most the writer hands to one write(2)
+constexpr auto kLookEvery = std::chrono::milliseconds(5);  // while lines come
+constexpr auto kStayAwake = std::chrono::seconds(1);       // after the last of them
 constexpr std::uint32_t kHeader = sizeof(std::uint32_t);
 constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr int kFatalCount = sizeof(kFatal) / sizeof(kFatal[0]);
@@ -85,7 +87,7 @@ struct Sink {
     std::condition_variable wake, written;
     std::atomic<bool> sleeping{false};
     bool stop = false, hold = false;
-    int waiters = 0;
+    bool flushAsked = false;  // someone waits for the file: write now
     std::thread* writer = nullptr;  // a pointer: a forked child forgets it without joining
     std::thread* orphan = nullptr;  // (kept reachable there, for the leak checker)
     std::atomic<bool> running{false}, direct{false};
@@ -222,22 +224,35 @@ struct Sink {
         return true;
     }
 
+    // While lines keep coming the writer looks for them every few milliseconds on its own, so
+    // the thread that logs does not pay for waking it; after a quiet second it sleeps until woken.
     void run() {
+        using Clock = std::chrono::steady_clock;
         lowerThreadPriority();
         writerTid.store(static_cast<long>(::syscall(SYS_gettid)));
+        auto pending = [&] { return !hold && head.load(std::memory_order_seq_cst) != tail.load(); };
+        Clock::time_point lastLines = Clock::now();
         std::unique_lock lock(m);
         for (;;) {
-            sleeping.store(true, std::memory_order_seq_cst);
-            wake.wait(lock, [&] { return stop || (!hold && head.load(std::memory_order_seq_cst) != tail.load()); });
-            sleeping.store(false);
-            if (stop && head.load() == tail.load()) break;
-            // A line rarely comes alone: the rest of the frame's lines go in the same write.
-            if (!stop && waiters == 0) wake.wait_for(lock, std::chrono::milliseconds(1), [&] { return stop || waiters > 0; });
-            lock.unlock();
-            bool ok = drain();
-            lock.lock();
-            written.notify_all();
-            if (!ok) break;
+            if (pending()) {
+                flushAsked = false;
+                lock.unlock();
+                bool ok = drain();
+                lock.lock();
+                lastLines = Clock::now();
+                written.notify_all();
+                if (!ok) break;
+                continue;
+            }
+            if (stop) break;
+            flushAsked = false;  // nothing left to write for whoever asked
+            if (Clock::now() - lastLines < kStayAwake) {
+                wake.wait_for(lock, kLookEvery, [&] { return stop || flushAsked; });
+            } else {
+                sleeping.store(true, std::memory_order_seq_cst);
+                wake.wait(lock, [&] { return stop || pending(); });
+                sleeping.store(false);
+            }
         }
         written.notify_all();
     }
@@ -266,11 +281,10 @@ struct Sink {
     void waitWritten() {
         const std::uint64_t target = head.load();
         std::unique_lock lock(m);
-        if (!running.load()) return;
-        ++waiters;
+        if (!running.load() || tail.load() >= target) return;
+        flushAsked = true;
         wake.notify_all();
         written.wait(lock, [&] { return tail.load() >= target || crashed.load() || stop; });
-        --waiters;
     }
 };
 
@@ -344,7 +358,7 @@ void afterForkChild() {
     s.running.store(false);
     s.stop = false;
     s.hold = false;
-    s.waiters = 0;
+    s.flushAsked = false;
     s.sleeping.store(false);
     s.writerTid.store(0);
     int f = s.fd.exchange(-1);
