@@ -122,8 +122,10 @@ struct Sink {
         std::uint64_t need = kHeader + n + 1;
         std::string note;
         if (dropped > 0) {
-            note = "(" + formatInt(static_cast<long long>(dropped)) +
-                   (dropped == 1 ? " line" : " lines") + " not written here: the log file fell behind)";
+            note = "(";
+            note += formatInt(static_cast<long long>(dropped));
+            note += dropped == 1 ? " line" : " lines";
+            note += " not written here: the log file fell behind)";
             need += kHeader + note.size() + 1;
         }
         if (need > room) {
