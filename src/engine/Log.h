@@ -52,7 +52,8 @@ bool setLogFile(const std::filesystem::path& file, std::size_t maxBytes = 1u << 
 /// not waited for but dropped, and the file says how many. A fatal signal writes what is still
 /// buffered before the process ends. Lines longer than 64 KiB are clipped in the file.
 void waitForLogFile();
-/// Holds the file's writer (true) until released (false): for tests of a writer that falls behind.
+/// Holds the file's writer (true) until released (false) or waited for: for tests of a writer
+/// that falls behind.
 void holdLogFileWriter(bool hold);
 /// Text from outside (a host, a file) for a log line: as it is when short, else its first
 /// `keep` bytes (cut on a character boundary), "..." and its length in bytes.

@@ -285,6 +285,7 @@ struct Sink {
         std::unique_lock lock(m);
         if (!running.load() || tail.load() >= target) return;
         flushAsked = true;
+        hold = false;
         wake.notify_all();
         written.wait(lock, [&] { return tail.load() >= target || crashed.load() || stop; });
     }

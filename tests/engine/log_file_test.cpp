@@ -217,6 +217,24 @@ TEST_F(LogFileTest, ACrashHandlerAlreadyThereIsChained) {
     EXPECT_EQ(slurp(file), "the last words\n");
 }
 
+TEST_F(LogFileTest, AProcessThatExitsWritesEveryLineFirst) {
+    const fs::path file = dir / "exit.log";
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (!eng::setLogFile(file)) ::_exit(3);
+        for (int i = 0; i < 2000; ++i) eng::log("line " + std::to_string(i));
+        std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    auto lines = linesOf(slurp(file));
+    ASSERT_EQ(lines.size(), 2000u);
+    EXPECT_EQ(lines.back(), "line 1999");
+}
+
 TEST_F(LogFileTest, ClosingTheFileWritesWhatWasLoggedFirst) {
     const fs::path file = dir / "topple.log";
     ASSERT_TRUE(eng::setLogFile(file));
