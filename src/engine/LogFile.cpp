@@ -277,7 +277,11 @@ struct Sink {
         writer->join();
         delete writer;
         writer = nullptr;
-        running.store(false);
+        {
+            std::lock_guard lock(m);
+            running.store(false);
+        }
+        written.notify_all();
     }
 
     void waitWritten() {
@@ -287,7 +291,7 @@ struct Sink {
         flushAsked = true;
         hold = false;
         wake.notify_all();
-        written.wait(lock, [&] { return tail.load() >= target || crashed.load() || stop; });
+        written.wait(lock, [&] { return tail.load() >= target || crashed.load() || !running.load(); });
     }
 };
 
@@ -343,13 +347,21 @@ void installHandlers() {
 }
 
 // In a forked child only the forking thread lives on: the writer is forgotten (not joined), the
-// parent's file let go, and the locks taken before the fork released.
+// parent's file let go, and the locks taken before the fork released. The fork waits for the
+// writer to leave the file (a rotation allocates, and a sanitizer's allocator is not safe to fork
+// in the middle of an allocation).
 void beforeFork() {
     g_sink->control.lock();
     g_sink->in.lock();
     g_sink->m.lock();
+    int free = 0;
+    while (!g_sink->crashed.load() && !g_sink->fileOwned.compare_exchange_weak(free, 1)) {
+        free = 0;
+        std::this_thread::yield();
+    }
 }
 void afterForkParent() {
+    g_sink->fileOwned.store(0);
     g_sink->m.unlock();
     g_sink->in.unlock();
     g_sink->control.unlock();
