@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <numbers>
 #include <unordered_set>
 
 #include "engine/Camera.h"
@@ -244,6 +245,9 @@ struct Renderer::Impl {
         Color color;
         Vec2 sub0{0, 0}, sub1{1, 1};
         std::uint32_t poly = 0, polyCount = 0;  // points in `polyPts`, when polyCount > 0
+        // A whole sprite's outline (points in `polyPts`): the window fills only that polygon.
+        std::uint32_t outline = 0, outlineCount = 0;
+        float hold = 0;  // SpriteRenderer::holdPixels
         std::uint64_t texSerial = 0;            // `texture`'s serial (0 for atlas pages)
         // Filled by buildTriangles: the triangles (indices into `vertices`) and the screen box
         // they cover (SDL's top-left origin).
@@ -374,7 +378,8 @@ struct Renderer::Impl {
         Vec2 pts[16];
         for (Cmd& c : cmds) {
             const int base = int(vertices.size());
-            const int n = shape(c, polyPts, pts);
+            const int n = c.outlineCount ? int(c.outlineCount) : shape(c, polyPts, pts);
+            if (c.outlineCount) std::copy_n(polyPts.begin() + c.outline, c.outlineCount, pts);
             c.firstVertex = std::uint32_t(base);
             c.firstIndex = std::uint32_t(indices.size());
             c.x0 = c.y0 = 1e30f;
@@ -570,7 +575,7 @@ struct Renderer::Impl {
     static constexpr int kMaxLayers = 6;
     static constexpr int kSettleFrames = 3;    // unchanged this many frames before it is cached
     static constexpr int kExtendFrames = 30;   // ... before it is drawn into the layer behind it
-    static constexpr int kKeepBaseFrames = 240;  // an unused layer that starts the frame is kept
+    static constexpr int kKeepBaseFrames = 60;   // an unused layer that starts the frame is kept (frames drawn)
     static constexpr int kLookAhead = 8;       // commands skipped when lining frames up
     static constexpr float kStillPixels = 1.0f;  // a smaller move of a whole shape is not drawn
 
@@ -608,7 +613,7 @@ struct Renderer::Impl {
 
     static bool sameCmd(const Cmd& a, const std::vector<Vec2>& pa, const Cmd& b, const std::vector<Vec2>& pb) {
         if (a.page != b.page || a.texSerial != b.texSerial || a.plain != b.plain || a.polyCount != b.polyCount ||
-            !(a.color == b.color) || !(a.sub0 == b.sub0) || !(a.sub1 == b.sub1))
+            a.outlineCount != b.outlineCount || !(a.color == b.color) || !(a.sub0 == b.sub0) || !(a.sub1 == b.sub1))
             return false;
         if (a.m.a != b.m.a || a.m.b != b.m.b || a.m.c != b.m.c || a.m.d != b.m.d || a.m.tx != b.m.tx || a.m.ty != b.m.ty)
             return false;
@@ -616,6 +621,8 @@ struct Renderer::Impl {
             return false;
         for (std::uint32_t k = 0; k < a.polyCount; ++k)
             if (!(pa[a.poly + k] == pb[b.poly + k])) return false;
+        for (std::uint32_t k = 0; k < a.outlineCount; ++k)
+            if (!(pa[a.outline + k] == pb[b.outline + k])) return false;
         return true;
     }
 
@@ -647,7 +654,14 @@ struct Renderer::Impl {
                 ++i, ++j;
                 continue;
             }
-            if (same && !movedLessThanAPixel(cmds[i], prevCmds[j])) same = false;
+            if (cmds[i].hold > 0 && movedLessThan(cmds[i], prevCmds[j], cmds[i].hold)) {
+                holdWhereDrawn(cmds[i], prevCmds[j]);
+                age[i] = std::uint16_t(std::min<int>(prevAge[j] + 1, 1000));
+                prevMatched[j] = 1;
+                ++i, ++j;
+                continue;
+            }
+            if (same && !movedLessThan(cmds[i], prevCmds[j], kStillPixels)) same = false;
             int k = 1;
             while (k <= kLookAhead && !(j + std::size_t(k) < pn && sameCmd(cmds[i], polyPts, prevCmds[j + std::size_t(k)], prevPoly))) ++k;
             if (k <= kLookAhead) {  // commands of the last frame that are gone
@@ -667,18 +681,32 @@ struct Renderer::Impl {
         return same && i == n;
     }
 
-    /// True when `now` is `before` moved by less than kStillPixels at every vertex, all else equal.
-    bool movedLessThanAPixel(const Cmd& now, const Cmd& before) const {
+    /// A slow sprite that moved less than its hold stays where it was last drawn: this frame
+    /// draws `now` as `before` was (the same command from then on).
+    void holdWhereDrawn(Cmd& now, const Cmd& before) {
+        now.m = before.m;
+        now.x0 = before.x0, now.y0 = before.y0, now.x1 = before.x1, now.y1 = before.y1;
+        for (std::uint32_t k = 0; k < now.vertexCount; ++k) {
+            vertices[now.firstVertex + k].x = prevVertices[before.firstVertex + k].x;
+            vertices[now.firstVertex + k].y = prevVertices[before.firstVertex + k].y;
+        }
+    }
+
+    /// True when `now` is `before` moved by less than `pixels` at every vertex, all else equal.
+    bool movedLessThan(const Cmd& now, const Cmd& before, float pixels) const {
         if (now.page != before.page || now.texSerial != before.texSerial || now.plain != before.plain ||
-            now.polyCount != before.polyCount || !(now.color == before.color) || !(now.sub0 == before.sub0) ||
+            now.polyCount != before.polyCount || now.outlineCount != before.outlineCount ||
+            !(now.color == before.color) || !(now.sub0 == before.sub0) ||
             !(now.sub1 == before.sub1) || now.vertexCount != before.vertexCount)
             return false;
         if (now.tx != before.tx || now.ty != before.ty || now.tw != before.tw || now.th != before.th) return false;
         for (std::uint32_t k = 0; k < now.vertexCount; ++k) {
             const Vertex& a = vertices[now.firstVertex + k];
             const Vertex& b = prevVertices[before.firstVertex + k];
-            if (std::fabs(a.x - b.x) >= kStillPixels || std::fabs(a.y - b.y) >= kStillPixels) return false;
+            if (std::fabs(a.x - b.x) >= pixels || std::fabs(a.y - b.y) >= pixels) return false;
         }
+        for (std::uint32_t k = 0; k < now.outlineCount; ++k)
+            if (!(polyPts[now.outline + k] == prevPoly[before.outline + k])) return false;
         return true;
     }
 
@@ -963,21 +991,48 @@ struct Renderer::Impl {
         for (std::size_t j = 0; j < prevMatched.size(); ++j)
             if (!prevMatched[j]) add(drawnCmds[j]);
         if (rects.empty()) return {{0, 0, w, h}};  // the same commands: a redraw of the same picture
+        mergeRects(rects, 0);  // a shape's box before and after a move, and what overlaps
+        if (rects.size() > kMergeAtMost) mergeRects(rects, 16);
+        // Then the pair that costs the fewest pixels drawn as one, while that is few or there
+        // are too many: a row of dots stays a row of small boxes, not the box around them all.
+        const auto area = [](const SDL_Rect& r) { return (long long)r.w * r.h; };
+        while (rects.size() > 1) {
+            long long best = -1;
+            std::size_t ba = 0, bb = 0;
+            for (std::size_t a = 0; a < rects.size(); ++a)
+                for (std::size_t b = a + 1; b < rects.size(); ++b) {
+                    SDL_Rect u;
+                    SDL_UnionRect(&rects[a], &rects[b], &u);
+                    const long long extra = area(u) - area(rects[a]) - area(rects[b]);
+                    if (best < 0 || extra < best) best = extra, ba = a, bb = b;
+                }
+            if (best > kMergeSlackPixels && rects.size() <= kMaxDirtyRects) break;
+            SDL_UnionRect(&rects[ba], &rects[bb], &rects[ba]);
+            rects.erase(rects.begin() + long(bb));
+        }
+        long long total = 0;
+        for (const SDL_Rect& r : rects) total += area(r);
+        if (total * 10 >= (long long)w * h * 7) return {};
+        return rects;
+    }
+
+    static constexpr std::size_t kMaxDirtyRects = 8;   // each one draws the frame's list again
+    static constexpr long long kMergeSlackPixels = 4096;  // ... which costs about this many pixels
+    static constexpr std::size_t kMergeAtMost = 48;   // rects left to pair up one by one
+
+    /// Merges the rects that overlap, or come within `near` pixels of each other, until none do.
+    static void mergeRects(std::vector<SDL_Rect>& rects, int near) {
         for (bool merged = true; merged;) {
             merged = false;
             for (std::size_t a = 0; a < rects.size() && !merged; ++a)
                 for (std::size_t b = a + 1; b < rects.size() && !merged; ++b) {
-                    SDL_Rect grown{rects[a].x - 16, rects[a].y - 16, rects[a].w + 32, rects[a].h + 32};
+                    const SDL_Rect grown{rects[a].x - near, rects[a].y - near, rects[a].w + 2 * near, rects[a].h + 2 * near};
                     if (!SDL_HasIntersection(&grown, &rects[b])) continue;
                     SDL_UnionRect(&rects[a], &rects[b], &rects[a]);
                     rects.erase(rects.begin() + long(b));
                     merged = true;
                 }
         }
-        long long area = 0;
-        for (const SDL_Rect& r : rects) area += (long long)r.w * r.h;
-        if (rects.size() > 8 || area * 10 >= (long long)w * h * 7) return {};
-        return rects;
     }
 
     /// While it is not known whether the back buffer keeps the frame presented: the buffer as
@@ -1137,6 +1192,40 @@ void Renderer::drawSprite(const Sprite* sprite, float x, float y, float w, float
     }
 }
 
+std::vector<Vec2> roundOutline(float radius, int sides) {
+    if (!(radius > 0) || sides < 3) return {};
+    // Sides touching the circle, one facing each axis; then cut to the square one side at a time.
+    std::vector<Vec2> pts;
+    const float corner = radius / std::cos(std::numbers::pi_v<float> / float(sides));
+    for (int i = 0; i < sides; ++i) {
+        const float a = (float(i) + 0.5f) * 2.0f * std::numbers::pi_v<float> / float(sides);
+        pts.push_back({0.5f + corner * std::cos(a), 0.5f + corner * std::sin(a)});
+    }
+    for (int axis = 0; axis < 2; ++axis)
+        for (float edge : {0.0f, 1.0f}) {
+            constexpr float kSlack = 1e-5f;  // a corner on the side is inside
+            auto inside = [&](Vec2 p) {
+                return edge == 0 ? (axis ? p.y : p.x) >= -kSlack : (axis ? p.y : p.x) <= 1 + kSlack;
+            };
+            std::vector<Vec2> cut;
+            for (std::size_t i = 0; i < pts.size(); ++i) {
+                const Vec2 a = pts[i], b = pts[(i + 1) % pts.size()];
+                if (inside(a)) cut.push_back(a);
+                if (inside(a) != inside(b)) {
+                    const float va = axis ? a.y : a.x, vb = axis ? b.y : b.x;
+                    const float t = (edge - va) / (vb - va);
+                    Vec2 p = a + (b - a) * t;
+                    (axis ? p.y : p.x) = edge;
+                    cut.push_back(p);
+                }
+            }
+            pts = std::move(cut);
+        }
+    for (Vec2& p : pts) p = {std::clamp(p.x, 0.0f, 1.0f), std::clamp(p.y, 0.0f, 1.0f)};
+    if (pts.size() < 3 || pts.size() > std::size_t(SpriteRenderer::kMaxOutline)) return {};
+    return pts;
+}
+
 void Renderer::drawSprite(const Sprite* sprite, const Affine& unitToScreen, Color color) {
     impl_->add(sprite, unitToScreen, color, {0, 0}, {1, 1});
 }
@@ -1178,7 +1267,15 @@ int Renderer::buildFrame() {
         const Affine unitToLocal{size.x * fx, 0, 0, size.y * fy, -pv.x * size.x * fx, -pv.y * size.y * fy};
         const Affine m = worldToScreen * r.transform().localToWorld() * unitToLocal;
         if (std::fabs(m.det()) < 1e-6f || Impl::offScreen(m, W, H)) continue;
+        const std::size_t before = I.cmds.size();
         I.add(r.sprite, m, r.color, {0, 0}, {1, 1});
+        if (I.cmds.size() > before && !r.outline.empty() && r.outline.size() <= std::size_t(SpriteRenderer::kMaxOutline)) {
+            Impl::Cmd& c = I.cmds.back();
+            c.outline = std::uint32_t(I.polyPts.size());
+            c.outlineCount = std::uint32_t(r.outline.size());
+            I.polyPts.insert(I.polyPts.end(), r.outline.begin(), r.outline.end());
+        }
+        if (I.cmds.size() > before) I.cmds.back().hold = r.holdPixels;
         ++I.spritesDrawn;
     }
 

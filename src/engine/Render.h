@@ -94,6 +94,17 @@ public:
     bool flipY = false;
     /// World size to draw instead of the sprite's own; (0, 0) keeps the sprite's size.
     Vec2 size{};
+    /// A convex polygon in the sprite's unit square ((0, 0) its bottom-left corner), at most
+    /// kMaxOutline points, outside which the sprite shows nothing; empty: the whole square. A
+    /// window fills only the inside (a round glow leaves its empty corners alone, and a change
+    /// of it is redrawn only there); screenshots draw the whole square as ever.
+    std::vector<Vec2> outline;
+    static constexpr int kMaxOutline = 16;
+    /// How far (pixels, at any corner of its outline) a window lets this sprite move before it
+    /// draws it again; until then it shows it where it last drew it, so a slow turn of a large
+    /// soft sprite is drawn in steps of that size rather than every frame. 0: every move of a
+    /// pixel is drawn. Screenshots show it where it is.
+    float holdPixels = 0;
 
     SpriteRenderer() = default;
     explicit SpriteRenderer(const Sprite* s, int order = 0, Color c = {255, 255, 255, 255})
@@ -289,6 +300,11 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+/// A polygon of `sides` sides around the circle of `radius` about the middle of the unit
+/// square, cut to the square: a SpriteRenderer outline for a round sprite whose texels lie
+/// within `radius` (0.5 reaches the square's sides).
+std::vector<Vec2> roundOutline(float radius, int sides = 16);
 
 /// The current engine's renderer, created headless and registered on first use.
 Renderer& renderer();

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -173,6 +174,13 @@ std::optional<AppEvent> appEventOf(const SDL_Event& ev) {
 }
 
 int runDesktop(Engine& engine, const WindowOptions& options) {
+    // Mesa's software rasteriser (llvmpipe, the GL of machines without a GPU driver) wakes every
+    // one of its threads, one a core, for each frame presented: on a many-core machine that
+    // costs more CPU than the pixels a frame of ours changes (1.2 ms for a frame of 64 changed
+    // pixels with 15 cores, 0.2 ms with one thread). One thread still draws a whole 1280 × 720
+    // frame within a vsync, and a whole 1920 × 1080 copy in 12 ms against 9.5 ms with two.
+    // Set before the GL driver loads, unless the user set it; other drivers ignore it.
+    setenv("LP_NUM_THREADS", "1", 0);
     SdlVideo video;
     if (!video.ok) return 1;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");

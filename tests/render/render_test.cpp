@@ -1,5 +1,7 @@
 // World drawing: sort order, depth, mirroring, rotation, tint, visibility, screenshots.
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -168,6 +170,38 @@ TEST_F(RenderTest, AnimatedChildIsDrawnWhereTheClipPutsIt) {
     Image img = renderer().captureFrame();
     EXPECT_TRUE(sameColor(pxWorld(img, -2, -2), kWhite));
     EXPECT_TRUE(sameColor(pxWorld(img, -4, -2), {60, 70, 90, 255}));
+}
+
+// A round sprite's outline: a convex polygon in the unit square around the circle it is made for.
+TEST_F(RenderTest, RoundOutlineHoldsItsCircleInsideTheSquare) {
+    struct Case {
+        float radius;
+        int sides;
+        bool some;  // a polygon comes back
+    };
+    const Case cases[] = {{0.3f, 16, true}, {0.5f, 16, true}, {0.55f, 16, true}, {0.5f, 8, true},
+                          {0.9f, 16, true}, {0.5f, 2, false}, {0.0f, 16, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "radius " << c.radius << ", " << c.sides << " sides");
+        const std::vector<Vec2> pts = roundOutline(c.radius, c.sides);
+        ASSERT_EQ(!pts.empty(), c.some);
+        if (pts.empty()) continue;
+        EXPECT_LE(int(pts.size()), SpriteRenderer::kMaxOutline);
+        for (Vec2 p : pts) {
+            EXPECT_TRUE(p.x >= 0 && p.x <= 1 && p.y >= 0 && p.y <= 1) << p.x << ", " << p.y;
+        }
+        // Convex and counter-clockwise: every point of the circle (cut to the square) lies on
+        // the inner side of every edge.
+        for (std::size_t i = 0; i < pts.size(); ++i) {
+            const Vec2 a = pts[i], b = pts[(i + 1) % pts.size()];
+            for (int k = 0; k < 360; ++k) {
+                const float t = float(k) * kDeg2Rad;
+                const Vec2 q{std::clamp(0.5f + c.radius * std::cos(t), 0.0f, 1.0f),
+                             std::clamp(0.5f + c.radius * std::sin(t), 0.0f, 1.0f)};
+                EXPECT_GE((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x), -1e-5f);
+            }
+        }
+    }
 }
 
 TEST_F(RenderTest, FollowsTheScreenSizeAndLooksTheSameScaled) {

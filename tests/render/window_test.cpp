@@ -103,11 +103,14 @@ TEST_F(RenderTest, WindowPresentsOnlyFramesThatLookDifferent) {
         const char* name;
         float degreesPerFrame, unitsPerFrame;
         int minPresented, maxPresented;  // of 30 frames
+        float hold = 0;                  // the burst's holdPixels (its corners turn 2.2 px a degree)
     };
     const Case cases[] = {
         {"still", 0, 0, 1, 3},
         {"a slow spin shows in whole pixels", 0.05f, 0, 2, 12},
         {"a moving shape every frame", 0, 0.2f, 28, 30},
+        {"a spin of two pixels a frame", 1, 0, 28, 30},
+        {"the same spin held for eight pixels shows every fourth frame", 1, 0, 5, 11, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +119,7 @@ TEST_F(RenderTest, WindowPresentsOnlyFramesThatLookDifferent) {
         Spinner& s = menuLikeScene();
         s.degreesPerFrame = c.degreesPerFrame;
         s.unitsPerFrame = c.unitsPerFrame;
+        s.gameObject().getComponent<SpriteRenderer>()->holdPixels = c.hold;
         WindowOptions opt;
         opt.width = 640;
         opt.height = 360;
@@ -134,10 +138,14 @@ TEST_F(RenderTest, WindowFramesThroughCachedLayersLookLikeFramesDrawnWhole) {
         const char* name;
         int frames;
         int burstStops;  // frame the burst stops turning (-1 never); a ball keeps moving in front
+        float hold = 0;  // the burst's holdPixels
+        int dots = 0;    // a row of small dots moving with the ball
     };
     const Case cases[] = {
         {"the layers settle after a few frames", 12, -1},
         {"what settles behind the ball joins the layer behind it", 60, 8},
+        {"a held burst is drawn where it was until it moved its hold", 40, -1, 7},
+        {"a row of dots is drawn in boxes of its own", 30, -1, 0, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,6 +156,12 @@ TEST_F(RenderTest, WindowFramesThroughCachedLayersLookLikeFramesDrawnWhole) {
             Spinner& s = menuLikeScene();
             s.degreesPerFrame = 3;
             s.stopAfter = c.burstStops;
+            s.gameObject().getComponent<SpriteRenderer>()->holdPixels = c.hold;
+            for (int d = 0; d < c.dots; ++d)
+                put("dot", solid("test/dot", {250, 250, 250, 255}, 4, 4), {-8 + 1.5f * float(d), 3 - 0.2f * float(d), 0}, 15)
+                    .gameObject()
+                    .addComponent<Spinner>()
+                    .unitsPerFrame = 0.05f;
             put("ball", solid("test/ball", {200, 40, 40, 255}, 20, 20), {-6, -1, 0}, 20)
                 .gameObject()
                 .addComponent<Spinner>()

@@ -66,6 +66,32 @@ TEST(UIGrid, SkipsInactiveChildrenAndKeepsTheirContent) {
     expectRect(a.canvasRect(), 550, 500, 100, 100);
 }
 
+// Grids are found as they are enabled: a disabled grid, or one on an inactive object, leaves
+// its children alone, and lays them out again once it is back.
+TEST(UIGrid, LaysOutOnlyWhileEnabledAndActive) {
+    UiScene s;
+    UIRect& panel = s.element("Panel", {0, 0}, {0, 0}, {300, 100});
+    auto& grid = panel.gameObject().addComponent<GridLayout>();
+    grid.columns = 3;
+    UIRect& a = s.element("A", {0, 0}, {}, {1, 1}, &panel.gameObject());
+    s.element("B", {0, 0}, {}, {1, 1}, &panel.gameObject());
+    s.frame();
+    expectRect(a.canvasRect(), 50, 0, 100, 100);
+    grid.columns = 1;
+    grid.setEnabled(false);
+    s.frame();
+    expectRect(a.canvasRect(), 50, 0, 100, 100);
+    grid.setEnabled(true);
+    s.frame();
+    expectRect(a.canvasRect(), 100, 50, 100, 100);
+    grid.columns = 2;
+    panel.gameObject().setActive(false);
+    s.frame();
+    panel.gameObject().setActive(true);
+    s.frame();
+    expectRect(a.canvasRect(), 50, 0, 100, 100);
+}
+
 TEST(UIGrid, GridsAndCanvasesAreFoundAsTheyComeAndGo) {
     UiScene s;
     UIRect& panel = s.element("Panel", {0, 0}, {0, 0}, {300, 100});
