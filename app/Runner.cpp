@@ -306,8 +306,9 @@ public:
 
     void dump() {
         // The store writes on a thread of its own: a dump is a point where what it shows of the
-        // settings is also on disk, so a script may kill the game right after one.
+        // settings is also on disk, so a script may kill the game right after one (the log too).
         eng::settings().waitForFlush();
+        eng::waitForLogFile();
         nlohmann::json j;
         j["frame"] = eng::Time::frameCount();
         j["time"] = eng::Time::time();
@@ -545,7 +546,9 @@ private:
 bool flushAtExit() {
     // The store writes on its own thread: the run ends only once the write is on disk.
     bool queued = eng::settings().flush();
-    if (eng::settings().waitForFlush() && queued) return true;
+    bool saved = eng::settings().waitForFlush() && queued;
+    eng::waitForLogFile();  // the log has its own writer too
+    if (saved) return true;
     std::cerr << "topple: the settings could not be saved to " << eng::settings().file().string() << "\n";
     return false;
 }

@@ -427,6 +427,7 @@ void Engine::appEvent(AppEvent e) {
             tellSystems();
             impl_->settings->flush();
             impl_->settings->waitForFlush();  // on disk before this returns, not on the flush thread
+            waitForLogFile();                  // and the log with it
             break;
         case AppEvent::DidEnterForeground:
             tellSystems();
@@ -449,6 +450,7 @@ void Engine::appEvent(AppEvent e) {
             tellSystems();
             impl_->settings->flush();
             impl_->settings->waitForFlush();
+            waitForLogFile();
             break;
     }
 }

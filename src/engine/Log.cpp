@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <atomic>
 #include <deque>
+#include <mutex>
 #include <utility>
 
 #include "engine/Format.h"
@@ -61,7 +63,13 @@ Ring& ring() {
     static Ring r;
     return r;
 }
-bool g_echo = true;
+// Lines come from worker threads too (the art drawers, the store's writer): the kept lines, and
+// the order in which lines reach stderr and the file, are one thread's at a time.
+std::mutex& ringMutex() {
+    static std::mutex m;
+    return m;
+}
+std::atomic<bool> g_echo{true};
 
 }  // namespace
 
@@ -69,6 +77,7 @@ void writeLogFile(const std::string& line);  // LogFile.cpp
 
 void log(std::string line) {
     probe::Scope at(probe::LogWrite);
+    std::lock_guard<std::mutex> lock(ringMutex());
 #ifdef __ANDROID__
     if (g_echo) __android_log_write(ANDROID_LOG_INFO, "Topple", line.c_str());
 #else
@@ -84,18 +93,21 @@ void notice(std::string line) {
 }
 
 std::vector<std::string> logLines() {
+    std::lock_guard<std::mutex> lock(ringMutex());
     Ring& r = ring();
     r.reportRepeats();
     return {r.lines.begin(), r.lines.end()};
 }
 
 std::size_t logCount() {
+    std::lock_guard<std::mutex> lock(ringMutex());
     Ring& r = ring();
     r.reportRepeats();
     return r.count();
 }
 
 std::vector<std::string> logSince(std::size_t& cursor) {
+    std::lock_guard<std::mutex> lock(ringMutex());
     Ring& r = ring();
     r.reportRepeats();
     std::vector<std::string> out;
@@ -117,6 +129,7 @@ std::vector<std::string> logSince(std::size_t& cursor) {
 void setLogEcho(bool echo) { g_echo = echo; }
 
 void clearLog() {
+    std::lock_guard<std::mutex> lock(ringMutex());
     Ring& r = ring();
     r.repeats = 0;
     r.first = r.count();

@@ -46,6 +46,15 @@ void notice(std::string line);
 /// run becomes `file`.1, that one `file`.2 (older ones go), and a file that grows past
 /// `maxBytes` is rotated the same way. An empty path closes the file. False when it cannot be opened.
 bool setLogFile(const std::filesystem::path& file, std::size_t maxBytes = 1u << 20);
+/// The file is written by a thread of its own, so logging never waits for the disk: this returns
+/// once every line logged before the call is in the file (a quit, a dump, the app going to the
+/// background). Lines logged while the writer is far behind (its buffer of 256 KiB is full) are
+/// not waited for but dropped, and the file says how many. A fatal signal writes what is still
+/// buffered before the process ends. Lines longer than 64 KiB are clipped in the file.
+void waitForLogFile();
+/// Holds the file's writer (true) until released (false) or waited for: for tests of a writer
+/// that falls behind.
+void holdLogFileWriter(bool hold);
 /// Text from outside (a host, a file) for a log line: as it is when short, else its first
 /// `keep` bytes (cut on a character boundary), "..." and its length in bytes.
 std::string clipForLog(std::string_view text, std::size_t keep = 80);

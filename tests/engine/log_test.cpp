@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Format.h"
@@ -34,6 +36,28 @@ TEST(DebugLog, AProcessThatLogsWithoutEndKeepsAFlatBuffer) {
     EXPECT_NE(got[0].find("earlier lines no longer kept"), std::string::npos) << got[0];
     EXPECT_EQ(got.back().substr(0, 11), "line 99999x");
     EXPECT_TRUE(logSince(cursor).empty());
+}
+
+TEST(DebugLog, LinesFromSeveralThreadsAreAllKeptWholeAndInTheirOrder) {
+    setLogEcho(false);
+    clearLog();
+    constexpr int kThreads = 4, kLines = 400;  // within what the buffer keeps
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < kLines; ++i) log("thread " + formatInt(t) + " line " + formatInt(i));
+        });
+    for (std::thread& th : threads) th.join();
+    std::vector<int> next(kThreads, 0);
+    std::size_t seen = 0;
+    for (const std::string& l : logLines()) {
+        int t = -1, i = -1;
+        ASSERT_EQ(std::sscanf(l.c_str(), "thread %d line %d", &t, &i), 2) << l;
+        ASSERT_TRUE(t >= 0 && t < kThreads) << l;
+        EXPECT_EQ(i, next[std::size_t(t)]++) << l;
+        ++seen;
+    }
+    EXPECT_EQ(seen, std::size_t(kThreads * kLines));
 }
 
 TEST(DebugLog, ARepeatedLineIsCountedNotKept) {

@@ -5,11 +5,14 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "RenderFixture.h"
 #include "engine/Audio.h"
+#include "engine/Log.h"
 #include "engine/SettingsStore.h"
 #include "engine/Window.h"
 
@@ -77,6 +80,32 @@ TEST_F(LifeCycleTest, BackgroundPausesAndMakesEverythingDurableForegroundResumes
     settings().setInt("level", 8);
     engine->appEvent(AppEvent::Terminating);
     EXPECT_EQ(storedOnDisk("level"), 8);
+}
+
+// The log file has its own writer: going to the background or ending waits until it has written.
+TEST_F(LifeCycleTest, BackgroundAndTerminatingWaitForTheLogFile) {
+    auto logText = [&] {
+        std::ifstream in(dir / "topple.log", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    setLogEcho(false);
+    ASSERT_TRUE(setLogFile(dir / "topple.log"));
+    holdLogFileWriter(true);  // a writer far behind: only a wait lets it go on
+    std::string expected;
+    for (int i = 0; i < 2000; ++i) {
+        std::string line = "before the background " + std::to_string(i);
+        eng::log(line);
+        expected += line + "\n";
+    }
+    engine->appEvent(AppEvent::WillEnterBackground);
+    EXPECT_EQ(logText(), expected);
+    engine->appEvent(AppEvent::DidEnterForeground);
+    holdLogFileWriter(true);
+    eng::log("the last line");
+    engine->appEvent(AppEvent::Terminating);
+    EXPECT_EQ(logText(), expected + "the last line\n");
+    setLogFile({});
+    setLogEcho(true);
 }
 
 TEST_F(LifeCycleTest, LostDeviceUploadsEveryTextureAgainAndDrawsTheSame) {
