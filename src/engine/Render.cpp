@@ -556,6 +556,11 @@ struct Renderer::Impl {
     // moved by less than a pixel) is not drawn or presented at all. Where the back buffer keeps
     // the frame presented (probed, see probeBackBuffer), a frame is drawn only inside the boxes
     // of what changed, clipped to them, over what is still there.
+    // Only the opaque layer is made now (kFrontLayers): with the frame drawn only where it
+    // changed, the layers in front save little drawing, while each is a render target that
+    // software GL keeps in our memory (a screen's worth at most, and they came and went as the
+    // shots flew) and their blend is one more shader to compile. At most kMaxLayers: the opaque
+    // layer and, for a while, the shorter one it grew from.
     // Screenshots never use layers: they draw every command, as they always did.
 
     struct Layer {
@@ -572,7 +577,8 @@ struct Renderer::Impl {
         std::vector<SDL_Rect> parts;
     };
     static constexpr int kPartTile = 32;  // grid of a layer's covered parts, pixels
-    static constexpr int kMaxLayers = 6;
+    static constexpr int kMaxLayers = 2;
+    static constexpr bool kFrontLayers = false;  // premultiplied layers in front of the opaque one
     static constexpr int kSettleFrames = 3;    // unchanged this many frames before it is cached
     static constexpr int kExtendFrames = 30;   // ... before it is drawn into the layer behind it
     static constexpr int kKeepBaseFrames = 60;   // an unused layer that starts the frame is kept (frames drawn)
@@ -580,6 +586,7 @@ struct Renderer::Impl {
     static constexpr float kStillPixels = 1.0f;  // a smaller move of a whole shape is not drawn
 
     std::vector<Layer> layers;
+    long long layerPixelsPeak = 0;  // the most pixels the layers held at once, since the window opened
     std::vector<Cmd> prevCmds;  // the last frame presented
     std::vector<Vec2> prevPoly;
     std::vector<Vertex> prevVertices;
@@ -866,7 +873,7 @@ struct Renderer::Impl {
             std::size_t j = i;
             while (j < cmds.size() && coveredBy[j] < 0 && age[j] >= kSettleFrames) ++j;
             const bool base = i == 0;
-            if (base || premultipliedOk) {
+            if (base || (kFrontLayers && premultipliedOk)) {
                 SDL_Rect box = base ? SDL_Rect{0, 0, w, h} : boxOf(i, j, w, h);
                 const long long area = (long long)box.w * box.h;
                 if ((j - i >= 2 || area >= (long long)w * h / 4) && area > bestArea) {
@@ -922,6 +929,9 @@ struct Renderer::Impl {
         l.at = bestFrom;
         l.used = true;
         if (!l.base) l.parts = coveredParts(bestFrom, bestTo, l.box);
+        long long held = 0;
+        for (const Layer& o : layers) held += (long long)o.box.w * o.box.h;
+        layerPixelsPeak = std::max(layerPixelsPeak, held + (long long)l.box.w * l.box.h);
         const int index = int(layers.size());
         for (std::size_t k = bestFrom; k < bestTo; ++k) coveredBy[k] = index;
         layers.push_back(std::move(l));
@@ -1399,6 +1409,7 @@ void attachWindowRenderer(Renderer& r, SDL_Window* window, SDL_Renderer* sdl) {
     r.impl().window = std::move(b);
     r.impl().sdlWindow = window;
     r.impl().redrawNext = true;
+    r.impl().layerPixelsPeak = 0;
 }
 
 void redrawWindow(Renderer& r, bool dropCache) {
@@ -1426,6 +1437,8 @@ void useWindowLayers(Renderer& r, bool on) {
 const Image& lastWindowFrame(Renderer& r) { return r.impl().lastWindowFrame; }
 
 bool windowDrawsChangesOnly(Renderer& r) { return r.impl().backBuffer == Renderer::Impl::BackBuffer::Kept; }
+
+long long windowLayerPixelsPeak(Renderer& r) { return r.impl().layerPixelsPeak; }
 
 void detachWindowRenderer(Renderer& r) {
     releaseAtlasAfterUpload(false);

@@ -62,5 +62,8 @@ const Image& lastWindowFrame(Renderer& r);
 /// True once the window was found to keep the frame presented in its back buffer, so that
 /// frames are drawn only where they changed (else every frame is drawn whole).
 bool windowDrawsChangesOnly(Renderer& r);
+/// The most pixels the window's cached layers (each a render target of its box) held at once
+/// since the window was opened.
+long long windowLayerPixelsPeak(Renderer& r);
 
 }  // namespace eng

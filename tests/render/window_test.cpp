@@ -179,6 +179,11 @@ TEST_F(RenderTest, WindowFramesThroughCachedLayersLookLikeFramesDrawnWhole) {
             if (layers == 1 && c.frames > 12) {
                 EXPECT_TRUE(windowDrawsChangesOnly(renderer())) << "the window surface keeps its frame";
             }
+            if (layers == 1) {
+                const long long screen = (long long)frames[1].width * frames[1].height;
+                EXPECT_GT(windowLayerPixelsPeak(renderer()), 0) << "what stays is cached";
+                EXPECT_LE(windowLayerPixelsPeak(renderer()), 2 * screen) << "the layers held two screens at most";
+            }
         }
         ASSERT_EQ(frames[0].pixels.size(), frames[1].pixels.size());
         int worst = 0;
