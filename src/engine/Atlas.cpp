@@ -132,6 +132,18 @@ void unpack(Registry& R, Entry& e) {
     R.pageReleased[std::size_t(page)] = false;
 }
 
+/// The entry registered under a name, or none.
+Entry* entryNamed(Registry& R, const std::string& name) {
+    auto it = R.byName.find(name);
+    return it == R.byName.end() ? nullptr : &R.entries[it->second];
+}
+
+/// The entry of this very sprite (not of a later one registered under its name), or none.
+Entry* entryOf(Registry& R, const Sprite* sprite) {
+    Entry* e = sprite ? entryNamed(R, sprite->name) : nullptr;
+    return e && e->sprite.get() == sprite ? e : nullptr;
+}
+
 Entry& entryFor(std::string&& name) {
     Registry& R = reg();
     R.dirty = true;
@@ -619,10 +631,8 @@ float artScale() { return reg().scale; }
 
 void drawFirst(const std::vector<std::string>& names) {
     Registry& R = reg();
-    for (const std::string& n : names) {
-        auto it = R.byName.find(n);
-        if (it != R.byName.end()) R.entries[it->second].first = true;
-    }
+    for (const std::string& n : names)
+        if (Entry* e = entryNamed(R, n)) e->first = true;
 }
 
 bool artReady() {
@@ -684,10 +694,10 @@ const Sprite* registerRuntimeSprite(std::string name, Image image, float pixelsP
 void setSpriteSize(const Sprite* sprite, int widthPx, int heightPx) {
     if (!sprite) return;
     Registry& R = reg();
-    auto it = R.byName.find(sprite->name);
-    if (it == R.byName.end() || R.entries[it->second].sprite.get() != sprite) return;
-    R.entries[it->second].sprite->width = std::max(1, widthPx);
-    R.entries[it->second].sprite->height = std::max(1, heightPx);
+    Entry* e = entryOf(R, sprite);
+    if (!e) return;
+    e->sprite->width = std::max(1, widthPx);
+    e->sprite->height = std::max(1, heightPx);
 }
 
 const Sprite* findSprite(std::string_view name) {
@@ -702,9 +712,9 @@ const Sprite* findSprite(std::string_view name) {
 const Image* spriteImage(const Sprite* sprite) {
     if (!sprite) return nullptr;
     Registry& R = reg();
-    auto it = R.byName.find(sprite->name);
-    if (it == R.byName.end() || R.entries[it->second].sprite.get() != sprite) return nullptr;
-    Entry& e = R.entries[it->second];
+    Entry* found = entryOf(R, sprite);
+    if (!found) return nullptr;
+    Entry& e = *found;
     if (!e.image && e.packed) {
         // Cut from its page: what the atlas shows, without drawing (or logging) it again.
         const Sprite& sp = *e.sprite;
@@ -786,9 +796,9 @@ void ensureAtlas() {
 void ensureSprite(const Sprite* s) {
     if (!s || s->page >= 0) return;
     Registry& R = reg();
-    auto it = R.byName.find(s->name);
-    if (it != R.byName.end() && R.entries[it->second].deferred) {
-        R.entries[it->second].deferred = false;  // shown: it is wanted now
+    Entry* e = entryNamed(R, s->name);
+    if (e && e->deferred) {
+        e->deferred = false;  // shown: it is wanted now
         R.dirty = true;
     }
     ensureAtlas();
@@ -806,9 +816,9 @@ void ensureSprite(const Sprite* s) {
 void deferSprites(const std::vector<std::string>& names) {
     Registry& R = reg();
     for (const std::string& n : names) {
-        auto it = R.byName.find(n);
-        if (it == R.byName.end()) continue;
-        Entry& e = R.entries[it->second];
+        Entry* found = entryNamed(R, n);
+        if (!found) continue;
+        Entry& e = *found;
         if (e.packed || e.queued)
             releaseSprites({n});
         else
@@ -819,9 +829,9 @@ void deferSprites(const std::vector<std::string>& names) {
 void wantSprites(const std::vector<std::string>& names) {
     Registry& R = reg();
     for (const std::string& n : names) {
-        auto it = R.byName.find(n);
-        if (it == R.byName.end()) continue;
-        Entry& e = R.entries[it->second];
+        Entry* found = entryNamed(R, n);
+        if (!found) continue;
+        Entry& e = *found;
         std::erase(R.releaseAfterJob, n);
         if (!e.deferred) continue;
         e.deferred = false;
@@ -832,9 +842,9 @@ void wantSprites(const std::vector<std::string>& names) {
 void releaseSprites(const std::vector<std::string>& names) {
     Registry& R = reg();
     for (const std::string& n : names) {
-        auto it = R.byName.find(n);
-        if (it == R.byName.end()) continue;
-        Entry& e = R.entries[it->second];
+        Entry* found = entryNamed(R, n);
+        if (!found) continue;
+        Entry& e = *found;
         if (e.queued) {
             // The background build holds it: let it go once that build is in.
             if (std::find(R.releaseAfterJob.begin(), R.releaseAfterJob.end(), n) == R.releaseAfterJob.end())

@@ -57,6 +57,13 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
+    /// An empty folder again, the settings file holding `text`, and the log read from here on.
+    void startOver(const std::string& text) {
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        write(file, text);
+        logStart = eng::logCount();
+    }
     std::vector<std::string> newLog() const {
         std::size_t cursor = logStart;
         return eng::logSince(cursor);
@@ -183,10 +190,7 @@ TEST_F(SettingsStoreTest, FileWithNoObjectIsKeptAsideAndReported) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(dir);
-        fs::create_directory(dir);
-        write(file, c.text);
-        logStart = eng::logCount();
+        startOver(c.text);
 
         SettingsStore s(file);
         EXPECT_TRUE(s.values().empty());
@@ -250,10 +254,7 @@ TEST_F(SettingsStoreTest, DamageCostsOnlyTheKeysItTouches) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(dir);
-        fs::create_directory(dir);
-        write(file, c.text);
-        logStart = eng::logCount();
+        startOver(c.text);
 
         SettingsStore s(file);
         EXPECT_EQ(s.values(), c.values);

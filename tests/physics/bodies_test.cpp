@@ -11,6 +11,21 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
+// A new world with a floor, and a ball of radius 0.2 two units above it.
+struct BallOverFloor {
+    GameObject& ball;
+    Rigidbody2D& rb;
+    CircleCollider2D& col;
+};
+BallOverFloor freshBallOverFloor(PhysicsTest& t) {
+    t.engine = nullptr;
+    t.engine = std::make_unique<Engine>(EngineConfig{1920, 1080, 7});
+    t.box(t.object("floor", {0, -0.5f}), {10, 1});
+    GameObject& ball = t.object("ball", {0, 2});
+    Rigidbody2D& rb = t.body(ball, BodyType::Dynamic);
+    return {ball, rb, t.circle(ball, 0.2f)};
+}
+
 TEST_F(PhysicsTest, ImpulseChangesVelocityByImpulseOverMass) {
     GameObject& ball = object("ball", {0, 0});
     auto& rb = body(ball, BodyType::Dynamic, 0);
@@ -88,13 +103,7 @@ TEST_F(PhysicsTest, ColliderMaterialThenBodyMaterialThenDefault) {
     for (const Case& c : {Case{"collider's own", bouncy, dead, true}, Case{"collider's over body's", dead, bouncy, false},
                           Case{"body's", nullptr, bouncy, true}, Case{"default", nullptr, nullptr, false}}) {
         SCOPED_TRACE(c.name);
-        engine = nullptr;
-        engine = std::make_unique<Engine>(EngineConfig{1920, 1080, 7});
-        GameObject& floor = object("floor", {0, -0.5f});
-        box(floor, {10, 1});
-        GameObject& ball = object("ball", {0, 2});
-        auto& rb = body(ball, BodyType::Dynamic);
-        auto& col = circle(ball, 0.2f);
+        auto [ball, rb, col] = freshBallOverFloor(*this);
         col.sharedMaterial = c.collider;
         rb.sharedMaterial = c.bodyMat;
         float peak = -1;
@@ -132,13 +141,7 @@ TEST_F(PhysicsTest, MaterialChangedAtRunTimeIsPickedUp) {
     enum class Change { AssignCollider, FieldOfMaterialInUse, FieldWhileDisabled };
     for (Change change : {Change::AssignCollider, Change::FieldOfMaterialInUse, Change::FieldWhileDisabled}) {
         SCOPED_TRACE(int(change));
-        engine = nullptr;
-        engine = std::make_unique<Engine>(EngineConfig{1920, 1080, 7});
-        GameObject& floor = object("floor", {0, -0.5f});
-        box(floor, {10, 1});
-        GameObject& ball = object("ball", {0, 2});
-        auto& rb = body(ball, BodyType::Dynamic);
-        auto& col = circle(ball, 0.2f);
+        auto [ball, rb, col] = freshBallOverFloor(*this);
         auto inUse = std::make_shared<PhysicsMaterial>(PhysicsMaterial{0.4f, 0.0f});
         if (change == Change::FieldOfMaterialInUse || change == Change::FieldWhileDisabled) col.sharedMaterial = inUse;
         steps(1);
