@@ -559,8 +559,8 @@ struct Renderer::Impl {
     // Only the opaque layer is made now (kFrontLayers): with the frame drawn only where it
     // changed, the layers in front save little drawing, while each is a render target that
     // software GL keeps in our memory (a screen's worth at most, and they came and went as the
-    // shots flew) and their blend is one more shader to compile. At most kMaxLayers: the opaque
-    // layer and, for a while, the shorter one it grew from.
+    // shots flew) and their blend is one more shader to compile. One opaque layer at a time: a
+    // longer one replaces the one it grew from, and a new screen's the last screen's.
     // Screenshots never use layers: they draw every command, as they always did.
 
     struct Layer {
@@ -855,8 +855,7 @@ struct Renderer::Impl {
             if (!l.base || !l.used) continue;
             const std::size_t end = l.cmds.size();
             if (end < cmds.size() && coveredBy[end] < 0 && age[end] >= kExtendFrames) {
-                // The longer one is tried first from the next frame on; this one stays while
-                // it matches, for when the run after it moves again.
+                // Drawn again with the run after it, in a new layer that replaces it.
                 l.used = false;
                 for (std::size_t k = 0; k < end; ++k) coveredBy[k] = -1;
             }
@@ -885,6 +884,13 @@ struct Renderer::Impl {
             i = j;
         }
         if (bestArea < (long long)w * h / 16) return;  // not worth a texture
+        if (bestFrom == 0) {
+            // One screen-sized texture at most: a new opaque layer replaces the one it grew from,
+            // or one that another screen left unused (software GL keeps each in our memory).
+            for (std::size_t li = layers.size(); li-- > 0;)
+                if (layers[li].base && !layers[li].used) eraseLayer(li);
+            if (int(layers.size()) >= kMaxLayers) return;
+        }
         Layer l;
         l.base = bestFrom == 0;
         l.box = l.base ? SDL_Rect{0, 0, w, h} : boxOf(bestFrom, bestTo, w, h);
