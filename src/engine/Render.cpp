@@ -103,8 +103,15 @@ struct Backend {
             p.version = 0;
         }
         if (p.version != src.version) {
-            const Image& px = atlasPagePixels(int(i));
-            SDL_UpdateTexture(p.tex, nullptr, px.pixels.data(), px.width * 4);
+            // A window's page comes from the disk cache a band at a time where it was left there.
+            const bool streamed = window && streamAtlasPage(int(i), [&](int y, int rows, const std::uint32_t* px) {
+                const SDL_Rect band{0, y, p.w, rows};
+                SDL_UpdateTexture(p.tex, &band, px, p.w * 4);
+            });
+            if (!streamed) {
+                const Image& px = atlasPagePixels(int(i));
+                SDL_UpdateTexture(p.tex, nullptr, px.pixels.data(), px.width * 4);
+            }
             p.version = src.version;
             ++uploads;
             if (window) atlasPageUploaded(int(i));
