@@ -761,6 +761,7 @@ void closeAudioDevice() {
         for (const AudioClip* c : clipsOnDevice()) c->setDeviceData(nullptr);
         clipsOnDevice().clear();
         mix().HaltChannel(-1);
+        mix().SetPostMix(nullptr, nullptr);
         mix().CloseAudio();  // its mixing thread ends here, so the bus can go
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         delete d.bus;
