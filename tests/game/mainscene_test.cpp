@@ -20,6 +20,7 @@
 #include "engine/SettingsStore.h"
 #include "engine/Text.h"
 #include "engine/UI.h"
+#include "art/Art.h"
 #include "game/BottleScript.h"
 #include "game/Manager.h"
 #include "host/LeaderBoard.h"
@@ -38,6 +39,10 @@ protected:
         eng::setLogEcho(false);
         Manager::instance.reset();
         BottleScript::LevelCompleted = false;
+        // The game's art, as the game registers it before its first scene: the sprite registry
+        // lives as long as the process, so without this a case would see the art only when an
+        // earlier case in the same process had registered it.
+        game::registerArt();
         engine = std::make_unique<eng::Engine>(eng::EngineConfig{1920, 1080, 11});
         if (store) engine->setSettings(std::move(store));
         eng::registerScene("MainScene", [standIns] {
@@ -391,10 +396,19 @@ TEST_F(MainSceneTest, ProgressSurvivesAKillRightAfterTheWin) {
     eng::GameObject* two = eng::find("Level2");
     ASSERT_NE(two, nullptr);
     EXPECT_TRUE(two->transform().child(0)->gameObject().activeSelf()) << "level 2 unlocked";
+    // A won level shows all three places, the stars it earned full and the rest empty.
+    const Manager& m = *Manager::instance;
+    ASSERT_TRUE(m.LevelStar && m.LevelStarEmpty);
     eng::Transform* one = eng::find("Level1")->transform().child(0);
-    int stars = 0;
-    for (int s = 0; s < 3; ++s) stars += one->child(std::size_t(s))->gameObject().activeSelf() ? 1 : 0;
-    EXPECT_EQ(stars, 2);
+    int shown = 0, full = 0;
+    for (int s = 0; s < 3; ++s) {
+        const eng::GameObject& star = one->child(std::size_t(s))->gameObject();
+        if (!star.activeSelf()) continue;
+        ++shown;
+        full += star.getComponent<eng::UIImage>()->sprite == m.LevelStar ? 1 : 0;
+    }
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(full, 2);
     std::filesystem::remove_all(dir);
 }
 
