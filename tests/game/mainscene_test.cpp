@@ -359,6 +359,38 @@ TEST_F(MainSceneTest, PlayWinAndContinueThroughTheButtons) {
     EXPECT_TRUE(m->Platform);
 }
 
+// The level select's buttons stay from one opening to the next; the keyboard's focus still
+// starts on the level being played, also when the mouse left it on another level's button.
+TEST_F(MainSceneTest, TheLevelSelectsFocusStartsOnTheLevelBeingPlayed) {
+    start();
+    eng::settings().setInt("LevelUnlocked1", 1);
+    auto focusedLevel = [] {
+        const eng::Button* b = eng::ui().focusedButton();
+        for (const eng::Transform* t = b ? &b->transform() : nullptr; t; t = t->parent())
+            if (t->gameObject().name().starts_with("Level") && t->parent() &&
+                t->parent()->gameObject().name() == "LevelsTrans")
+                return t->gameObject().name();
+        return std::string();
+    };
+    auto showFocus = [&] {
+        engine->input().keyDown(eng::Key::Down);  // the first key only shows where the focus is
+        run(2.0f / 60);
+        EXPECT_TRUE(eng::ui().focusVisible());
+    };
+    click("LevelsBtn");
+    showFocus();
+    EXPECT_EQ(focusedLevel(), "Level1");
+    click("Level2");  // the mouse hides the focus; it is still on level 1's button
+    run(0.3f);
+    ASSERT_EQ(Manager::PlatformNo, 1);
+    click("PauseBtn");
+    click("HomeBtn");
+    run(0.1f);
+    click("LevelsBtn");
+    showFocus();
+    EXPECT_EQ(focusedLevel(), "Level2");
+}
+
 TEST_F(MainSceneTest, ProgressSurvivesAKillRightAfterTheWin) {
     const auto dir = std::filesystem::temp_directory_path() / ("topple_flow_kill_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
