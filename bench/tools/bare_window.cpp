@@ -61,6 +61,9 @@ int main(int argc, char** argv) {
     }
     const double seconds = argc == 3 ? std::atof(argv[2]) : 0;
     const bool textured = mode == "textured";
+    // The memory figures run the GL driver as the game's window does (one llvmpipe rasteriser
+    // thread, see runDesktop): more threads hold more, and the floor would not be the game's.
+    if (seconds > 0) setenv("LP_NUM_THREADS", "1", 0);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_Window* w = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
