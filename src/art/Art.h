@@ -112,5 +112,8 @@ std::string grassSprite(int theme);
 std::string standSprite(int theme);
 /// The colour along the bottom edge of theme n's background: the ground to fill below it with.
 eng::Color groundColor(int theme);
+/// Where glow_rays has anything to show: its middle, then the star of its rays around it
+/// (unit-square points, a SpriteRenderer outline; it covers about half of the square).
+std::vector<eng::Vec2> raysOutline();
 
 }  // namespace game

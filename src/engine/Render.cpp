@@ -375,7 +375,7 @@ struct Renderer::Impl {
     void buildTriangles() {
         vertices.clear();
         indices.clear();
-        Vec2 pts[16];
+        Vec2 pts[SpriteRenderer::kMaxOutline];
         for (Cmd& c : cmds) {
             const int base = int(vertices.size());
             const int n = c.outlineCount ? int(c.outlineCount) : shape(c, polyPts, pts);

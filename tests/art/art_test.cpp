@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "art/PngWrite.h"
 #include "engine/Raster.h"
+#include "engine/Render.h"
 #include "art/Art.h"
 
 using namespace eng;
@@ -169,6 +171,60 @@ TEST(ArtCatalogue, BottleOutlinesFitTheirPictures) {
         EXPECT_GT(area, pictureArea * 0.7) << shape;
     }
     EXPECT_EQ(game::bottleOutline("no such shape"), game::bottleOutline("wine"));
+}
+
+// A window fills the glow rays only inside their outline, a fan from its first point: every
+// texel the picture shows lies inside, far enough from the edge that filtering at a pixel
+// outside reads only empty texels, and the fan's triangles do not overlap (which would blend
+// the rays twice there).
+TEST(ArtCatalogue, RaysOutlineHoldsEveryRayTexel) {
+    const std::vector<Vec2> pts = game::raysOutline();
+    ASSERT_GE(pts.size(), 4u);
+    EXPECT_LE(pts.size(), std::size_t(SpriteRenderer::kMaxOutline));
+    double turned = 0;
+    for (std::size_t k = 1; k + 1 < pts.size(); ++k) {
+        const Vec2 a = pts[k] - pts[0], b = pts[k + 1] - pts[0];
+        EXPECT_GT(a.x * b.y - a.y * b.x, 0) << "fan triangle " << k << " turns back";
+        turned += std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y);
+    }
+    EXPECT_NEAR(turned, 2 * 3.14159265, 1e-3) << "the fan goes round once";
+    const Image& im = drawnCatalogue().at("glow_rays");
+    const float texel = 1.0f / float(im.width);
+    auto inside = [&](Vec2 p) {
+        for (std::size_t k = 1; k + 1 < pts.size(); ++k) {
+            const Vec2 t[3] = {pts[0], pts[k], pts[k + 1]};
+            bool in = true;
+            for (int e = 0; e < 3 && in; ++e) {
+                const Vec2 a = t[e], b = t[(e + 1) % 3];
+                in = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x) >= 0;
+            }
+            if (in) return true;
+        }
+        return false;
+    };
+    auto toEdge = [&](Vec2 p) {
+        float best = 1e9f;
+        for (std::size_t k = 1; k + 1 < pts.size(); ++k) {
+            const Vec2 a = pts[k], d = pts[k + 1] - a;
+            const float len2 = d.x * d.x + d.y * d.y;
+            const float t = len2 > 0 ? std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / len2, 0.0f, 1.0f) : 0;
+            const Vec2 q = a + d * t;
+            best = std::min(best, std::hypot(p.x - q.x, p.y - q.y));
+        }
+        return best;
+    };
+    int shown = 0, outside = 0, nearEdge = 0;
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) {
+            if (alpha(im, x, y) == 0) continue;
+            ++shown;
+            const Vec2 p{(float(x) + 0.5f) * texel, 1 - (float(y) + 0.5f) * texel};
+            if (!inside(p)) ++outside;
+            else if (toEdge(p) < 2 * texel) ++nearEdge;
+        }
+    EXPECT_GT(shown, im.width * im.height / 4);
+    EXPECT_EQ(outside, 0) << "texels of the rays cut off";
+    EXPECT_EQ(nearEdge, 0) << "texels within two of the outline's edge";
 }
 
 TEST(ArtCatalogue, RegisterArtFillsTheSpriteRegistry) {
