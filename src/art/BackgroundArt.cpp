@@ -250,7 +250,7 @@ std::vector<eng::Vec2> raysOutline() {
         const float t = ((q.x - p.x) * e.y - (q.y - p.y) * e.x) / den;
         return p + d * t;
     };
-    std::vector<Vec2> pts{c};
+    std::vector<Vec2> pts;
     for (int i = 0; i < art::kRays; ++i) {
         const float a = art::rayAngle(i), h = art::rayHalfWidth(i), len = art::rayLength(i);
         const Vec2 dl = along(a - h), dr = along(a + h);
@@ -269,10 +269,22 @@ std::vector<eng::Vec2> raysOutline() {
         pts.push_back(meet(pr, dr, farAt, farDir));
         pts.push_back(onCircle(pr, dr));
     }
-    pts.push_back(pts[1]);  // closes the fan
+    pts.push_back(c);
     for (Vec2& p : pts) p = {std::clamp(p.x / (2 * kRaysCentre), 0.0f, 1.0f), std::clamp(1 - p.y / (2 * kRaysCentre), 0.0f, 1.0f)};
-    std::reverse(pts.begin() + 1, pts.end());  // counter-clockwise with y up
     return pts;
+}
+
+std::vector<std::uint8_t> raysTriangles() {
+    // The round middle as a fan from its centre (the last point) over the rays' feet, and each
+    // ray beyond it as two triangles: no long thin triangles meeting at the middle.
+    std::vector<std::uint8_t> t;
+    const auto n = std::uint8_t(4 * art::kRays);
+    for (std::uint8_t i = 0; i < n; i += 4) {
+        const std::uint8_t next = std::uint8_t((i + 4) % n);
+        t.insert(t.end(), {n, i, std::uint8_t(i + 3), n, std::uint8_t(i + 3), next});
+        t.insert(t.end(), {i, std::uint8_t(i + 1), std::uint8_t(i + 2), i, std::uint8_t(i + 2), std::uint8_t(i + 3)});
+    }
+    return t;
 }
 
 }  // namespace game

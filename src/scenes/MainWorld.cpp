@@ -202,6 +202,7 @@ World buildWorld() {
         // two and none by more than sixteen.
         auto* rays = g.getComponent<eng::SpriteRenderer>();
         rays->outline = raysOutline();
+        rays->outlineTriangles = raysTriangles();
         rays->holdPixels = 2.5f;
         g.setActive(i == 0);
         out.glow.push_back(&g);

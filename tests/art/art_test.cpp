@@ -173,43 +173,53 @@ TEST(ArtCatalogue, BottleOutlinesFitTheirPictures) {
     EXPECT_EQ(game::bottleOutline("no such shape"), game::bottleOutline("wine"));
 }
 
-// A window fills the glow rays only inside their outline, a fan from its first point: every
-// texel the picture shows lies inside, far enough from the edge that filtering at a pixel
-// outside reads only empty texels, and the fan's triangles do not overlap (which would blend
-// the rays twice there).
+// A window fills the glow rays only inside their outline's triangles: every texel the picture
+// shows lies inside, far enough from the edge that filtering at a pixel outside reads only
+// empty texels, and the triangles do not overlap (the rays would be blended twice there).
 TEST(ArtCatalogue, RaysOutlineHoldsEveryRayTexel) {
     const std::vector<Vec2> pts = game::raysOutline();
-    ASSERT_GE(pts.size(), 4u);
-    EXPECT_LE(pts.size(), std::size_t(SpriteRenderer::kMaxOutline));
-    double turned = 0;
-    for (std::size_t k = 1; k + 1 < pts.size(); ++k) {
-        const Vec2 a = pts[k] - pts[0], b = pts[k + 1] - pts[0];
-        EXPECT_GT(a.x * b.y - a.y * b.x, 0) << "fan triangle " << k << " turns back";
-        turned += std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y);
+    const std::vector<std::uint8_t> tris = game::raysTriangles();
+    ASSERT_LE(pts.size(), std::size_t(SpriteRenderer::kMaxOutline));
+    ASSERT_FALSE(tris.empty());
+    ASSERT_EQ(tris.size() % 3, 0u);
+    auto cross = [](Vec2 a, Vec2 b, Vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
+    // All turning the same way, and together as large as the star they fill: none overlap.
+    double sum = 0, star = 0;
+    int sign = 0;
+    for (std::size_t k = 0; k < tris.size(); k += 3) {
+        ASSERT_LT(std::max({tris[k], tris[k + 1], tris[k + 2]}), pts.size());
+        const double a = 0.5 * cross(pts[tris[k]], pts[tris[k + 1]], pts[tris[k + 2]]);
+        EXPECT_NE(a, 0) << "triangle " << k / 3 << " is flat";
+        if (!sign) sign = a > 0 ? 1 : -1;
+        EXPECT_GT(a * sign, 0) << "triangle " << k / 3 << " turns the other way";
+        sum += a * sign;
     }
-    EXPECT_NEAR(turned, 2 * 3.14159265, 1e-3) << "the fan goes round once";
+    const std::size_t around = pts.size() - 1;  // the star's points; the last is its middle
+    for (std::size_t k = 0; k < around; ++k) {
+        const Vec2 a = pts[k], b = pts[(k + 1) % around];
+        star += 0.5 * (a.x * b.y - b.x * a.y);
+    }
+    EXPECT_NEAR(sum, std::fabs(star), 1e-5) << "triangles overlap or leave holes";
+    EXPECT_LT(sum, 0.6) << "about half of the square";
+
     const Image& im = drawnCatalogue().at("glow_rays");
     const float texel = 1.0f / float(im.width);
     auto inside = [&](Vec2 p) {
-        for (std::size_t k = 1; k + 1 < pts.size(); ++k) {
-            const Vec2 t[3] = {pts[0], pts[k], pts[k + 1]};
+        for (std::size_t k = 0; k < tris.size(); k += 3) {
+            const Vec2 t[3] = {pts[tris[k]], pts[tris[k + 1]], pts[tris[k + 2]]};
             bool in = true;
-            for (int e = 0; e < 3 && in; ++e) {
-                const Vec2 a = t[e], b = t[(e + 1) % 3];
-                in = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x) >= 0;
-            }
+            for (int e = 0; e < 3 && in; ++e) in = cross(t[e], t[(e + 1) % 3], p) * float(sign) >= 0;
             if (in) return true;
         }
         return false;
     };
     auto toEdge = [&](Vec2 p) {
         float best = 1e9f;
-        for (std::size_t k = 1; k + 1 < pts.size(); ++k) {
-            const Vec2 a = pts[k], d = pts[k + 1] - a;
+        for (std::size_t k = 0; k < around; ++k) {
+            const Vec2 a = pts[k], d = pts[(k + 1) % around] - a;
             const float len2 = d.x * d.x + d.y * d.y;
             const float t = len2 > 0 ? std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / len2, 0.0f, 1.0f) : 0;
-            const Vec2 q = a + d * t;
-            best = std::min(best, std::hypot(p.x - q.x, p.y - q.y));
+            best = std::min(best, std::hypot(p.x - (a.x + d.x * t), p.y - (a.y + d.y * t)));
         }
         return best;
     };
