@@ -11,6 +11,7 @@
 #include "engine/Camera.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/MediaLoad.h"
 #include "engine/RenderInternal.h"
 #include "engine/SettingsStore.h"
 #include "engine/WindowSettings.h"
@@ -292,6 +293,8 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
         last = now;
         if (options.onFrame) options.onFrame();
         engine.tick(dt);  // the render pass draws and presents, unless nothing changed
+        // Once the first frame shows, the sound library loads beside the game, before it plays.
+        if (r.framesPresented() > 0) media::preloadMixerLib();
 
         // An unchanged frame is not presented, so vsync does not pace it: wait for the rest of
         // the frame here, waking at once for input or a window event. Time, routines, delayed
