@@ -13,6 +13,8 @@
 #include "engine/Log.h"
 #include "engine/RenderInternal.h"
 #include "engine/SettingsStore.h"
+#include "engine/Text.h"
+#include "engine/Warmup.h"
 #include "engine/WindowSettings.h"
 
 #include "engine/SdlInput.h"
@@ -188,6 +190,12 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
 
     // Opened hidden, so that it shows first at its final size, fullscreen or not.
     const WindowGeometry geometry = openingGeometry(options);
+    {
+        // The first frame's texts are drawn while the window and its renderer are made.
+        SDL_DisplayMode desk;
+        const bool whole = geometry.fullscreen && SDL_GetDesktopDisplayMode(0, &desk) == 0;
+        warmUpLabels(whole ? desk.w : geometry.width, whole ? desk.h : geometry.height);
+    }
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
 #ifdef __ANDROID__
     flags |= SDL_WINDOW_FULLSCREEN;  // immersive: no status or navigation bar over the game
@@ -196,6 +204,7 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
                                           geometry.y ? *geometry.y : SDL_WINDOWPOS_CENTERED, geometry.width,
                                           geometry.height, flags);
     if (!window) {
+        finishTextsAside();
         log(std::string("Window: cannot open a window: ") + SDL_GetError());
         return 1;
     }
@@ -204,6 +213,7 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
     Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, rflags);
     if (!sdl) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    finishTextsAside();  // before the screen size and the scene change again
     if (!sdl) {
         log(std::string("Window: cannot create a renderer: ") + SDL_GetError());
         SDL_DestroyWindow(window);
