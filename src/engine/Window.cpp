@@ -24,12 +24,18 @@ namespace eng {
 namespace {
 
 struct SdlVideo {
-    bool ok = false, pads = false;
+    bool ok = false, pads = false, padsTried = false;
     SdlVideo() {
         ok = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-        // Gamepads are optional: without the subsystem the keyboard and mouse still work.
-        if (ok && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) pads = true;
         if (!ok) log(std::string("Window: SDL video failed to start: ") + SDL_GetError());
+    }
+    // Gamepads are optional: without the subsystem the keyboard and mouse still work. Started
+    // once the first frame is shown (looking for them takes a few milliseconds); pads already
+    // plugged in then announce themselves as added.
+    void startPads() {
+        if (padsTried || !ok) return;
+        padsTried = true;
+        pads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     }
     ~SdlVideo() {
         if (pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -302,6 +308,7 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
         last = now;
         if (options.onFrame) options.onFrame();
         engine.tick(dt);  // the render pass draws and presents, unless nothing changed
+        if (r.framesPresented() > 0) video.startPads();
 
         // An unchanged frame is not presented, so vsync does not pace it: wait for the rest of
         // the frame here, waking at once for input or a window event. Time, routines, delayed
