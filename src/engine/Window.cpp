@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "engine/Camera.h"
 #include "engine/Input.h"
@@ -202,6 +203,17 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
         const bool whole = geometry.fullscreen && SDL_GetDesktopDisplayMode(0, &desk) == 0;
         warmUpLabels(whole ? desk.w : geometry.width, whole ? desk.h : geometry.height);
     }
+    // The icon is drawn meanwhile too; it is set once the renderer is there.
+    struct IconDrawing {
+        Image image;
+        std::thread thread;
+        void finish() {
+            if (thread.joinable()) thread.join();
+        }
+        ~IconDrawing() { finish(); }
+    } icon;
+    if (options.icon.width <= 0 && options.drawIcon)
+        icon.thread = std::thread([&icon, draw = options.drawIcon] { icon.image = draw(); });
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
 #ifdef __ANDROID__
     flags |= SDL_WINDOW_FULLSCREEN;  // immersive: no status or navigation bar over the game
@@ -233,7 +245,8 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
     }
 
     // After the renderer: making an OpenGL one may re-create the window, which forgets its place.
-    setIcon(window, options.icon);
+    icon.finish();
+    setIcon(window, options.icon.width > 0 ? options.icon : icon.image);
     DesktopWindow desk;
     desk.sdl = window;
     desk.managerAnswers = windowManagerAnswers(window);
