@@ -45,7 +45,8 @@ install(FILES ${CMAKE_BINARY_DIR}/${TOPPLE_APP_ID}.metainfo.xml DESTINATION ${CM
 install(DIRECTORY ${TOPPLE_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 
 # The .deb: dependencies from the binaries' shared libraries (dpkg-shlibdeps), plus the font
-# the text falls back to.
+# the text falls back to, plus the libraries the game loads at run time, which dpkg-shlibdeps
+# cannot see (the oldest versions with every function it uses).
 # `make install` and cpack build only what they install, not every test and benchmark.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
@@ -61,6 +62,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fontconfig")
+if(TOPPLE_LOAD_MEDIA_LATE)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libsdl2-mixer-2.0-0 (>= 2.6.0), libsdl2-image-2.0-0 (>= 2.0.5)")
+endif()
 # The summary is the description's first line; this is its body.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Each level shows bottles standing on platforms and a slingshot at the side of
 the screen. Drag back, watch the dotted flight preview and let go: the ball
@@ -78,6 +82,11 @@ if(TOPPLE_TESTS)
   endforeach()
   # Both install from the same build folder, and cpack stages its own copy: one at a time.
   set_tests_properties(packaging_install packaging_deb PROPERTIES RESOURCE_LOCK topple_install)
+  # The game must not name the libraries it loads late among those loaded before main.
+  if(TOPPLE_LOAD_MEDIA_LATE)
+    add_test(NAME topple_links_no_media_libs
+             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check-needed.sh $<TARGET_FILE:topple> libSDL2_mixer libSDL2_image)
+  endif()
   # The real window on a bare X server: fullscreen without a window manager, and its memory.
   add_test(NAME window_fullscreen_xvfb COMMAND bash ${CMAKE_SOURCE_DIR}/tests/window/fullscreen_test.sh
            $<TARGET_FILE:topple>)

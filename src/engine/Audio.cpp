@@ -2,10 +2,10 @@
 // SDL2_mixer device.
 
 #include "engine/Audio.h"
+#include "engine/AudioDevice.h"
 #include "engine/FrameProbe.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,8 +26,16 @@
 #include "engine/AudioMix.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
+#include "engine/MediaLibs.h"
 
 namespace eng {
+
+namespace {
+// SDL_mixer's functions, set when the device opens: only code running on an open device, or
+// freeing what it made there, calls them. A table stays valid once had.
+const media::MixerLib* g_mixer = nullptr;
+const media::MixerLib& mix() { return *g_mixer; }
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Clips
@@ -45,7 +53,7 @@ struct AudioClip::DeviceData {
     std::size_t silenceBytes = 0;
     ~DeviceData() {
         // Mix_FreeChunk halts every channel still playing the chunk first (its feed ends there).
-        if (chunk) Mix_FreeChunk(chunk);
+        if (chunk) mix().FreeChunk(chunk);
 #if TOPPLE_FEED_FROM_CLIP
         if (silence) ::munmap(silence, silenceBytes);
 #endif
@@ -193,8 +201,8 @@ bool openMixer() {
         return false;
     }
     // Float, so a sum of channels louder than full scale reaches the mix bus whole.
-    if (Mix_OpenAudio(audioSampleRate, AUDIO_F32SYS, 2, 1024) != 0) {
-        log(std::string("Audio: no audio device (") + Mix_GetError() + ")");
+    if (mix().OpenAudio(audioSampleRate, AUDIO_F32SYS, 2, 1024) != 0) {
+        log(std::string("Audio: no audio device (") + SDL_GetError() + ")");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -206,6 +214,14 @@ bool ensureDevice() {
     Device& d = device();
     if (d.tried) return d.open;
     d.tried = true;
+    // Without the mixer there is no device to open, on any driver: the game plays silently.
+    std::string why;
+    const media::MixerLib* lib = media::mixerLib(&why);
+    if (!lib) {
+        notice("No sound library: playing without sound (" + why + ")");
+        return false;
+    }
+    g_mixer = lib;
     quietAlsa();
     d.open = openMixer();
     if (!d.open) {
@@ -218,14 +234,14 @@ bool ensureDevice() {
         }
     }
     if (d.open) {
-        Mix_AllocateChannels(kChannels);
+        mix().AllocateChannels(kChannels);
         const char* name = SDL_GetCurrentAudioDriver();
         d.driver = name ? name : "";
         int rate = 0, channels = 0;
         Uint16 format = 0;
-        if (Mix_QuerySpec(&rate, &format, &channels) && format == AUDIO_F32SYS) {
+        if (mix().QuerySpec(&rate, &format, &channels) && format == AUDIO_F32SYS) {
             d.bus = new MixBus(rate, channels);
-            Mix_SetPostMix(
+            mix().SetPostMix(
                 [](void* p, Uint8* stream, int len) {
                     auto* bus = static_cast<MixBus*>(p);
                     const std::size_t frameBytes = sizeof(float) * std::size_t(bus->channels());
@@ -271,8 +287,8 @@ Mix_Chunk* makeChunk(const AudioClip& c) {
     std::memcpy(&wav[36], "data", 4);
     put32(40, std::uint32_t(dataBytes));
     for (std::size_t i = 0; i < s.size(); ++i) put16(44 + 2 * i, std::uint16_t(s[i]));
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
-    if (!chunk) log("Audio: cannot use clip " + c.name() + " (" + Mix_GetError() + ")");
+    Mix_Chunk* chunk = mix().LoadWAV_RW(SDL_RWFromConstMem(wav.data(), int(wav.size())), 1);
+    if (!chunk) log("Audio: cannot use clip " + c.name() + " (" + SDL_GetError() + ")");
     return chunk;
 }
 
@@ -282,7 +298,7 @@ Mix_Chunk* makeChunk(const AudioClip& c) {
 Mix_Chunk* chunkInDeviceForm(const AudioClip& c, AudioClip::DeviceData& d) {
     int freq = 0, channels = 0;
     Uint16 format = 0;
-    if (Mix_QuerySpec(&freq, &format, &channels) == 0) return nullptr;
+    if (mix().QuerySpec(&freq, &format, &channels) == 0) return nullptr;
     if (freq != audioSampleRate || (channels != 1 && channels != 2) || channels < c.channels()) return nullptr;
     if (format != AUDIO_S16SYS && format != AUDIO_F32SYS) return nullptr;
     const auto& s = c.samples();
@@ -300,7 +316,7 @@ Mix_Chunk* chunkInDeviceForm(const AudioClip& c, AudioClip::DeviceData& d) {
         if (zero != MAP_FAILED) {
             d.silence = zero;
             d.silenceBytes = bytes;
-            return Mix_QuickLoad_RAW(static_cast<Uint8*>(zero), Uint32(bytes));
+            return mix().QuickLoad_RAW(static_cast<Uint8*>(zero), Uint32(bytes));
         }
 #endif
         d.f32.resize(count);
@@ -318,7 +334,7 @@ Mix_Chunk* chunkInDeviceForm(const AudioClip& c, AudioClip::DeviceData& d) {
         bytes = count * sizeof(std::int16_t);
     }
     if (bytes > std::size_t(UINT32_MAX)) return nullptr;
-    return Mix_QuickLoad_RAW(data, Uint32(bytes));
+    return mix().QuickLoad_RAW(data, Uint32(bytes));
 }
 
 Mix_Chunk* chunkOf(const AudioClip& c) {
@@ -328,7 +344,7 @@ Mix_Chunk* chunkOf(const AudioClip& c) {
         d->chunk = chunkInDeviceForm(c, *d);
         if (c.sampleFile() && d->chunk && !d->silence) {
             // Only a chunk of silence reads the file as it plays.
-            Mix_FreeChunk(d->chunk);
+            mix().FreeChunk(d->chunk);
             d->chunk = nullptr;
         }
         if (!d->chunk && c.sampleFile()) {
@@ -406,12 +422,12 @@ void SDLCALL feedDone(int, void* udata) { delete static_cast<Feed*>(udata); }
 // Readies channel `ch` (not playing) for the clip's chunk: clears what an earlier play left on
 // it, and gives it the clip's feed when its chunk is silence. False when it cannot be fed.
 bool prepareChannel(int ch, const AudioClip& c) {
-    Mix_UnregisterAllEffects(ch);
+    mix().UnregisterAllEffects(ch);
     const AudioClip::DeviceData* d = c.deviceData();
     if (!d || !d->silence) return true;
     int freq = 0, channels = 0;
     Uint16 format = 0;
-    Mix_QuerySpec(&freq, &format, &channels);
+    mix().QuerySpec(&freq, &format, &channels);
     auto* f = new Feed;
     if (c.sampleFile()) {
         f->file = c.sampleFileShared();
@@ -422,7 +438,7 @@ bool prepareChannel(int ch, const AudioClip& c) {
         f->count = c.samples().size();
     }
     f->doubled = channels == 2 && c.channels() == 1;
-    if (f->count == 0 || Mix_RegisterEffect(ch, feedSamples, feedDone, f) == 0) {
+    if (f->count == 0 || mix().RegisterEffect(ch, feedSamples, feedDone, f) == 0) {
         delete f;
         log("Audio: cannot play clip " + c.name());
         return false;
@@ -452,11 +468,11 @@ struct AudioSystem::Impl {
     bool paused = false;  // the app is in the background: every channel holds
 
     int freeChannel() {
-        int n = Mix_AllocateChannels(-1);
+        int n = mix().AllocateChannels(-1);
         for (int ch = 0; ch < n; ++ch)
-            if (!owner[std::size_t(ch)] && !Mix_Playing(ch)) return ch;
+            if (!owner[std::size_t(ch)] && !mix().Playing(ch)) return ch;
         if (n >= kMaxChannels) return -1;
-        Mix_AllocateChannels(n + 8);
+        mix().AllocateChannels(n + 8);
         owner.resize(std::size_t(n + 8));
         return n;
     }
@@ -472,11 +488,11 @@ struct AudioSystem::Impl {
             }
             owner[std::size_t(s.channel_)] = Ref<AudioSource>(&s);
         }
-        Mix_HaltChannel(s.channel_);
-        Mix_Volume(s.channel_, mixVolume(s.volume));
+        mix().HaltChannel(s.channel_);
+        mix().Volume(s.channel_, mixVolume(s.volume));
         if (!prepareChannel(s.channel_, c)) return;
-        Mix_PlayChannel(s.channel_, chunk, s.playingLoop_ ? -1 : 0);
-        if (paused) Mix_Pause(s.channel_);
+        mix().PlayChannel(s.channel_, chunk, s.playingLoop_ ? -1 : 0);
+        if (paused) mix().Pause(s.channel_);
     }
 
     void startOneShot(const AudioClip& c, float volume) {
@@ -487,24 +503,24 @@ struct AudioSystem::Impl {
             log("Audio: every channel is busy; " + c.name() + " is skipped");
             return;
         }
-        Mix_Volume(ch, mixVolume(volume));
+        mix().Volume(ch, mixVolume(volume));
         if (!prepareChannel(ch, c)) return;
-        if (Mix_PlayChannel(ch, chunk, 0) < 0) return;
+        if (mix().PlayChannel(ch, chunk, 0) < 0) return;
         oneShotChannels.push_back(ch);
-        if (paused) Mix_Pause(ch);
+        if (paused) mix().Pause(ch);
     }
 };
 
 AudioSystem::AudioSystem(bool headless, bool keepRecord) : impl_(std::make_unique<Impl>()), recording_(keepRecord) {
     impl_->headless = headless || !ensureDevice();
     if (!impl_->headless) {
-        Mix_HaltChannel(-1);
-        impl_->owner.assign(std::size_t(Mix_AllocateChannels(-1)), {});
+        mix().HaltChannel(-1);
+        impl_->owner.assign(std::size_t(mix().AllocateChannels(-1)), {});
     }
 }
 
 AudioSystem::~AudioSystem() {
-    if (!impl_->headless) Mix_HaltChannel(-1);
+    if (!impl_->headless && device().open) mix().HaltChannel(-1);
 }
 
 const MixBus* AudioSystem::mixBus() const { return impl_->headless ? nullptr : device().bus; }
@@ -526,9 +542,9 @@ void AudioSystem::setPaused(bool paused) {
     impl_->paused = paused;
     if (impl_->headless) return;
     if (paused)
-        Mix_Pause(-1);
+        mix().Pause(-1);
     else
-        Mix_Resume(-1);
+        mix().Resume(-1);
 }
 
 bool AudioSystem::paused() const { return impl_->paused; }
@@ -536,8 +552,8 @@ bool AudioSystem::paused() const { return impl_->paused; }
 int AudioSystem::releaseSilentClips() {
     if (impl_->headless) return 0;
     std::unordered_set<const Mix_Chunk*> sounding;  // paused channels count: they go on later
-    for (int ch = 0, n = Mix_AllocateChannels(-1); ch < n; ++ch)
-        if (Mix_Playing(ch)) sounding.insert(Mix_GetChunk(ch));
+    for (int ch = 0, n = mix().AllocateChannels(-1); ch < n; ++ch)
+        if (mix().Playing(ch)) sounding.insert(mix().GetChunk(ch));
     int released = 0;
     for (auto it = clipsOnDevice().begin(); it != clipsOnDevice().end();) {
         const AudioClip* c = *it;
@@ -574,7 +590,7 @@ int AudioSystem::activeOneShots() const {
     if (impl_->headless) return 0;
     int n = 0;
     for (int ch : impl_->oneShotChannels)
-        if (Mix_Playing(ch)) ++n;
+        if (mix().Playing(ch)) ++n;
     return n;
 }
 
@@ -605,14 +621,14 @@ void AudioSystem::stop(AudioSource& s, bool recordIt) {
     if (!s.playing_) return;
     if (recordIt && isPlaying(s)) record(*s.playing_, "music", s, "stop");
     s.playing_ = nullptr;
-    if (!impl_->headless && s.channel_ >= 0) Mix_HaltChannel(s.channel_);
+    if (!impl_->headless && s.channel_ >= 0) mix().HaltChannel(s.channel_);
 }
 
 bool AudioSystem::isPlaying(const AudioSource& s) const {
     if (!s.playing_) return false;
     if (impl_->headless || !s.playing_->ready())
         return s.playingLoop_ || Time::realtime() - s.startedAt_ < s.playing_->length();
-    return s.channel_ >= 0 && Mix_Playing(s.channel_) != 0;
+    return s.channel_ >= 0 && mix().Playing(s.channel_) != 0;
 }
 
 void AudioSystem::playOneShot(AudioSource& s, const AudioClip& c, float volume) {
@@ -627,7 +643,7 @@ void AudioSystem::playOneShot(AudioSource& s, const AudioClip& c, float volume) 
 void AudioSystem::lateUpdate() {
     if (impl_->headless) return;
     auto& I = *impl_;
-    std::erase_if(I.oneShotChannels, [](int ch) { return !Mix_Playing(ch); });
+    std::erase_if(I.oneShotChannels, [](int ch) { return !mix().Playing(ch); });
     if (!I.pending.empty()) {
         const float now = Time::realtime();
         std::vector<Impl::Pending> keep;
@@ -654,7 +670,7 @@ void AudioSystem::lateUpdate() {
     }
     // Source volumes follow their field while the clip plays.
     for (std::size_t ch = 0; ch < I.owner.size(); ++ch)
-        if (AudioSource* s = I.owner[ch].get()) Mix_Volume(int(ch), mixVolume(s->volume));
+        if (AudioSource* s = I.owner[ch].get()) mix().Volume(int(ch), mixVolume(s->volume));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -736,6 +752,21 @@ const std::deque<AudioEvent>& audioLog() {
     static const std::deque<AudioEvent> none;
     AudioSystem* a = audioIfAny();
     return a ? a->events() : none;
+}
+
+void closeAudioDevice() {
+    ownedSystem().reset();  // it plays on the device
+    Device& d = device();
+    if (d.open) {
+        for (const AudioClip* c : clipsOnDevice()) c->setDeviceData(nullptr);
+        clipsOnDevice().clear();
+        mix().HaltChannel(-1);
+        mix().SetPostMix(nullptr, nullptr);
+        mix().CloseAudio();  // its mixing thread ends here, so the bus can go
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        delete d.bus;
+    }
+    d = Device{};
 }
 
 }  // namespace eng

@@ -12,7 +12,8 @@
 #include <unistd.h>
 
 #include <SDL.h>
-#include <SDL_image.h>
+
+#include "engine/MediaLibs.h"
 
 namespace eng {
 
@@ -24,10 +25,13 @@ std::optional<Image> fail(std::string* error, std::string why) {
 }
 
 std::optional<Image> decode(const std::string& bytes, const std::string& shown, std::string* error) {
+    std::string why;
+    const media::ImageLib* img = media::imageLib(&why);
+    if (!img) return fail(error, "cannot read " + shown + ": " + why);
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return fail(error, "cannot read " + shown + ": " + SDL_GetError());
-    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
-    if (!loaded) return fail(error, "cannot read " + shown + ": " + IMG_GetError());
+    SDL_Surface* loaded = img->Load_RW(rw, 1);
+    if (!loaded) return fail(error, "cannot read " + shown + ": " + SDL_GetError());
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
     if (!rgba) return fail(error, "cannot convert " + shown + ": " + SDL_GetError());
@@ -117,6 +121,12 @@ bool saveImageFile(const Image& image, const std::filesystem::path& path, std::s
         if (error) *error = "empty image";
         return false;
     }
+    std::string why;
+    const media::ImageLib* img = media::imageLib(&why);
+    if (!img) {
+        if (error) *error = "cannot write " + path.string() + ": " + why;
+        return false;
+    }
     // The surface only borrows the pixels: RGBA32 is R, G, B, A in memory, as Image keeps them.
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(image.pixels.data()), image.width,
                                                         image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
@@ -124,8 +134,8 @@ bool saveImageFile(const Image& image, const std::filesystem::path& path, std::s
         if (error) *error = std::string("cannot wrap the image: ") + SDL_GetError();
         return false;
     }
-    const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
-    if (!ok && error) *error = std::string("cannot write ") + path.string() + ": " + IMG_GetError();
+    const bool ok = img->SavePNG(s, path.c_str()) == 0;
+    if (!ok && error) *error = std::string("cannot write ") + path.string() + ": " + SDL_GetError();
     SDL_FreeSurface(s);
     return ok;
 }

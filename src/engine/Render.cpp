@@ -5,7 +5,6 @@
 #include "engine/Render.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +16,7 @@
 #include "engine/Camera.h"
 #include "engine/Format.h"
 #include "engine/Log.h"
+#include "engine/MediaLibs.h"
 #include "engine/RenderInternal.h"
 #include "engine/SoftBlit.h"
 
@@ -1389,8 +1389,10 @@ bool Renderer::screenshot(const std::string& pngPath) {
     I.submit(*I.software, clearColor);
     I.drawing = false;
     SDL_RenderFlush(I.software->sdl);
-    if (IMG_SavePNG(I.software->surface, pngPath.c_str()) != 0) {
-        log("Screenshot '" + pngPath + "' failed: " + SDL_GetError());
+    std::string why;
+    const media::ImageLib* img = media::imageLib(&why);
+    if (!img || img->SavePNG(I.software->surface, pngPath.c_str()) != 0) {
+        log("Screenshot '" + pngPath + "' failed: " + (img ? SDL_GetError() : why));
         return false;
     }
     return true;

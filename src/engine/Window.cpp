@@ -12,6 +12,7 @@
 #include "engine/Camera.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/MediaLoad.h"
 #include "engine/RenderInternal.h"
 #include "engine/SettingsStore.h"
 #include "engine/Text.h"
@@ -321,7 +322,12 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
         last = now;
         if (options.onFrame) options.onFrame();
         engine.tick(dt);  // the render pass draws and presents, unless nothing changed
-        if (r.framesPresented() > 0) video.startPads();
+        // Once the first frame shows: gamepads are looked for, and the sound library loads
+        // beside the game, before it plays.
+        if (r.framesPresented() > 0) {
+            video.startPads();
+            media::preloadMixerLib();
+        }
 
         // An unchanged frame is not presented, so vsync does not pace it: wait for the rest of
         // the frame here, waking at once for input or a window event. Time, routines, delayed

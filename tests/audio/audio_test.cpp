@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 #include <thread>
 
 #include <unistd.h>
@@ -231,16 +232,26 @@ TEST(AudioClip, SamplesArriveOnceAndSetTheLength) {
     EXPECT_EQ(later.frames(), std::size_t(0.5f * audioSampleRate));
 }
 
+// The device opens once per process and stays open on the driver it opened on: only the first
+// case to open it in a process sees which driver that is.
+bool firstToOpenTheDevice() {
+    static bool opened = false;
+    return !std::exchange(opened, true);
+}
+
 // The device on SDL's dummy driver. A driver that cannot open falls back to dummy.
 TEST(AudioDevice, OpensOnTheDummyDriverAndPlays) {
     setLogEcho(false);
+    const bool first = firstToOpenTheDevice();
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     useHeadlessAudio(false);
     {
         Engine engine({1920, 1080, 3});
         AudioSystem& sys = audio();
         ASSERT_FALSE(sys.headless());
-        EXPECT_EQ(sys.driver(), "dummy");
+        if (first) {
+            EXPECT_EQ(sys.driver(), "dummy");
+        }
 
         AudioClip shortClip("Short", tone(0.1f));
         AudioClip loopClip("Loop", tone(0.05f, 2), 2);
@@ -287,6 +298,7 @@ TEST(AudioDevice, OpensOnTheDummyDriverAndPlays) {
 // and every clip plays again when asked.
 TEST(AudioDevice, LowMemoryNeverLosesTheLastCopyOfAClip) {
     setLogEcho(false);
+    firstToOpenTheDevice();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     useHeadlessAudio(false);
     {
@@ -325,6 +337,8 @@ TEST(AudioDevice, LowMemoryNeverLosesTheLastCopyOfAClip) {
 // several times (SDL's disk driver writes the mix to a file). Both pass the bus at its master gain.
 TEST(AudioDevice, PlaysEachClipsOwnSamplesFromMemoryAndFromItsFile) {
     setLogEcho(false);
+    // The disk driver writes to the file it was given when the device opened.
+    if (!firstToOpenTheDevice()) GTEST_SKIP() << "the device was opened before in this process";
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("topple_capture_" + std::to_string(::getpid()));
     fs::create_directories(dir);

@@ -139,7 +139,7 @@ TEST_F(HostBridgeTest, OnlyListedCallbacksReachTheirObject) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.object) + "." + c.method);
         rx.got.clear();
-        logStart = logLines().size();
+        logStart = logCount();
         EXPECT_EQ(bridge.deliver(c.object, c.method, "x"), c.dropped == nullptr);
         EXPECT_EQ(rx.got.size(), c.dropped ? 0u : 1u);
         EXPECT_EQ(logFrom(logStart), c.dropped ? std::vector<std::string>{c.dropped} : std::vector<std::string>{});

@@ -170,6 +170,50 @@ TEST_F(LevelSelectFixture, ButtonOfLevelSixteenStartsInternalFifteen) {
     EXPECT_EQ(bg->getComponent<eng::SpriteRenderer>()->sprite, m->BGs[1]);
 }
 
+// The buttons are made once and shown again for each panel and opening: one that showed a won,
+// marked level and shows a locked one looks and acts as a new one would, and back.
+TEST_F(LevelSelectFixture, AButtonShownAgainForAnotherLevelLooksAndActsAsANewOne) {
+    boot({{"PanelNo", 2}, {"LevelUnlocked15", 1}, {"NoOfStars15", 3}, {"LevelUnlocked16", 1}, {"NoOfStars16", 1}});
+    run(0.6f);
+    m->Levels();
+    frames(1);
+    const std::vector<eng::GameObject*> made = buttons();
+    ASSERT_EQ(made.size(), 15u);
+    auto listeners = [](eng::GameObject& b) {
+        return b.transform().child(0)->gameObject().getComponent<eng::Button>()->listenerCount();
+    };
+    m->NextPanel();  // every level of panel 3 is locked
+    frames(1);
+    EXPECT_EQ(buttons(), made) << "the same buttons";
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(i);
+        ButtonView v = view(*made[i]);
+        EXPECT_EQ(made[i]->name(), "Level" + std::to_string(31 + i));
+        EXPECT_FALSE(v.unlocked);
+        EXPECT_EQ(v.stars, 0);
+        EXPECT_FALSE(v.marker);
+        EXPECT_EQ(listeners(*made[i]), 0u);
+    }
+    m->PrevPanel();
+    frames(1);
+    struct Case { int shown; bool unlocked; int stars; bool marker; };
+    for (Case c : {Case{16, true, 3, true}, Case{17, true, 1, true}, Case{18, false, 0, false}}) {
+        ButtonView v = view(button(c.shown));
+        EXPECT_EQ(v.unlocked, c.unlocked) << c.shown;
+        EXPECT_EQ(v.stars, c.stars) << c.shown;
+        EXPECT_EQ(v.marker, c.marker) << c.shown;
+        EXPECT_EQ(listeners(button(c.shown)), c.unlocked ? 1u : 0u) << c.shown;
+    }
+    // Each starts its own level, not one it showed before; the next opening shows them again.
+    button(17).transform().child(0)->gameObject().getComponent<eng::Button>()->click();
+    EXPECT_EQ(Manager::PlatformNo, 16);
+    run(0.25f);
+    m->Levels();
+    frames(1);
+    EXPECT_EQ(buttons(), made);
+    EXPECT_EQ(view(button(17)).stars, 1);
+}
+
 TEST_F(LevelSelectFixture, BannerOnceFromTheRebuildAndOncePerOpening) {
     run(0.6f);
     std::size_t before = hostCalls("ShowBanner").size();

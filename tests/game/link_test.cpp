@@ -34,9 +34,8 @@ TEST(ManagerLink, WithoutAManagerEveryCallIsSafeAndNeutral) {
     EXPECT_EQ(ShotsLeft(), 4);
     EXPECT_EQ(Manager::TotalBallsCurrent, 4);
 
-    const std::size_t before = eng::logLines().size();
+    std::size_t cursor = eng::logCount();
     GrantExtraBall("Ads");
-    ASSERT_EQ(eng::logLines().size(), before + 1);
-    EXPECT_EQ(eng::logLines().back(), "Ads: no game manager to grant the extra ball");
+    EXPECT_EQ(eng::logSince(cursor), std::vector<std::string>{"Ads: no game manager to grant the extra ball"});
     Manager::TotalBalls = Manager::TotalBallsCurrent = 0;
 }

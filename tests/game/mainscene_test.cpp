@@ -20,6 +20,7 @@
 #include "engine/SettingsStore.h"
 #include "engine/Text.h"
 #include "engine/UI.h"
+#include "art/Art.h"
 #include "game/BottleScript.h"
 #include "game/Manager.h"
 #include "host/LeaderBoard.h"
@@ -38,6 +39,10 @@ protected:
         eng::setLogEcho(false);
         Manager::instance.reset();
         BottleScript::LevelCompleted = false;
+        // The game's art, as the game registers it before its first scene: the sprite registry
+        // lives as long as the process, so without this a case would see the art only when an
+        // earlier case in the same process had registered it.
+        game::registerArt();
         engine = std::make_unique<eng::Engine>(eng::EngineConfig{1920, 1080, 11});
         if (store) engine->setSettings(std::move(store));
         eng::registerScene("MainScene", [standIns] {
@@ -354,6 +359,38 @@ TEST_F(MainSceneTest, PlayWinAndContinueThroughTheButtons) {
     EXPECT_TRUE(m->Platform);
 }
 
+// The level select's buttons stay from one opening to the next; the keyboard's focus still
+// starts on the level being played, also when the mouse left it on another level's button.
+TEST_F(MainSceneTest, TheLevelSelectsFocusStartsOnTheLevelBeingPlayed) {
+    start();
+    eng::settings().setInt("LevelUnlocked1", 1);
+    auto focusedLevel = [] {
+        const eng::Button* b = eng::ui().focusedButton();
+        for (const eng::Transform* t = b ? &b->transform() : nullptr; t; t = t->parent())
+            if (t->gameObject().name().starts_with("Level") && t->parent() &&
+                t->parent()->gameObject().name() == "LevelsTrans")
+                return t->gameObject().name();
+        return std::string();
+    };
+    auto showFocus = [&] {
+        engine->input().keyDown(eng::Key::Down);  // the first key only shows where the focus is
+        run(2.0f / 60);
+        EXPECT_TRUE(eng::ui().focusVisible());
+    };
+    click("LevelsBtn");
+    showFocus();
+    EXPECT_EQ(focusedLevel(), "Level1");
+    click("Level2");  // the mouse hides the focus; it is still on level 1's button
+    run(0.3f);
+    ASSERT_EQ(Manager::PlatformNo, 1);
+    click("PauseBtn");
+    click("HomeBtn");
+    run(0.1f);
+    click("LevelsBtn");
+    showFocus();
+    EXPECT_EQ(focusedLevel(), "Level2");
+}
+
 TEST_F(MainSceneTest, ProgressSurvivesAKillRightAfterTheWin) {
     const auto dir = std::filesystem::temp_directory_path() / ("topple_flow_kill_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
@@ -391,10 +428,19 @@ TEST_F(MainSceneTest, ProgressSurvivesAKillRightAfterTheWin) {
     eng::GameObject* two = eng::find("Level2");
     ASSERT_NE(two, nullptr);
     EXPECT_TRUE(two->transform().child(0)->gameObject().activeSelf()) << "level 2 unlocked";
+    // A won level shows all three places, the stars it earned full and the rest empty.
+    const Manager& m = *Manager::instance;
+    ASSERT_TRUE(m.LevelStar && m.LevelStarEmpty);
     eng::Transform* one = eng::find("Level1")->transform().child(0);
-    int stars = 0;
-    for (int s = 0; s < 3; ++s) stars += one->child(std::size_t(s))->gameObject().activeSelf() ? 1 : 0;
-    EXPECT_EQ(stars, 2);
+    int shown = 0, full = 0;
+    for (int s = 0; s < 3; ++s) {
+        const eng::GameObject& star = one->child(std::size_t(s))->gameObject();
+        if (!star.activeSelf()) continue;
+        ++shown;
+        full += star.getComponent<eng::UIImage>()->sprite == m.LevelStar ? 1 : 0;
+    }
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(full, 2);
     std::filesystem::remove_all(dir);
 }
 

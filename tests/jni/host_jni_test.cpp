@@ -251,12 +251,12 @@ TEST_F(HostJniTest, FailuresBecomeTheCallsErrorAndTheGameGoesOn) {
         SCOPED_TRACE(c.what);
         jvmtest::setTestActivity(c.activity);
         engine.host().setTransport(HostJni::create(jvmtest::vm(), c.cls));
-        std::size_t logStart = eng::logLines().size();
+        std::size_t logStart = eng::logCount();
         bool ok = c.arg ? engine.host().call(c.method, *c.arg) : engine.host().call(c.method);
         EXPECT_FALSE(ok);
         EXPECT_FALSE(jvmtest::env()->ExceptionCheck()) << "left pending";
-        ASSERT_EQ(eng::logLines().size(), logStart + 1);
-        EXPECT_EQ(eng::logLines().back(), "Host call " + std::string(c.method) + " failed: " + c.error);
+        EXPECT_EQ(eng::logSince(logStart),
+                  std::vector<std::string>{"Host call " + std::string(c.method) + " failed: " + c.error});
         ASSERT_FALSE(engine.host().calls().empty());
         EXPECT_FALSE(engine.host().calls().back().ok);
 
@@ -294,7 +294,7 @@ TEST_F(HostJniTest, CallbacksFromOtherJavaThreadsArriveInOrderAFrameAtATime) {
 
     // A host that floods the game while it does not read: what is held is bounded and the
     // rest is dropped, told once on the main thread; nothing already held is lost.
-    std::size_t logStart = eng::logLines().size();
+    std::size_t logStart = eng::logCount();
     const int flood = int(eng::hostlimits::pendingCallbacks) + 100;
     env->CallStaticVoidMethod(cls, fromThreads, jint(1), jint(flood));
     jvmtest::check(env);

@@ -190,7 +190,7 @@ private:
 
     std::unique_ptr<eng::Engine> engine_;
     std::vector<std::string> received_;
-    std::size_t logCursor_ = eng::logLines().size();
+    std::size_t logCursor_ = eng::logCount();
 };
 
 fs::path freshFolder() {

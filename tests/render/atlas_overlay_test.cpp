@@ -96,9 +96,13 @@ TEST_F(RenderTest, TransparentPixelsBesideTheEdgeTakeItsColourAndStayInvisible) 
 }
 
 TEST_F(RenderTest, UnknownSpriteIsNullAndLoggedOnce) {
+    // The registry lives as long as the process and says so once per name: a name of its own
+    // for each run of the case.
+    static int runs = 0;
+    const std::string name = "test/never-registered-" + std::to_string(runs++);
     std::size_t cursor = logCount();
-    EXPECT_EQ(findSprite("test/never-registered"), nullptr);
-    EXPECT_EQ(findSprite("test/never-registered"), nullptr);
+    EXPECT_EQ(findSprite(name), nullptr);
+    EXPECT_EQ(findSprite(name), nullptr);
     EXPECT_EQ(logSince(cursor).size(), 1u);
 }
 

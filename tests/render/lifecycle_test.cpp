@@ -154,7 +154,12 @@ TEST_F(LifeCycleTest, TheWindowLoopPassesSdlsEventsToTheEngine) {
         ++frame;
     };
     if (runDesktop(*engine, opt) != 0) GTEST_SKIP() << "no video driver here";
-    EXPECT_EQ(heard, (std::vector<std::string>{"A:pause", "B:pause", "A:resume", "B:resume"}));
+    // A real window is given the focus when it shows, whenever the window system gets to it
+    // (the dummy driver sends nothing): those are not the events pushed here.
+    std::vector<std::string> pushed;
+    for (const std::string& h : heard)
+        if (!h.ends_with(":focus") && !h.ends_with(":blur")) pushed.push_back(h);
+    EXPECT_EQ(pushed, (std::vector<std::string>{"A:pause", "B:pause", "A:resume", "B:resume"}));
     EXPECT_EQ(storedOnDisk("pausedByB"), 1);
     // What frames 1 to 9 uploaded (the first frames may pack the art again for the window's
     // scale); the reset pushed before frame 8 is polled before frame 9.

@@ -203,7 +203,7 @@ TEST_F(LanguageChoiceTest, FollowsTheSystemUntilThePlayerChooses) {
     eng::Label& label = o.addComponent<eng::Label>("PLAY");
     o.addComponent<tx_LOC>().STRING = "PLAY";
 
-    std::size_t cursor = eng::logLines().size();
+    std::size_t cursor = eng::logCount();
     Languages::apply();
     EXPECT_EQ(label.text, "SPIELEN");
     EXPECT_STREQ(Languages::shown().name, "Deutsch");

@@ -142,7 +142,7 @@ TEST_P(LoadingScreenTest, CallbacksDuringLoadingReachTheHostObjectsWhichStay) {
     EXPECT_TRUE(eng::host().deliver("Selling", "SetPrices", "2,99*0"));
     EXPECT_EQ(Selling::Prices->at(0), "2,99");
     // The loading screen is gone: a late continue says that no object is there.
-    std::size_t cursor = eng::logLines().size();
+    std::size_t cursor = eng::logCount();
     EXPECT_FALSE(eng::host().deliver("LoadingScreen", "nastaviContinueIzAS", ""));
     EXPECT_EQ(eng::logSince(cursor), std::vector<std::string>{"Host callback LoadingScreen.nastaviContinueIzAS: no "
                                                               "object LoadingScreen is there to receive it; dropped"});
