@@ -46,8 +46,13 @@ TEST_F(RenderTest, DesktopWindowOpensAsRememberedAndRemembersOnClose) {
     opt.remember = true;
     opt.vsync = false;
     opt.maxFrames = 2;
-    opt.icon = Image(16, 16);
+    bool iconDrawn = false;
+    opt.drawIcon = [&iconDrawn] {
+        iconDrawn = true;
+        return Image(16, 16);
+    };
     if (runDesktop(*engine, opt) != 0) GTEST_SKIP() << "no video driver here";
+    EXPECT_TRUE(iconDrawn) << "drawn aside while the window opened";
     EXPECT_EQ(mainCamera().pixelWidth(), 800);
     EXPECT_EQ(mainCamera().pixelHeight(), 450);
     EXPECT_EQ(settings().getInt("WindowFullscreen", -1), 0);
