@@ -597,7 +597,7 @@ int runWindowed(const Options& opt) {
         w.keepSize = true;
     }
     w.fullscreen = opt.fullscreen;
-    w.icon = game::drawAppIcon(64);
+    w.drawIcon = [] { return game::drawAppIcon(64); };
     // The loading screen's art is made while the window and its renderer are being set up, for
     // the height the window will open with (as it was left, unless --window says otherwise).
     eng::WindowGeometry opening;

@@ -82,6 +82,7 @@
 // (3.5 px below it when pressed), a pill's 6 px above (1.5 px below when pressed): put the icon
 // there, about 0.55 of the button's size. Level tiles: stars sit on the tile's lower edge.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,5 +113,10 @@ std::string grassSprite(int theme);
 std::string standSprite(int theme);
 /// The colour along the bottom edge of theme n's background: the ground to fill below it with.
 eng::Color groundColor(int theme);
+/// Where glow_rays has anything to show, the star of its rays and their round glow (about half
+/// of the square), as a SpriteRenderer outline: its points (the star's, then its middle) and
+/// the triangles that fill it.
+std::vector<eng::Vec2> raysOutline();
+std::vector<std::uint8_t> raysTriangles();
 
 }  // namespace game

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "art/ArtInternal.h"
@@ -173,23 +174,30 @@ void drawBackground(Painter& p, int theme) {
     drawGrass(p, kGrassTop, t);
 }
 
+// The glow rays: kRays rays from the middle of a 600-unit square, even ones long and wide, odd
+// ones short and narrow, over a round glow; raysOutline() is the shape they cover.
+constexpr int kRays = 14;
+constexpr float kRaysCentre = 300, kRaysGlow = 120;
+float rayAngle(int i) { return float(i) * 360.0f / float(kRays) * eng::kDeg2Rad; }
+float rayHalfWidth(int i) { return (i % 2 ? 5.0f : 8.5f) * eng::kDeg2Rad; }  // the widest layer's
+float rayLength(int i) { return i % 2 ? 250.0f : 295.0f; }
+
 void drawRays(Painter& p) {
-    Vec2 c{300, 300};
-    const int n = 14;
+    Vec2 c{kRaysCentre, kRaysCentre};
     // Each ray three times, narrower and brighter inward: soft edges without a blur.
     for (int layer = 0; layer < 3; ++layer) {
         Path rays;
         float widen = 1.0f - 0.28f * float(layer);
-        for (int i = 0; i < n; ++i) {
-            float a = float(i) * 360.0f / float(n) * eng::kDeg2Rad;
-            float half = (i % 2 ? 5.0f : 8.5f) * widen * eng::kDeg2Rad;
-            float len = (i % 2 ? 250.0f : 295.0f) * (1.0f - 0.05f * float(layer));
+        for (int i = 0; i < kRays; ++i) {
+            float a = rayAngle(i);
+            float half = rayHalfWidth(i) * widen;
+            float len = rayLength(i) * (1.0f - 0.05f * float(layer));
             rays.addPolygon({c, {c.x + len * std::cos(a - half), c.y + len * std::sin(a - half)},
                              {c.x + len * std::cos(a + half), c.y + len * std::sin(a + half)}});
         }
         p.fill(rays, Paint::radial(c, 300, {{0, rgb(0xFFFBE6, 0.32f)}, {0.5f, rgb(0xFFF3C4, 0.14f)}, {1, rgb(0xFFF3C4, 0)}}));
     }
-    p.circle(c, 120, Paint::radial(c, 120, {{0, rgb(0xFFFFF0, 0.6f)}, {1, rgb(0xFFFFF0, 0)}}));
+    p.circle(c, kRaysGlow, Paint::radial(c, kRaysGlow, {{0, rgb(0xFFFFF0, 0.6f)}, {1, rgb(0xFFFFF0, 0)}}));
 }
 
 }  // namespace
@@ -224,6 +232,59 @@ eng::Color groundColor(int theme) {
     // The grass gradient runs from its top to 100 units below; the picture ends 95 down.
     const art::Theme& t = art::kThemes[std::clamp(theme, 0, 3)];
     return eng::mix(t.grassLight, t.grassDark, 0.95f);
+}
+
+std::vector<eng::Vec2> raysOutline() {
+    using art::kRaysCentre;
+    using eng::Vec2;
+    // Design units, y down; the rays are symmetric about the x axis, so the unit square's y up
+    // turns the star into itself.
+    constexpr float kQuarter = std::numbers::pi_v<float> / 2;
+    constexpr float kMargin = 6;  // past the art's soft edges and what filtering reaches
+    const float inner = (art::kRaysGlow + kMargin) / std::cos(6 * eng::kDeg2Rad);  // gaps of 12 degrees or more
+    const Vec2 c{kRaysCentre, kRaysCentre};
+    auto along = [](float a) { return Vec2{std::cos(a), std::sin(a)}; };
+    // Where the line through `p` along `d` meets the line through `q` along `e`.
+    auto meet = [](Vec2 p, Vec2 d, Vec2 q, Vec2 e) {
+        const float den = d.x * e.y - d.y * e.x;
+        const float t = ((q.x - p.x) * e.y - (q.y - p.y) * e.x) / den;
+        return p + d * t;
+    };
+    std::vector<Vec2> pts;
+    for (int i = 0; i < art::kRays; ++i) {
+        const float a = art::rayAngle(i), h = art::rayHalfWidth(i), len = art::rayLength(i);
+        const Vec2 dl = along(a - h), dr = along(a + h);
+        const Vec2 nl = along(a - h - kQuarter), nr = along(a + h + kQuarter);  // outward
+        // The ray's sides and far edge, each moved out by the margin.
+        const Vec2 pl = c + nl * kMargin, pr = c + nr * kMargin;
+        const Vec2 farAt = c + along(a) * (len * std::cos(h) + kMargin), farDir = along(a + kQuarter);
+        // A side meets the circle of radius `inner` a bit out from the middle.
+        auto onCircle = [&](Vec2 p0, Vec2 d) {
+            const Vec2 q = p0 - c;
+            const float b = q.x * d.x + q.y * d.y, cc = q.x * q.x + q.y * q.y - inner * inner;
+            return p0 + d * (-b + std::sqrt(b * b - cc));
+        };
+        pts.push_back(onCircle(pl, dl));
+        pts.push_back(meet(pl, dl, farAt, farDir));
+        pts.push_back(meet(pr, dr, farAt, farDir));
+        pts.push_back(onCircle(pr, dr));
+    }
+    pts.push_back(c);
+    for (Vec2& p : pts) p = {std::clamp(p.x / (2 * kRaysCentre), 0.0f, 1.0f), std::clamp(1 - p.y / (2 * kRaysCentre), 0.0f, 1.0f)};
+    return pts;
+}
+
+std::vector<std::uint8_t> raysTriangles() {
+    // The round middle as a fan from its centre (the last point) over the rays' feet, and each
+    // ray beyond it as two triangles: no long thin triangles meeting at the middle.
+    std::vector<std::uint8_t> t;
+    const auto n = std::uint8_t(4 * art::kRays);
+    for (std::uint8_t i = 0; i < n; i += 4) {
+        const std::uint8_t next = std::uint8_t((i + 4) % n);
+        t.insert(t.end(), {n, i, std::uint8_t(i + 3), n, std::uint8_t(i + 3), next});
+        t.insert(t.end(), {i, std::uint8_t(i + 1), std::uint8_t(i + 2), i, std::uint8_t(i + 2), std::uint8_t(i + 3)});
+    }
+    return t;
 }
 
 }  // namespace game

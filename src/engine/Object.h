@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/Math.h"
@@ -312,15 +313,22 @@ public:
     template <class T>
     T* getComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested()) return t;
+            if (auto* t = as<T>(c.get()); t && !c->destroyRequested()) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyRequested()) out.push_back(t);
+            if (auto* t = as<T>(c.get()); t && !c->destroyRequested()) out.push_back(t);
         return out;
+    }
+    /// `c` as a T, or nullptr. A final class is told by its exact type, which is cheaper than a
+    /// cast through the hierarchy (the UI walks its tree by component type every frame).
+    template <class T>
+    static T* as(Component* c) {
+        if constexpr (std::is_final_v<T>) return c && typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+        else return dynamic_cast<T*>(c);
     }
     /// Depth-first, this object first; inactive objects only with `includeInactive`.
     template <class T>

@@ -254,6 +254,7 @@ struct Renderer::Impl {
         std::uint32_t poly = 0, polyCount = 0;  // points in `polyPts`, when polyCount > 0
         // A whole sprite's outline (points in `polyPts`): the window fills only that polygon.
         std::uint32_t outline = 0, outlineCount = 0;
+        std::uint32_t outlineTris = 0, outlineTriCount = 0;  // its triangles in `polyTris`; none: a fan
         float hold = 0;  // SpriteRenderer::holdPixels
         std::uint64_t texSerial = 0;            // `texture`'s serial (0 for atlas pages)
         // Filled by buildTriangles: the triangles (indices into `vertices`) and the screen box
@@ -263,6 +264,7 @@ struct Renderer::Impl {
     };
     std::vector<Cmd> cmds;
     std::vector<Vec2> polyPts;
+    std::vector<std::uint8_t> polyTris;
 
     // The same frame as triangles for accelerated backends.
     std::vector<Vertex> vertices;
@@ -296,6 +298,7 @@ struct Renderer::Impl {
     void clear(float screenHeight) {
         cmds.clear();
         polyPts.clear();
+        polyTris.clear();
         spritesDrawn = 0;
         screenH = screenHeight;
     }
@@ -382,7 +385,7 @@ struct Renderer::Impl {
     void buildTriangles() {
         vertices.clear();
         indices.clear();
-        Vec2 pts[16];
+        Vec2 pts[SpriteRenderer::kMaxOutline];
         for (Cmd& c : cmds) {
             const int base = int(vertices.size());
             const int n = c.outlineCount ? int(c.outlineCount) : shape(c, polyPts, pts);
@@ -400,10 +403,14 @@ struct Renderer::Impl {
                 c.y0 = std::min(c.y0, screenH - sp.y);
                 c.y1 = std::max(c.y1, screenH - sp.y);
             }
-            for (int i = 1; i + 1 < n; ++i) {
-                indices.push_back(base);
-                indices.push_back(base + i);
-                indices.push_back(base + i + 1);
+            if (c.outlineTriCount) {
+                for (std::uint32_t k = 0; k < c.outlineTriCount; ++k) indices.push_back(base + polyTris[c.outlineTris + k]);
+            } else {
+                for (int i = 1; i + 1 < n; ++i) {
+                    indices.push_back(base);
+                    indices.push_back(base + i);
+                    indices.push_back(base + i + 1);
+                }
             }
             c.vertexCount = std::uint32_t(n);
             c.indexCount = std::uint32_t(indices.size()) - c.firstIndex;
@@ -1297,6 +1304,13 @@ int Renderer::buildFrame() {
             c.outline = std::uint32_t(I.polyPts.size());
             c.outlineCount = std::uint32_t(r.outline.size());
             I.polyPts.insert(I.polyPts.end(), r.outline.begin(), r.outline.end());
+            const auto& tris = r.outlineTriangles;
+            if (!tris.empty() && tris.size() % 3 == 0 &&
+                std::all_of(tris.begin(), tris.end(), [&](std::uint8_t k) { return k < r.outline.size(); })) {
+                c.outlineTris = std::uint32_t(I.polyTris.size());
+                c.outlineTriCount = std::uint32_t(tris.size());
+                I.polyTris.insert(I.polyTris.end(), tris.begin(), tris.end());
+            }
         }
         if (I.cmds.size() > before) I.cmds.back().hold = r.holdPixels;
         ++I.spritesDrawn;

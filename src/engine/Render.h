@@ -94,12 +94,17 @@ public:
     bool flipY = false;
     /// World size to draw instead of the sprite's own; (0, 0) keeps the sprite's size.
     Vec2 size{};
-    /// A convex polygon in the sprite's unit square ((0, 0) its bottom-left corner), at most
-    /// kMaxOutline points, outside which the sprite shows nothing; empty: the whole square. A
+    /// A polygon in the sprite's unit square ((0, 0) its bottom-left corner), at most
+    /// kMaxOutline points, outside which the sprite shows nothing; empty: the whole square.
+    /// Convex, filled as a fan from its first point, unless outlineTriangles says how. A
     /// window fills only the inside (a round glow leaves its empty corners alone, and a change
     /// of it is redrawn only there); screenshots draw the whole square as ever.
     std::vector<Vec2> outline;
-    static constexpr int kMaxOutline = 16;
+    static constexpr int kMaxOutline = 64;
+    /// The triangles that fill the shape instead (three indices into `outline` each, none
+    /// overlapping), for one that is not convex or is filled better otherwise; empty (or not
+    /// whole triangles of it): the fan.
+    std::vector<std::uint8_t> outlineTriangles;
     /// How far (pixels, at any corner of its outline) a window lets this sprite move before it
     /// draws it again; until then it shows it where it last drew it, so a slow turn of a large
     /// soft sprite is drawn in steps of that size rather than every frame. 0: every move of a

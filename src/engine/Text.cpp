@@ -14,6 +14,8 @@
 #include <iterator>
 #include <memory>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -82,6 +84,26 @@ FontState& state() {
     static FontState s;
     return s;
 }
+
+// Work drawing texts on a thread of its own (drawTextsAside); joined before any other thread
+// touches the fonts or the cache, and at exit at the latest.
+struct TextsAside {
+    std::thread thread;
+    std::thread::id id;
+    std::mutex starting;  // held while the thread is made, so that it sees its own id
+    void finish() {
+        if (thread.joinable() && std::this_thread::get_id() != id) thread.join();
+    }
+    ~TextsAside() { finish(); }
+};
+
+TextsAside& aside() {
+    static TextsAside a;
+    return a;
+}
+
+// The fonts and the text cache are this thread's now.
+void own() { aside().finish(); }
 
 #ifndef __ANDROID__
 bool fileExists(const std::string& p) {
@@ -314,6 +336,7 @@ TextStyle sanitized(TextStyle st) {
 }  // namespace
 
 const std::string& fontFile(bool bold) {
+    own();
     FontState& s = state();
     if (s.overridden) return s.override_;
     if (!s.looked[bold]) {
@@ -324,6 +347,7 @@ const std::string& fontFile(bool bold) {
 }
 
 void setFontFileOverride(std::string path) {
+    own();
     closeFonts();
     FontState& s = state();
     s.overridden = !path.empty();
@@ -335,9 +359,13 @@ void setFontFileOverride(std::string path) {
 
 int fontGeneration() { return state().generation; }
 
-bool fontAvailable(bool bold) { return openFont(bold, 16, 0) != nullptr; }
+bool fontAvailable(bool bold) {
+    own();
+    return openFont(bold, 16, 0) != nullptr;
+}
 
 char32_t missingGlyph(std::string_view text, bool bold) {
+    own();
     TTF_Font* f = openFont(bold, 16, 0);
     if (!f) return 0;
     for (std::size_t i = 0; i < text.size();) {
@@ -357,6 +385,7 @@ char32_t missingGlyph(std::string_view text, bool bold) {
 }
 
 void closeFonts() {
+    own();
     dropTextCache();
     FontState& s = state();
     for (auto& [k, f] : s.open)
@@ -366,6 +395,7 @@ void closeFonts() {
 
 Vec2 measureText(std::string_view text, const TextStyle& style) {
     if (text.empty()) return {};
+    own();
     const TextStyle st = sanitized(style);
     TTF_Font* f = openFont(st.bold, st.pixelSize, 0);
     if (!f) return {};
@@ -487,6 +517,7 @@ TextCache& textCache() {
 
 std::shared_ptr<const Image> renderText(std::string_view text, const TextStyle& style) {
     if (text.empty()) return nullptr;
+    own();
     probe::Scope at(probe::Text);
     TextCache& cache = textCache();
     std::string key = TextCache::keyOf(text, sanitized(style));
@@ -500,8 +531,28 @@ std::shared_ptr<const Image> renderText(std::string_view text, const TextStyle& 
     return img;
 }
 
-void dropTextCache() { textCache().clear(); }
+void dropTextCache() {
+    own();
+    textCache().clear();
+}
 
-std::uint64_t textsDrawn() { return textCache().drawn; }
+std::uint64_t textsDrawn() {
+    own();
+    return textCache().drawn;
+}
+
+void drawTextsAside(std::function<void()> work) {
+    TextsAside& a = aside();
+    a.finish();
+    if (!work) return;
+    std::lock_guard<std::mutex> hold(a.starting);
+    a.thread = std::thread([&a, work = std::move(work)] {
+        { std::lock_guard<std::mutex> wait(a.starting); }
+        work();
+    });
+    a.id = a.thread.get_id();
+}
+
+void finishTextsAside() { aside().finish(); }
 
 }  // namespace eng

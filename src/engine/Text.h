@@ -5,6 +5,7 @@
 // When no font can be opened one clear line is logged and text draws nothing.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -102,5 +103,13 @@ void closeFonts();
 void dropTextCache();
 /// Texts drawn so far (not those given again from the cache).
 std::uint64_t textsDrawn();
+
+/// Runs `work`, which opens fonts and draws texts into the cache (renderText), on a thread of
+/// its own while this one does something else (a window opening). Until it has ended, the text
+/// calls of any other thread first wait for it, so that the fonts and the cache have one user at
+/// a time. One at a time: a second call first waits for the first.
+void drawTextsAside(std::function<void()> work);
+/// Waits for the work given to drawTextsAside to end (nothing when none runs).
+void finishTextsAside();
 
 }  // namespace eng

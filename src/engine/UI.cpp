@@ -842,7 +842,7 @@ std::vector<UIDrawCommand> UISystem::buildDrawList() {
         Rect px = toPixels(e.frame.r);
         for (auto& c : o.components()) {
             if (!c->enabled() || c->destroyRequested()) continue;
-            if (auto* img = dynamic_cast<UIImage*>(c.get())) {
+            if (auto* img = GameObject::as<UIImage>(c.get())) {
                 if (img->type == ImageType::Sliced && img->sprite && !(img->fillAmount < 1)) {
                     appendSliced(out, *img, px, e.frame.s, tint(img->color, e.tint));
                     continue;
@@ -857,7 +857,7 @@ std::vector<UIDrawCommand> UISystem::buildDrawList() {
                 d.fillMethod = img->fillMethod;
                 d.source = img;
                 if (d.fill > 0 && d.color.a > 0 && d.rect.w > 0 && d.rect.h > 0) out.push_back(d);
-            } else if (auto* lab = dynamic_cast<Label*>(c.get())) {
+            } else if (auto* lab = GameObject::as<Label>(c.get())) {
                 float sx = e.frame.s.x, sy = e.frame.s.y;
                 // Fitted to the rect as laid out, before scales (a pressed button does not
                 // fit its text again).

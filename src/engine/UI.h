@@ -72,7 +72,7 @@ struct Rect {
 // ---------------------------------------------------------------------------------------------
 
 /// Marks the root of a UI tree drawn in screen space over the world.
-class Canvas : public Component {
+class Canvas final : public Component {
 public:
     Canvas();
     ~Canvas() override;
@@ -92,7 +92,7 @@ public:
 };
 
 /// The anchored rectangle of a UI element (see the layout rules at the top of this file).
-class UIRect : public Component {
+class UIRect final : public Component {
 public:
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
@@ -120,7 +120,7 @@ public:
 
 /// A text label drawn inside its object's UIRect. Text is UTF-8; line feeds break lines.
 /// Rendered text is cached and re-rendered only when what it shows changes.
-class Label : public Component {
+class Label final : public Component {
 public:
     std::string text;
     /// Font size in reference units (pixels at 1080 screen height).
@@ -206,7 +206,7 @@ struct SliceBorder {
 
 /// A sprite drawn in its object's UIRect, tinted by `color`. Without a sprite it draws a
 /// plain rectangle of `color`.
-class UIImage : public Component {
+class UIImage final : public Component {
 public:
     const Sprite* sprite = nullptr;
     Color color{255, 255, 255, 255};
@@ -233,7 +233,7 @@ public:
 };
 
 /// A pressable element. A click runs every handler once, in the order they were added.
-class Button : public Component {
+class Button final : public Component {
 public:
     /// A button that is not interactable takes hits (blocks) but never clicks.
     bool interactable = true;

@@ -11,5 +11,10 @@ void warmUpFontLookup();
 /// scale of a screen `screenHeight` pixels high, on a background thread; the first frame waits
 /// for it and draws it again only when its screen turned out to want another scale.
 void prefetchFirstArt(int screenHeight);
+/// Takes the screen to be `widthPx` x `heightPx` pixels and draws the texts of the labels now
+/// shown, fitted to their boxes at that size, on a background thread (drawTextsAside): the fonts
+/// are opened and the first frame finds its texts in the cache. Call finishTextsAside before the
+/// scene or the screen size changes again.
+void warmUpLabels(int widthPx, int heightPx);
 
 }  // namespace eng

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "engine/Camera.h"
 #include "engine/Input.h"
@@ -14,6 +15,8 @@
 #include "engine/MediaLoad.h"
 #include "engine/RenderInternal.h"
 #include "engine/SettingsStore.h"
+#include "engine/Text.h"
+#include "engine/Warmup.h"
 #include "engine/WindowSettings.h"
 
 #include "engine/SdlInput.h"
@@ -23,12 +26,18 @@ namespace eng {
 namespace {
 
 struct SdlVideo {
-    bool ok = false, pads = false;
+    bool ok = false, pads = false, padsTried = false;
     SdlVideo() {
         ok = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-        // Gamepads are optional: without the subsystem the keyboard and mouse still work.
-        if (ok && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) pads = true;
         if (!ok) log(std::string("Window: SDL video failed to start: ") + SDL_GetError());
+    }
+    // Gamepads are optional: without the subsystem the keyboard and mouse still work. Started
+    // once the first frame is shown (looking for them takes a few milliseconds); pads already
+    // plugged in then announce themselves as added.
+    void startPads() {
+        if (padsTried || !ok) return;
+        padsTried = true;
+        pads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     }
     ~SdlVideo() {
         if (pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -189,6 +198,23 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
 
     // Opened hidden, so that it shows first at its final size, fullscreen or not.
     const WindowGeometry geometry = openingGeometry(options);
+    {
+        // The first frame's texts are drawn while the window and its renderer are made.
+        SDL_DisplayMode desk;
+        const bool whole = geometry.fullscreen && SDL_GetDesktopDisplayMode(0, &desk) == 0;
+        warmUpLabels(whole ? desk.w : geometry.width, whole ? desk.h : geometry.height);
+    }
+    // The icon is drawn meanwhile too; it is set once the renderer is there.
+    struct IconDrawing {
+        Image image;
+        std::thread thread;
+        void finish() {
+            if (thread.joinable()) thread.join();
+        }
+        ~IconDrawing() { finish(); }
+    } icon;
+    if (options.icon.width <= 0 && options.drawIcon)
+        icon.thread = std::thread([&icon, draw = options.drawIcon] { icon.image = draw(); });
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
 #ifdef __ANDROID__
     flags |= SDL_WINDOW_FULLSCREEN;  // immersive: no status or navigation bar over the game
@@ -197,6 +223,7 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
                                           geometry.y ? *geometry.y : SDL_WINDOWPOS_CENTERED, geometry.width,
                                           geometry.height, flags);
     if (!window) {
+        finishTextsAside();
         log(std::string("Window: cannot open a window: ") + SDL_GetError());
         return 1;
     }
@@ -205,6 +232,7 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
     Uint32 rflags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, rflags);
     if (!sdl) sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    finishTextsAside();  // before the screen size and the scene change again
     if (!sdl) {
         log(std::string("Window: cannot create a renderer: ") + SDL_GetError());
         SDL_DestroyWindow(window);
@@ -218,7 +246,8 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
     }
 
     // After the renderer: making an OpenGL one may re-create the window, which forgets its place.
-    setIcon(window, options.icon);
+    icon.finish();
+    setIcon(window, options.icon.width > 0 ? options.icon : icon.image);
     DesktopWindow desk;
     desk.sdl = window;
     desk.managerAnswers = windowManagerAnswers(window);
@@ -293,8 +322,12 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
         last = now;
         if (options.onFrame) options.onFrame();
         engine.tick(dt);  // the render pass draws and presents, unless nothing changed
-        // Once the first frame shows, the sound library loads beside the game, before it plays.
-        if (r.framesPresented() > 0) media::preloadMixerLib();
+        // Once the first frame shows: gamepads are looked for, and the sound library loads
+        // beside the game, before it plays.
+        if (r.framesPresented() > 0) {
+            video.startPads();
+            media::preloadMixerLib();
+        }
 
         // An unchanged frame is not presented, so vsync does not pace it: wait for the rest of
         // the frame here, waking at once for input or a window event. Time, routines, delayed

@@ -47,6 +47,9 @@ struct WindowOptions {
     bool keepSize = false;
     /// The window's icon (the title bar, the task switcher); empty: the system's.
     Image icon;
+    /// Draws the icon when `icon` is empty: run on a thread of its own while the window and its
+    /// renderer are made.
+    std::function<Image()> drawIcon;
     bool vsync = true;
     /// Stop after this many frames (0 = until the window is closed); for smoke tests.
     int maxFrames = 0;

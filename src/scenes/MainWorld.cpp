@@ -194,14 +194,15 @@ World buildWorld() {
         // The low suns sit behind the hills: their rays are fainter.
         g.getComponent<eng::SpriteRenderer>()->color = {255, 255, 255, std::uint8_t(i == 0 ? 150 : 110)};
         g.addComponent<Spin>().degreesPerSecond = i % 2 ? -5.0f : 6.0f;
-        // Its texels lie within the circle that touches the picture's sides. A window draws
-        // the turn in steps of two and a half pixels at the tips, where the rays have faded
-        // out, not every frame: two thirds of a degree on a 720-pixel screen, eight steps a
-        // second, a pixel where the rays are bright; a step changes most pixels by a level or
-        // two and none by more than sixteen.
+        // A window fills only the star of its rays and their round glow (about half the
+        // picture; the gaps between the rays are empty and stay as they are). It draws
+        // the turn in steps of three pixels at the tips, where the rays have faded out, not
+        // every frame: four fifths of a degree on a 720-pixel screen, seven steps a second,
+        // a pixel or so where the rays are bright; a step changes most pixels by a level or two.
         auto* rays = g.getComponent<eng::SpriteRenderer>();
-        rays->outline = eng::roundOutline(0.5f);
-        rays->holdPixels = 2.5f;
+        rays->outline = raysOutline();
+        rays->outlineTriangles = raysTriangles();
+        rays->holdPixels = 3.0f;
         g.setActive(i == 0);
         out.glow.push_back(&g);
     }

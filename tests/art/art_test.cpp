@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "art/PngWrite.h"
 #include "engine/Raster.h"
+#include "engine/Render.h"
 #include "art/Art.h"
 
 using namespace eng;
@@ -169,6 +171,70 @@ TEST(ArtCatalogue, BottleOutlinesFitTheirPictures) {
         EXPECT_GT(area, pictureArea * 0.7) << shape;
     }
     EXPECT_EQ(game::bottleOutline("no such shape"), game::bottleOutline("wine"));
+}
+
+// A window fills the glow rays only inside their outline's triangles: every texel the picture
+// shows lies inside, far enough from the edge that filtering at a pixel outside reads only
+// empty texels, and the triangles do not overlap (the rays would be blended twice there).
+TEST(ArtCatalogue, RaysOutlineHoldsEveryRayTexel) {
+    const std::vector<Vec2> pts = game::raysOutline();
+    const std::vector<std::uint8_t> tris = game::raysTriangles();
+    ASSERT_LE(pts.size(), std::size_t(SpriteRenderer::kMaxOutline));
+    ASSERT_FALSE(tris.empty());
+    ASSERT_EQ(tris.size() % 3, 0u);
+    auto cross = [](Vec2 a, Vec2 b, Vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
+    // All turning the same way, and together as large as the star they fill: none overlap.
+    double sum = 0, star = 0;
+    int sign = 0;
+    for (std::size_t k = 0; k < tris.size(); k += 3) {
+        ASSERT_LT(std::max({tris[k], tris[k + 1], tris[k + 2]}), pts.size());
+        const double a = 0.5 * cross(pts[tris[k]], pts[tris[k + 1]], pts[tris[k + 2]]);
+        EXPECT_NE(a, 0) << "triangle " << k / 3 << " is flat";
+        if (!sign) sign = a > 0 ? 1 : -1;
+        EXPECT_GT(a * sign, 0) << "triangle " << k / 3 << " turns the other way";
+        sum += a * sign;
+    }
+    const std::size_t around = pts.size() - 1;  // the star's points; the last is its middle
+    for (std::size_t k = 0; k < around; ++k) {
+        const Vec2 a = pts[k], b = pts[(k + 1) % around];
+        star += 0.5 * (a.x * b.y - b.x * a.y);
+    }
+    EXPECT_NEAR(sum, std::fabs(star), 1e-5) << "triangles overlap or leave holes";
+    EXPECT_LT(sum, 0.6) << "about half of the square";
+
+    const Image& im = drawnCatalogue().at("glow_rays");
+    const float texel = 1.0f / float(im.width);
+    auto inside = [&](Vec2 p) {
+        for (std::size_t k = 0; k < tris.size(); k += 3) {
+            const Vec2 t[3] = {pts[tris[k]], pts[tris[k + 1]], pts[tris[k + 2]]};
+            bool in = true;
+            for (int e = 0; e < 3 && in; ++e) in = cross(t[e], t[(e + 1) % 3], p) * float(sign) >= 0;
+            if (in) return true;
+        }
+        return false;
+    };
+    auto toEdge = [&](Vec2 p) {
+        float best = 1e9f;
+        for (std::size_t k = 0; k < around; ++k) {
+            const Vec2 a = pts[k], d = pts[(k + 1) % around] - a;
+            const float len2 = d.x * d.x + d.y * d.y;
+            const float t = len2 > 0 ? std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / len2, 0.0f, 1.0f) : 0;
+            best = std::min(best, std::hypot(p.x - (a.x + d.x * t), p.y - (a.y + d.y * t)));
+        }
+        return best;
+    };
+    int shown = 0, outside = 0, nearEdge = 0;
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) {
+            if (alpha(im, x, y) == 0) continue;
+            ++shown;
+            const Vec2 p{(float(x) + 0.5f) * texel, 1 - (float(y) + 0.5f) * texel};
+            if (!inside(p)) ++outside;
+            else if (toEdge(p) < 2 * texel) ++nearEdge;
+        }
+    EXPECT_GT(shown, im.width * im.height / 4);
+    EXPECT_EQ(outside, 0) << "texels of the rays cut off";
+    EXPECT_EQ(nearEdge, 0) << "texels within two of the outline's edge";
 }
 
 TEST(ArtCatalogue, RegisterArtFillsTheSpriteRegistry) {

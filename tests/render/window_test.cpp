@@ -2,6 +2,7 @@
 // from the drawable, and leaves the renderer headless again when it returns.
 
 #include "RenderFixture.h"
+#include "art/Art.h"
 #include "engine/Camera.h"
 #include "engine/SettingsStore.h"
 #include "engine/RenderInternal.h"
@@ -45,8 +46,13 @@ TEST_F(RenderTest, DesktopWindowOpensAsRememberedAndRemembersOnClose) {
     opt.remember = true;
     opt.vsync = false;
     opt.maxFrames = 2;
-    opt.icon = Image(16, 16);
+    bool iconDrawn = false;
+    opt.drawIcon = [&iconDrawn] {
+        iconDrawn = true;
+        return Image(16, 16);
+    };
     if (runDesktop(*engine, opt) != 0) GTEST_SKIP() << "no video driver here";
+    EXPECT_TRUE(iconDrawn) << "drawn aside while the window opened";
     EXPECT_EQ(mainCamera().pixelWidth(), 800);
     EXPECT_EQ(mainCamera().pixelHeight(), 450);
     EXPECT_EQ(settings().getInt("WindowFullscreen", -1), 0);
@@ -86,6 +92,25 @@ SpriteRenderer& put(const char* name, const Sprite* s, Vec3 pos, int order) {
     GameObject& o = createObject(name);
     o.transform().setLocalPosition(pos);
     return o.addComponent<SpriteRenderer>(s, order);
+}
+
+/// A 640 × 360 window without vsync that runs `frames` frames.
+WindowOptions smallWindow(int frames) {
+    WindowOptions opt;
+    opt.width = 640;
+    opt.height = 360;
+    opt.vsync = false;
+    opt.maxFrames = frames;
+    return opt;
+}
+
+/// The largest difference of a colour channel between two pictures of the same size.
+int worstChannelDiff(const Image& a, const Image& b) {
+    int worst = 0;
+    for (std::size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+        for (int k = 0; k < 24; k += 8)
+            worst = std::max(worst, std::abs(int(a.pixels[i] >> k & 0xFF) - int(b.pixels[i] >> k & 0xFF)));
+    return worst;
 }
 
 /// A sky, a turning burst over it, hills and a panel in front: the shape of a menu.
@@ -186,12 +211,35 @@ TEST_F(RenderTest, WindowFramesThroughCachedLayersLookLikeFramesDrawnWhole) {
             }
         }
         ASSERT_EQ(frames[0].pixels.size(), frames[1].pixels.size());
-        int worst = 0;
-        for (std::size_t i = 0; i < frames[0].pixels.size(); ++i)
-            for (int k = 0; k < 24; k += 8)
-                worst = std::max(worst, std::abs(int(frames[0].pixels[i] >> k & 0xFF) - int(frames[1].pixels[i] >> k & 0xFF)));
-        EXPECT_LE(worst, 2) << "the layers change the picture";
+        EXPECT_LE(worstChannelDiff(frames[0], frames[1]), 2) << "the layers change the picture";
     }
+}
+
+// The glow rays filled through their outline's triangles look as when the whole picture is
+// drawn, turned, over a sky. (Only a GL window uses outlines; a software
+// window draws whole pictures, and both runs are then the same by construction.)
+TEST_F(RenderTest, WindowDrawsTheRaysStarAsTheWholePicture) {
+    Image frames[2];
+    for (int star = 0; star < 2; ++star) {
+        engine.reset();
+        engine = std::make_unique<Engine>(EngineConfig{kW, kH, 1});
+        for (const game::ArtEntry& e : game::artCatalogue())
+            if (e.name == "glow_rays") registerSprite(e.name, e.width, e.height, e.pixelsPerUnit, e.pivot, e.recipe);
+        put("sky", solid("test/sky", {90, 160, 230, 255}, 18 * 18, 18 * 10), {0, 0, 0}, -100);
+        SpriteRenderer& rays = put("rays", findSprite("glow_rays"), {-2, 1, 0}, -90);
+        rays.color = {255, 255, 255, 150};
+        rays.transform().setLocalEulerAngles({0, 0, 17});
+        if (star) {
+            rays.outline = game::raysOutline();
+            rays.outlineTriangles = game::raysTriangles();
+        }
+        keepWindowFrames(renderer(), true);
+        if (runDesktop(*engine, smallWindow(3)) != 0) GTEST_SKIP() << "no video driver here";
+        frames[star] = lastWindowFrame(renderer());
+        ASSERT_FALSE(frames[star].pixels.empty());
+    }
+    ASSERT_EQ(frames[0].pixels.size(), frames[1].pixels.size());
+    EXPECT_LE(worstChannelDiff(frames[0], frames[1]), 2) << "the star changes the picture";
 }
 
 // The window keeps one copy of the art: once a page is a texture, its pixels are let go; a
@@ -199,12 +247,7 @@ TEST_F(RenderTest, WindowFramesThroughCachedLayersLookLikeFramesDrawnWhole) {
 TEST_F(RenderTest, WindowKeepsTheArtAsTexturesOnlyAndScreenshotsStillShowIt) {
     const Sprite* red = solid("test/red-once", {255, 0, 0, 255});
     place("red", red, {0, 0, 0});
-    WindowOptions opt;
-    opt.width = 640;
-    opt.height = 360;
-    opt.vsync = false;
-    opt.maxFrames = 4;
-    if (runDesktop(*engine, opt) != 0) GTEST_SKIP() << "no video driver here";
+    if (runDesktop(*engine, smallWindow(4)) != 0) GTEST_SKIP() << "no video driver here";
     EXPECT_TRUE(atlasPageReleased(red->page));
     mainCamera().setScreenSize(kW, kH);
     EXPECT_TRUE(sameColor(pxWorld(renderer().captureFrame(), 0, 0), {255, 0, 0, 255}));

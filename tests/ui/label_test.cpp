@@ -6,11 +6,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Camera.h"
 #include "engine/Sprite.h"
 #include "engine/Resources.h"
 #include "engine/Text.h"
+#include "engine/Warmup.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 using namespace eng;
 using uitest::UiScene;
@@ -221,6 +226,52 @@ TEST(UILabel, HiddenTextsAreDrawnAheadOneAFrame) {
     for (int i = 0; i < 1000; ++i) many.push_back(std::to_string(i));
     ui().drawAhead(countLabel, many);
     EXPECT_LE(ui().aheadPending(), 256u);
+}
+
+TEST(UILabel, ShownTextsAreDrawnAsideBeforeTheFirstFrame) {
+    UiScene s;
+    UIRect& title = s.element("Title", {0.5f, 0.7f}, {0, 0}, {800, 140});
+    Label& titleLabel = title.gameObject().addComponent<Label>("TOPPLE THEM ALL, EVERY ONE", 110);
+    titleLabel.fit = TextFit::Shrink;
+    titleLabel.outlineWidth = 3;
+    titleLabel.shadowOffset = {0, -4};
+    UIRect& loading = s.element("Loading", {0.5f, 0.4f}, {0, 0}, {820, 80});
+    Label& loadingLabel = loading.gameObject().addComponent<Label>("LOADING", 48);
+    UIRect& hidden = s.element("Hidden", {0.5f, 0.1f}, {0, 0}, {400, 100});
+    hidden.gameObject().addComponent<Label>("not shown yet", 40);
+    hidden.gameObject().setActive(false);
+    dropTextCache();
+    const std::uint64_t before = textsDrawn();
+
+    // The screen the window will open with: the labels are fitted and drawn for it, aside.
+    warmUpLabels(1280, 720);
+    finishTextsAside();
+    EXPECT_EQ(mainCamera().pixelHeight(), 720);
+    EXPECT_EQ(textsDrawn(), before + 2) << "the two labels shown, not the hidden one";
+
+    // The first frame finds both in the cache, and they are what it would have drawn itself.
+    s.frame();
+    ui().buildDrawList();
+    EXPECT_EQ(textsDrawn(), before + 2);
+    auto titleImage = titleLabel.renderedText();
+    auto loadingImage = loadingLabel.renderedText();
+    ASSERT_TRUE(titleImage && loadingImage);
+    TextStyle fittedStyle = titleLabel.pixelStyle();
+    fittedStyle.pixelSize = titleLabel.fitted().pixelSize;
+    EXPECT_LT(fittedStyle.pixelSize, titleLabel.pixelStyle().pixelSize);
+    dropTextCache();
+    EXPECT_EQ(titleImage->pixels, renderText(titleLabel.fitted().text, fittedStyle)->pixels);
+    EXPECT_EQ(loadingImage->pixels, renderText("LOADING", loadingLabel.pixelStyle())->pixels);
+
+    // Text asked for here while the work aside still runs waits for it to end.
+    std::atomic<bool> done{false};
+    drawTextsAside([&done] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        (void)renderText("drawn aside", TextStyle{});
+        done = true;
+    });
+    (void)renderText("drawn here", TextStyle{});
+    EXPECT_TRUE(done);
 }
 
 TEST(UILabel, ScalesTheFontWithTheScreen) {
