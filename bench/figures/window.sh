@@ -8,6 +8,9 @@
 #   first_frame_bare_sdl_ms     the same for a bare SDL2 window with a renderer, built by the bench
 #   first_frame_ratio_bare_sdl  first_frame_ms / first_frame_bare_sdl_ms
 #   cpu_idle_menu_pct, cpu_play_pct, draw_cpu_frame_ms, rss_play_mb   (see bench/tools/play_window.cpp)
+#   rss_bare_sdl_mb, rss_bare_textured_mb   the floor under rss_play_mb: the bare window's peak
+#                               memory, clearing only and drawing one texture through a render
+#                               target (see bench/tools/bare_window.cpp)
 # The spread (min, max, runs) of each goes to stderr.
 set -euo pipefail
 : "${TOPPLE:?the game binary}"

@@ -102,6 +102,17 @@ try:
                 parts = line.split()
                 if len(parts) == 4 and parts[0] == "FIGURE":
                     record(parts[1], float(parts[2]), parts[3])
+        # The floor under rss_play_mb: the bare window, clearing only and drawing one texture
+        # through a render target, read at the same moment (two seconds, then the span).
+        for mode in ("clear", "textured"):
+            out = subprocess.run(bare + [mode, str(float(span_s) + 2)], env=scratch_env(os.path.join(scratch, "cache-robot")),
+                                 capture_output=True, text=True, timeout=180)
+            if out.returncode != 0:
+                raise RuntimeError("bare_window %s failed: %s" % (mode, out.stderr.strip()[-300:]))
+            for line in out.stdout.splitlines():
+                parts = line.split()
+                if len(parts) == 4 and parts[0] == "FIGURE":
+                    record(parts[1], float(parts[2]), parts[3])
 finally:
     shutil.rmtree(scratch, ignore_errors=True)
 

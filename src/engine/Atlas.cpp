@@ -19,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -74,6 +75,8 @@ struct Build {
     std::uint64_t key = 0;              // 0: not cached
     std::vector<std::string> errors;    // per block
     bool loaded = false;                // from the disk cache
+    bool stream = false;                // pages found in the disk cache are left there
+    bool inFile = false;                // ... and were: a window reads each as it uploads it
 };
 
 struct Job {
@@ -94,6 +97,14 @@ struct Registry {
     std::vector<int> pageLive;          // sprites on each page
     std::vector<bool> pageHasRuntime;   // holds a runtime sprite (cannot be drawn again)
     std::vector<bool> pageReleased;     // pixels let go (a window holds them)
+    // A page whose pixels were left in the disk cache: that file's key and pages, and its index.
+    struct InFile {
+        std::filesystem::path folder;
+        std::uint64_t key = 0;
+        std::vector<std::pair<int, int>> sizes;
+        std::size_t index = 0;
+    };
+    std::vector<InFile> pageFile;
     bool dirty = false;                 // something may be pending outside the background build
     bool firstDone = false;
     bool startRest = false;
@@ -130,6 +141,7 @@ void unpack(Registry& R, Entry& e) {
     ++p.version;
     R.pageHasRuntime[std::size_t(page)] = false;
     R.pageReleased[std::size_t(page)] = false;
+    R.pageFile[std::size_t(page)] = {};
 }
 
 /// The entry registered under a name, or none.
@@ -426,7 +438,16 @@ void fill(Build& b, const std::filesystem::path& cacheFolder, int maxWorkers, bo
     std::vector<Image*> targets;
     for (AtlasPage& p : b.pages) targets.push_back(&p.pixels);
     b.errors.assign(b.blocks.size(), {});
-    if (b.key && atlascache::load(cacheFolder, b.key, targets)) {
+    if (b.key && b.stream) {
+        // Checked here, read again a band at a time as a window uploads each page: the pixels
+        // are never held twice (here and in the texture).
+        std::vector<std::pair<int, int>> sizes;
+        for (const AtlasPage& p : b.pages) sizes.emplace_back(p.pixels.width, p.pixels.height);
+        if (atlascache::verify(cacheFolder, b.key, sizes)) {
+            b.loaded = b.inFile = true;
+            return;
+        }
+    } else if (b.key && atlascache::load(cacheFolder, b.key, targets)) {
         b.loaded = true;
         return;
     }
@@ -502,6 +523,8 @@ void fill(Build& b, const std::filesystem::path& cacheFolder, int maxWorkers, bo
 /// Puts a filled build's pages in the atlas and its sprites on them (main thread).
 void publish(Registry& R, Build& b) {
     std::vector<int> global(b.pages.size(), -1);
+    std::vector<std::pair<int, int>> sizes;  // of the pages in the disk cache's file
+    for (const AtlasPage& bp : b.pages) sizes.emplace_back(bp.pixels.width, bp.pixels.height);
     for (std::size_t p = 0; p < b.pages.size(); ++p) {
         int slot = -1;
         if (!(b.white && p == 0))
@@ -515,12 +538,21 @@ void publish(Registry& R, Build& b) {
             R.pageLive.push_back(0);
             R.pageHasRuntime.push_back(false);
             R.pageReleased.push_back(false);
+            R.pageFile.emplace_back();
         }
         const std::uint64_t version = R.pages[std::size_t(slot)].version;
         R.pages[std::size_t(slot)] = std::move(b.pages[p]);
         R.pages[std::size_t(slot)].version = version + 1;
         R.pageHasRuntime[std::size_t(slot)] = b.pageHasRuntime[p];
-        R.pageReleased[std::size_t(slot)] = false;
+        R.pageReleased[std::size_t(slot)] = b.inFile;
+        R.pageFile[std::size_t(slot)] = {};
+        if (b.inFile) {
+            Registry::InFile& f = R.pageFile[std::size_t(slot)];
+            f.folder = R.cacheFolder;
+            f.key = b.key;
+            f.sizes = sizes;
+            f.index = p;
+        }
         global[p] = slot;
     }
     for (std::size_t k = 0; k < b.blocks.size(); ++k) {
@@ -572,7 +604,7 @@ void buildNow(Registry& R, std::vector<std::size_t> todo) {
     publish(R, b);
 }
 
-void startBackground(Registry& R, bool firstOnly = false) {
+void startBackground(Registry& R, bool firstOnly = false, bool stream = false) {
     std::vector<std::size_t> todo = pendingEntries(R, firstOnly);
     R.dirty = false;
     if (todo.empty()) return;
@@ -585,6 +617,7 @@ void startBackground(Registry& R, bool firstOnly = false) {
     for (std::size_t i : todo) R.entries[i].queued = true;
     auto job = std::make_unique<Job>();
     job->build = plan(R, std::move(todo), R.pages.empty(), R.scale);
+    job->build.stream = stream && R.releaseAfterUpload;
     Job* raw = job.get();
     const std::filesystem::path folder = R.cacheFolder;
     R.job = std::move(job);
@@ -778,7 +811,9 @@ void ensureAtlas() {
     }
     if (R.startRest) {
         R.startRest = false;
-        if (!R.job) startBackground(R);
+        // The art drawn while the loading screen shows: a window reads it from the disk cache
+        // as it uploads it (later builds, during play, are read on their thread instead).
+        if (!R.job) startBackground(R, false, true);
     }
     if (R.wantBackground) {
         // Wanted sprites come with a background build (one at a time); a frame that shows one
@@ -861,6 +896,18 @@ const Image& atlasPagePixels(int index) {
     Registry& R = reg();
     AtlasPage& p = R.pages[std::size_t(index)];
     if (!R.pageReleased[std::size_t(index)]) return p.pixels;
+    if (R.pageFile[std::size_t(index)].key != 0) {
+        const Registry::InFile& f = R.pageFile[std::size_t(index)];
+        p.pixels.pixels.resize(std::size_t(p.pixels.width) * std::size_t(p.pixels.height));
+        const bool read = atlascache::readPage(f.folder, f.key, f.sizes, f.index, [&](int y, int rows, const std::uint32_t* px) {
+            std::copy_n(px, std::size_t(rows) * std::size_t(p.pixels.width), p.pixels.pixels.begin() + std::ptrdiff_t(y) * p.pixels.width);
+        });
+        R.pageFile[std::size_t(index)] = {};
+        if (read) {
+            R.pageReleased[std::size_t(index)] = false;
+            return p.pixels;
+        }
+    }
     // Drawn again in place: the same recipes at the same scale give the same pixels.
     p.pixels.pixels.assign(std::size_t(p.pixels.width) * std::size_t(p.pixels.height), 0u);
     if (index == 0) fillWhite(p.pixels);
@@ -882,6 +929,16 @@ void atlasPageUploaded(int index) {
     if (R.pageHasRuntime[std::size_t(index)] || R.pageReleased[std::size_t(index)]) return;
     std::vector<std::uint32_t>().swap(R.pages[std::size_t(index)].pixels.pixels);
     R.pageReleased[std::size_t(index)] = true;
+}
+
+bool streamAtlasPage(int index, const std::function<void(int, int, const std::uint32_t*)>& band) {
+    Registry& R = reg();
+    if (index < 0 || std::size_t(index) >= R.pages.size() || !R.pageReleased[std::size_t(index)]) return false;
+    Registry::InFile& f = R.pageFile[std::size_t(index)];
+    if (f.key == 0) return false;
+    if (atlascache::readPage(f.folder, f.key, f.sizes, f.index, band)) return true;
+    f = {};  // gone or damaged since it was checked: drawn again instead
+    return false;
 }
 
 void releaseAtlasAfterUpload(bool on) { reg().releaseAfterUpload = on; }

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "engine/Log.h"
 
@@ -75,22 +77,52 @@ std::uint64_t buildId() {
     return id;
 }
 
-std::uint64_t hashWords(const std::uint32_t* words, std::size_t n, std::uint64_t seed) {
-    // Four independent lanes of 64-bit words keep the multiplier busy; then folded.
-    std::uint64_t a = seed ^ 0x243f6a8885a308d3ull, b = seed ^ 0x13198a2e03707344ull, c = ~seed, d = seed + n;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w[4];
-        std::memcpy(w, words + i, sizeof w);
-        a = (a ^ w[0]) * 0x9e3779b97f4a7c15ull;
-        b = (b ^ w[1]) * 0xc2b2ae3d27d4eb4full;
-        c = (c ^ w[2]) * 0x165667b19e3779f9ull;
-        d = (d ^ w[3]) * 0x27d4eb2f165667c5ull;
-        a ^= a >> 29, b ^= b >> 31, c ^= c >> 27, d ^= d >> 30;
+namespace {
+
+/// hashWords over words given in parts: every part but the last a whole number of 8 words.
+class Hasher {
+public:
+    Hasher(std::uint64_t seed, std::size_t n)
+        : a_(seed ^ 0x243f6a8885a308d3ull), b_(seed ^ 0x13198a2e03707344ull), c_(~seed), d_(seed + n), n_(n) {}
+    void feed(const std::uint32_t* words, std::size_t n) {
+        // Four independent lanes of 64-bit words keep the multiplier busy; then folded.
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w[4];
+            std::memcpy(w, words + i, sizeof w);
+            a_ = (a_ ^ w[0]) * 0x9e3779b97f4a7c15ull;
+            b_ = (b_ ^ w[1]) * 0xc2b2ae3d27d4eb4full;
+            c_ = (c_ ^ w[2]) * 0x165667b19e3779f9ull;
+            d_ = (d_ ^ w[3]) * 0x27d4eb2f165667c5ull;
+            a_ ^= a_ >> 29, b_ ^= b_ >> 31, c_ ^= c_ >> 27, d_ ^= d_ >> 30;
+        }
+        tail_.assign(words + i, words + n);
     }
-    std::uint64_t h = mix(a) ^ mix(b + 1) ^ mix(c + 2) ^ mix(d + 3);
-    for (; i < n; ++i) h = mix(h ^ words[i]);
-    return mix(h ^ n);
+    std::uint64_t finish() const {
+        std::uint64_t h = mix(a_) ^ mix(b_ + 1) ^ mix(c_ + 2) ^ mix(d_ + 3);
+        for (std::uint32_t w : tail_) h = mix(h ^ w);
+        return mix(h ^ n_);
+    }
+
+private:
+    std::uint64_t a_, b_, c_, d_;
+    std::size_t n_;
+    std::vector<std::uint32_t> tail_;
+};
+
+constexpr int kBandRows = 32;  // rows read at a time when a page is streamed (a multiple of 8)
+
+/// Opens the file of `key` and checks its header against `sizes`: the page checksums, the file
+/// left at the first page's pixels.
+bool openPages(const fs::path& folder, std::uint64_t key, const std::vector<std::pair<int, int>>& sizes,
+               std::FILE*& out, std::vector<std::uint64_t>& sums);
+
+}  // namespace
+
+std::uint64_t hashWords(const std::uint32_t* words, std::size_t n, std::uint64_t seed) {
+    Hasher h(seed, n);
+    h.feed(words, n);
+    return h.finish();
 }
 
 std::uint64_t hashText(std::uint64_t h, const std::string& text) {
@@ -133,6 +165,74 @@ bool load(const fs::path& folder, std::uint64_t key, const std::vector<Image*>& 
         }
     }
     return std::fgetc(file.f) == EOF;  // nothing may follow
+}
+
+namespace {
+
+bool openPages(const fs::path& folder, std::uint64_t key, const std::vector<std::pair<int, int>>& sizes,
+               std::FILE*& out, std::vector<std::uint64_t>& sums) {
+    out = nullptr;
+    if (folder.empty() || key == 0) return false;
+    File file(std::fopen(fileFor(folder, key).c_str(), "rb"));
+    if (!file.f) return false;
+    char magic[8];
+    std::uint64_t fileKey = 0;
+    std::uint32_t count = 0;
+    if (std::fread(magic, 1, 8, file.f) != 8 || std::memcmp(magic, kMagic, 8) != 0) return false;
+    if (std::fread(&fileKey, 8, 1, file.f) != 1 || fileKey != key) return false;
+    if (std::fread(&count, 4, 1, file.f) != 1 || count != sizes.size()) return false;
+    sums.assign(count, 0);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t w = 0, h = 0;
+        if (std::fread(&w, 4, 1, file.f) != 1 || std::fread(&h, 4, 1, file.f) != 1 ||
+            std::fread(&sums[i], 8, 1, file.f) != 1)
+            return false;
+        if (int(w) != sizes[i].first || int(h) != sizes[i].second) return false;
+    }
+    out = std::exchange(file.f, nullptr);
+    return true;
+}
+
+/// Reads the next page (`w` by `h`) from `f` in bands to `band`, if any; whether its checksum holds.
+bool streamPage(std::FILE* f, std::uint64_t key, int w, int h, std::uint64_t sum,
+                const std::function<void(int, int, const std::uint32_t*)>* band) {
+    Hasher hash(key, std::size_t(w) * std::size_t(h));
+    std::vector<std::uint32_t> buf(std::size_t(w) * kBandRows);
+    for (int y = 0; y < h; y += kBandRows) {
+        const int rows = std::min(kBandRows, h - y);
+        const std::size_t n = std::size_t(w) * std::size_t(rows);
+        if (std::fread(buf.data(), 4, n, f) != n) return false;
+        hash.feed(buf.data(), n);
+        if (band) (*band)(y, rows, buf.data());
+    }
+    return hash.finish() == sum;
+}
+
+}  // namespace
+
+bool verify(const fs::path& folder, std::uint64_t key, const std::vector<std::pair<int, int>>& sizes) {
+    std::vector<std::uint64_t> sums;
+    std::FILE* raw = nullptr;
+    if (!openPages(folder, key, sizes, raw, sums)) return false;
+    File file(raw);
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        if (!streamPage(file.f, key, sizes[i].first, sizes[i].second, sums[i], nullptr)) {
+            log("Atlas cache: " + fileFor(folder, key).filename().string() + " is damaged; drawing the art again");
+            return false;
+        }
+    return std::fgetc(file.f) == EOF;
+}
+
+bool readPage(const fs::path& folder, std::uint64_t key, const std::vector<std::pair<int, int>>& sizes,
+              std::size_t index, const std::function<void(int, int, const std::uint32_t*)>& band) {
+    std::vector<std::uint64_t> sums;
+    std::FILE* raw = nullptr;
+    if (index >= sizes.size() || !openPages(folder, key, sizes, raw, sums)) return false;
+    File file(raw);
+    long long skip = 0;
+    for (std::size_t i = 0; i < index; ++i) skip += 4LL * sizes[i].first * sizes[i].second;
+    if (std::fseek(file.f, long(skip), SEEK_CUR) != 0) return false;
+    return streamPage(file.f, key, sizes[index].first, sizes[index].second, sums[index], &band);
 }
 
 bool store(const fs::path& folder, std::uint64_t key, const std::vector<const Image*>& pages, int keep) {

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,14 @@ std::filesystem::path fileFor(const std::filesystem::path& folder, std::uint64_t
 /// Fills `pages` (already sized) from the file of `key`; false (pages then undefined) when the
 /// file is missing, cut short, damaged or for another key or size.
 bool load(const std::filesystem::path& folder, std::uint64_t key, const std::vector<Image*>& pages);
+/// Checks the file of `key` for pages of `sizes` (width, height) and every page's checksum,
+/// reading it a band of rows at a time: false when `load` would refuse it.
+bool verify(const std::filesystem::path& folder, std::uint64_t key, const std::vector<std::pair<int, int>>& sizes);
+/// Reads page `index` of the file of `key` (pages of `sizes`) a band of rows at a time, each given
+/// to `band(firstRow, rows, pixels)`; false when the file is gone, changed or damaged (the bands
+/// given so far are then not to be shown).
+bool readPage(const std::filesystem::path& folder, std::uint64_t key, const std::vector<std::pair<int, int>>& sizes,
+              std::size_t index, const std::function<void(int, int, const std::uint32_t*)>& band);
 /// Writes the file of `key`; false (logged) when it cannot. Keeps the newest `keep` files.
 bool store(const std::filesystem::path& folder, std::uint64_t key, const std::vector<const Image*>& pages,
            int keep = 6);

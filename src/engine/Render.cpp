@@ -103,8 +103,15 @@ struct Backend {
             p.version = 0;
         }
         if (p.version != src.version) {
-            const Image& px = atlasPagePixels(int(i));
-            SDL_UpdateTexture(p.tex, nullptr, px.pixels.data(), px.width * 4);
+            // A window's page comes from the disk cache a band at a time where it was left there.
+            const bool streamed = window && streamAtlasPage(int(i), [&](int y, int rows, const std::uint32_t* px) {
+                const SDL_Rect band{0, y, p.w, rows};
+                SDL_UpdateTexture(p.tex, &band, px, p.w * 4);
+            });
+            if (!streamed) {
+                const Image& px = atlasPagePixels(int(i));
+                SDL_UpdateTexture(p.tex, nullptr, px.pixels.data(), px.width * 4);
+            }
             p.version = src.version;
             ++uploads;
             if (window) atlasPageUploaded(int(i));
@@ -566,8 +573,8 @@ struct Renderer::Impl {
     // Only the opaque layer is made now (kFrontLayers): with the frame drawn only where it
     // changed, the layers in front save little drawing, while each is a render target that
     // software GL keeps in our memory (a screen's worth at most, and they came and went as the
-    // shots flew) and their blend is one more shader to compile. At most kMaxLayers: the opaque
-    // layer and, for a while, the shorter one it grew from.
+    // shots flew) and their blend is one more shader to compile. One opaque layer at a time: a
+    // longer one replaces the one it grew from, and a new screen's the last screen's.
     // Screenshots never use layers: they draw every command, as they always did.
 
     struct Layer {
@@ -862,8 +869,7 @@ struct Renderer::Impl {
             if (!l.base || !l.used) continue;
             const std::size_t end = l.cmds.size();
             if (end < cmds.size() && coveredBy[end] < 0 && age[end] >= kExtendFrames) {
-                // The longer one is tried first from the next frame on; this one stays while
-                // it matches, for when the run after it moves again.
+                // Drawn again with the run after it, in a new layer that replaces it.
                 l.used = false;
                 for (std::size_t k = 0; k < end; ++k) coveredBy[k] = -1;
             }
@@ -892,6 +898,13 @@ struct Renderer::Impl {
             i = j;
         }
         if (bestArea < (long long)w * h / 16) return;  // not worth a texture
+        if (bestFrom == 0) {
+            // One screen-sized texture at most: a new opaque layer replaces the one it grew from,
+            // or one that another screen left unused (software GL keeps each in our memory).
+            for (std::size_t li = layers.size(); li-- > 0;)
+                if (layers[li].base && !layers[li].used) eraseLayer(li);
+            if (int(layers.size()) >= kMaxLayers) return;
+        }
         Layer l;
         l.base = bestFrom == 0;
         l.box = l.base ? SDL_Rect{0, 0, w, h} : boxOf(bestFrom, bestTo, w, h);

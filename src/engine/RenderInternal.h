@@ -2,6 +2,7 @@
 // Renderer internals shared by Render.cpp, Atlas.cpp and Window.cpp. Not for game code.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/Render.h"
@@ -32,6 +33,10 @@ void ensureAtlas();
 void ensureSprite(const Sprite* sprite);
 /// The pixels of page `index`, drawn again first when they were let go.
 const Image& atlasPagePixels(int index);
+/// Gives page `index`'s pixels to `band(firstRow, rows, pixels)` a band of rows at a time
+/// from the disk cache, when they were left there; false when they were not, or could not be
+/// read whole (then they come from atlasPagePixels).
+bool streamAtlasPage(int index, const std::function<void(int, int, const std::uint32_t*)>& band);
 /// A window's renderer has its own copy of page `index` now: its pixels may be let go.
 void atlasPageUploaded(int index);
 /// Whether pages are let go once a window has them (on while a window is attached).

@@ -355,3 +355,46 @@ TEST_F(RenderTest, ArtCacheGivesTheDrawnPixelsAndRefusesBadFiles) {
     setArtCacheFolder({});
     std::filesystem::remove_all(dir);
 }
+
+// A window reads the pages of the loading screen's art from the file a band at a time: the
+// same pixels as loading them whole, and a file damaged or cut short since is refused.
+TEST_F(RenderTest, ArtCachePagesReadInBandsAreTheStoredOnes) {
+    const auto dir = std::filesystem::temp_directory_path() / ("topple_atlasbands_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    Image a(37, 70), b(64, 33);  // bands of 32 rows: a short last one, and a page of words not a multiple of 8
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) a.pixels[i] = std::uint32_t(i * 2654435761u);
+    for (std::size_t i = 0; i < b.pixels.size(); ++i) b.pixels[i] = std::uint32_t(i * 40503u + 7);
+    const std::uint64_t key = 0x1234;
+    ASSERT_TRUE(atlascache::store(dir, key, {&a, &b}));
+    const std::vector<std::pair<int, int>> sizes{{37, 70}, {64, 33}};
+    EXPECT_TRUE(atlascache::verify(dir, key, sizes));
+    EXPECT_FALSE(atlascache::verify(dir, key, {{37, 70}, {64, 34}})) << "other sizes";
+    auto read = [&](std::size_t index, const Image& want) {
+        std::vector<std::uint32_t> got(want.pixels.size(), 0);
+        int next = 0;
+        const bool ok = atlascache::readPage(dir, key, sizes, index, [&](int y, int rows, const std::uint32_t* px) {
+            EXPECT_EQ(y, next) << "bands in order";
+            next = y + rows;
+            std::copy_n(px, std::size_t(rows) * std::size_t(want.width), got.begin() + std::ptrdiff_t(y) * want.width);
+        });
+        return ok && next == want.height && got == want.pixels;
+    };
+    EXPECT_TRUE(read(0, a));
+    EXPECT_TRUE(read(1, b));
+    const auto file = atlascache::fileFor(dir, key);
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string damaged = bytes;
+    damaged[damaged.size() - 5] ^= 0x21;  // in page b
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+    EXPECT_FALSE(atlascache::verify(dir, key, sizes));
+    EXPECT_TRUE(read(0, a)) << "the other page is whole";
+    EXPECT_FALSE(read(1, b));
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 9);
+    EXPECT_FALSE(read(1, b)) << "cut short";
+    std::filesystem::remove_all(dir);
+    EXPECT_FALSE(read(0, a)) << "gone";
+}
