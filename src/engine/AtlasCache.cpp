@@ -136,37 +136,6 @@ fs::path fileFor(const fs::path& folder, std::uint64_t key) {
     return folder / name;
 }
 
-bool load(const fs::path& folder, std::uint64_t key, const std::vector<Image*>& pages) {
-    if (folder.empty() || key == 0) return false;
-    File file(std::fopen(fileFor(folder, key).c_str(), "rb"));
-    if (!file.f) return false;
-    char magic[8];
-    std::uint64_t fileKey = 0;
-    std::uint32_t count = 0;
-    if (std::fread(magic, 1, 8, file.f) != 8 || std::memcmp(magic, kMagic, 8) != 0) return false;
-    if (std::fread(&fileKey, 8, 1, file.f) != 1 || fileKey != key) return false;
-    if (std::fread(&count, 4, 1, file.f) != 1 || count != pages.size()) return false;
-    std::vector<std::uint64_t> sums(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t w = 0, h = 0;
-        if (std::fread(&w, 4, 1, file.f) != 1 || std::fread(&h, 4, 1, file.f) != 1 ||
-            std::fread(&sums[i], 8, 1, file.f) != 1)
-            return false;
-        if (int(w) != pages[i]->width || int(h) != pages[i]->height) return false;
-    }
-    for (std::uint32_t i = 0; i < count; ++i) {
-        Image& img = *pages[i];
-        const std::size_t n = std::size_t(img.width) * std::size_t(img.height);
-        img.pixels.resize(n);
-        if (std::fread(img.pixels.data(), 4, n, file.f) != n) return false;
-        if (hashWords(img.pixels.data(), n, key) != sums[i]) {
-            log("Atlas cache: " + fileFor(folder, key).filename().string() + " is damaged; drawing the art again");
-            return false;
-        }
-    }
-    return std::fgetc(file.f) == EOF;  // nothing may follow
-}
-
 namespace {
 
 bool openPages(const fs::path& folder, std::uint64_t key, const std::vector<std::pair<int, int>>& sizes,
@@ -192,6 +161,31 @@ bool openPages(const fs::path& folder, std::uint64_t key, const std::vector<std:
     out = std::exchange(file.f, nullptr);
     return true;
 }
+
+}  // namespace
+
+bool load(const fs::path& folder, std::uint64_t key, const std::vector<Image*>& pages) {
+    std::vector<std::pair<int, int>> sizes;
+    sizes.reserve(pages.size());
+    for (const Image* page : pages) sizes.emplace_back(page->width, page->height);
+    std::FILE* opened = nullptr;
+    std::vector<std::uint64_t> sums;
+    if (!openPages(folder, key, sizes, opened, sums)) return false;
+    File file(opened);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        Image& img = *pages[i];
+        const std::size_t n = std::size_t(img.width) * std::size_t(img.height);
+        img.pixels.resize(n);
+        if (std::fread(img.pixels.data(), 4, n, file.f) != n) return false;
+        if (hashWords(img.pixels.data(), n, key) != sums[i]) {
+            log("Atlas cache: " + fileFor(folder, key).filename().string() + " is damaged; drawing the art again");
+            return false;
+        }
+    }
+    return std::fgetc(file.f) == EOF;  // nothing may follow
+}
+
+namespace {
 
 /// Reads the next page (`w` by `h`) from `f` in bands to `band`, if any; whether its checksum holds.
 bool streamPage(std::FILE* f, std::uint64_t key, int w, int h, std::uint64_t sum,
