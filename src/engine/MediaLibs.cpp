@@ -5,9 +5,11 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #ifndef TOPPLE_LOAD_MEDIA_LATE
 #define TOPPLE_LOAD_MEDIA_LATE 0
@@ -28,7 +30,10 @@ struct Loader {
     std::mutex m;
     std::string name;  // the file to load; empty: the built-in name
     bool tried = false;
-    const Table* table = nullptr;  // never freed: the library stays loaded, callers keep the table
+    const Table* table = nullptr;
+    // Every table made, kept for the life of the process as its library stays loaded: callers
+    // keep pointers to a table even after a test names other files.
+    std::vector<std::unique_ptr<Table>> made;
     std::string why;
 };
 
@@ -75,14 +80,14 @@ const Table* load(Loader<Table>& L, const char* builtIn) {
         L.why = "cannot load " + file + " (" + SDL_GetError() + ")";
         return nullptr;
     }
-    auto* t = new Table;
+    auto t = std::make_unique<Table>();
     if (const char* missing = resolve(*t, lib)) {
         L.why = file + " has no " + missing;
-        delete t;
         SDL_UnloadObject(lib);
         return nullptr;
     }
-    return t;  // the library stays loaded for the life of the process
+    L.made.push_back(std::move(t));
+    return L.made.back().get();
 }
 
 #else
