@@ -85,9 +85,9 @@ using verify::Outcome;
 using verify::Search;
 using verify::Shot;
 using verify::around;
+using verify::inCopy;
 using verify::readAll;
 using verify::searchShot;
-using verify::settleBeforeFork;
 using verify::tryShots;
 using verify::writeAll;
 
@@ -220,33 +220,6 @@ LayoutResult unpack(const PackedResult& p) {
     for (int i = 0; i < p.dragCount; ++i)
         r.drags.push_back({{p.drags[i][0], p.drags[i][1]}, {p.drags[i][2], p.drags[i][3]}});
     return r;
-}
-
-/// Runs `fn` in a forked copy of this process (the game as it stands) and returns its plain result.
-template <class T, class F>
-T inCopy(F&& fn) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    T v{};
-    int fds[2];
-    if (::pipe(fds) != 0) return v;
-    std::fflush(nullptr);
-    settleBeforeFork();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        T out = fn();
-        writeAll(fds[1], &out, sizeof out);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    if (pid < 0) {
-        ::close(fds[0]);
-        return v;
-    }
-    if (!readAll(fds[0], &v, sizeof v)) v = T{};
-    ::close(fds[0]);
-    ::waitpid(pid, nullptr, 0);
-    return v;
 }
 
 /// What the HUD check of one layout found.

@@ -4,33 +4,25 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 
+#include "TempFolder.h"
 #include "engine/Log.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 struct LogToTempFile {
-    fs::path dir;
+    bench::TempFolder folder{"topple-logbench"};
     LogToTempFile() {
-        std::string tmpl = (fs::temp_directory_path() / "topple-logbench-XXXXXX").string();
-        if (::mkdtemp(tmpl.data())) dir = tmpl;
         eng::setLogEcho(false);
-        eng::setLogFile(dir / "topple.log", std::size_t(1) << 20);
+        eng::setLogFile(folder.dir / "topple.log", std::size_t(1) << 20);
     }
     ~LogToTempFile() {
         eng::setLogFile({});
         eng::setLogEcho(true);
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
     }
 };
 

@@ -14,9 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -148,14 +145,7 @@ WinningDrags searchAndPlay(verify::Player& player, int jobs) {
 /// Finds the winning drags of the round in a forked copy that starts the game from scratch as the
 /// round does (its own data folder, the same frames and taps), so the round can replay them.
 WinningDrags scoutRound() {
-    WinningDrags w;
-    int fds[2];
-    if (::pipe(fds) != 0) return w;
-    std::fflush(nullptr);
-    verify::settleBeforeFork();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
+    return verify::inCopy<WinningDrags>([] {
         WinningDrags found;
         {
             const auto dir = bench::scratchDataDir(bench::kHeavyLevel);  // named by this copy's pid
@@ -172,16 +162,8 @@ WinningDrags scoutRound() {
             std::error_code ec;
             std::filesystem::remove_all(dir, ec);
         }
-        verify::writeAll(fds[1], &found, sizeof found);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    if (pid > 0) {
-        if (!verify::readAll(fds[0], &w, sizeof w)) w = {};
-        ::waitpid(pid, nullptr, 0);
-    }
-    ::close(fds[0]);
-    return w;
+        return found;
+    });
 }
 
 /// The round's frames, timed; empty with `why` set when a step could not be taken.

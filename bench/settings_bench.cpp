@@ -6,30 +6,16 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
+#include "TempFolder.h"
 #include "engine/Log.h"
 #include "engine/SettingsStore.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempFolder {
-    fs::path dir;
-    TempFolder() {
-        std::string tmpl = (fs::temp_directory_path() / "topple-bench-XXXXXX").string();
-        if (::mkdtemp(tmpl.data())) dir = tmpl;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
-    }
-};
 
 void fill(eng::SettingsStore& s) {
     for (int n = 0; n < 60; ++n) {
@@ -42,7 +28,7 @@ void fill(eng::SettingsStore& s) {
 
 void BM_SettingsFlush(benchmark::State& state) {
     eng::setLogEcho(false);
-    TempFolder tmp;
+    bench::TempFolder tmp("topple-bench");
     eng::SettingsStore s(tmp.dir / "settings.json");
     fill(s);
     double totalUs = 0, callUs = 0;
@@ -64,7 +50,7 @@ BENCHMARK(BM_SettingsFlush)->Unit(benchmark::kMicrosecond);
 
 void BM_SettingsLoad(benchmark::State& state) {
     eng::setLogEcho(false);
-    TempFolder tmp;
+    bench::TempFolder tmp("topple-bench");
     fs::path file = tmp.dir / "settings.json";
     {
         eng::SettingsStore s(file);

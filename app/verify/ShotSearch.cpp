@@ -61,9 +61,7 @@ void Player::smashCrates() {
 
 std::pair<eng::Vec2, eng::Vec2> Player::dragFor(Shot s) const {
     eng::Camera& cam = eng::mainCamera();
-    float ppu = float(cam.pixelHeight()) / (2.0f * cam.orthographicSize);
-    float a = s.angleDeg * kPi / 180.0f;
-    eng::Vec2 d{std::cos(a) * s.pull * ppu, std::sin(a) * s.pull * ppu};
+    eng::Vec2 d = pullPixels(s);
     float w = float(cam.pixelWidth()), h = float(cam.pixelHeight());
     eng::Vec2 c{w * 0.5f, h * 0.45f};
     eng::Vec2 press = c + d * 0.5f, release = c - d * 0.5f;

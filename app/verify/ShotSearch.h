@@ -5,8 +5,13 @@
 // frame time). The level verifier plays every level with it; the benchmarks use it to find the
 // winning shots of the level they time.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstddef>
+#include <cstdio>
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -81,6 +86,33 @@ void settleBeforeFork();
 bool writeAll(int fd, const void* data, std::size_t n);
 /// Reads exactly `n` bytes from a pipe; false when it closed first.
 bool readAll(int fd, void* data, std::size_t n);
+
+/// Runs `fn` in a forked copy of this process (the game as it stands) and returns its plain result.
+template <class T, class F>
+T inCopy(F&& fn) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    T v{};
+    int fds[2];
+    if (::pipe(fds) != 0) return v;
+    std::fflush(nullptr);
+    settleBeforeFork();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        T out = fn();
+        writeAll(fds[1], &out, sizeof out);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return v;
+    }
+    if (!readAll(fds[0], &v, sizeof v)) v = T{};
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return v;
+}
 
 /// Runs `shots` (each from the current state) in forked children, `jobs` at a time.
 std::vector<Outcome> tryShots(Player& g, const std::vector<Shot>& shots, int jobs);
