@@ -69,6 +69,16 @@ bool writeAll(int fd, const char* p, std::size_t n) {
     return true;
 }
 
+// Where `n` bytes at ring position `at` lie: from `off`, `first` of them before the ring's end,
+// the rest from its start. Async-signal-safe.
+struct Span {
+    std::size_t off, first;
+};
+Span spanAt(std::uint64_t at, std::size_t n) {
+    const std::size_t off = static_cast<std::size_t>(at % kRingBytes);
+    return {off, std::min<std::size_t>(n, kRingBytes - off)};
+}
+
 struct Sink {
     // The ring. Producers append under `in` and publish by moving `head`; the writer (or, after
     // a crash, the handler) writes out and moves `tail`. Both only grow.
@@ -101,10 +111,9 @@ struct Sink {
 
     void copyIn(std::uint64_t at, const void* src, std::size_t n) {
         const char* s = static_cast<const char*>(src);
-        std::size_t off = static_cast<std::size_t>(at % kRingBytes);
-        std::size_t first = std::min<std::size_t>(n, kRingBytes - off);
-        std::memcpy(ring + off, s, first);
-        std::memcpy(ring, s + first, n - first);
+        const Span sp = spanAt(at, n);
+        std::memcpy(ring + sp.off, s, sp.first);
+        std::memcpy(ring, s + sp.first, n - sp.first);
     }
     // One record at `at`: the length, the text, its newline. Returns the position after it.
     std::uint64_t putRecord(std::uint64_t at, const char* text, std::size_t n) {
@@ -180,17 +189,15 @@ struct Sink {
 
     std::uint32_t lengthAt(std::uint64_t at) const {
         std::uint32_t len;
-        std::size_t off = static_cast<std::size_t>(at % kRingBytes);
-        std::size_t first = std::min<std::size_t>(kHeader, kRingBytes - off);
-        std::memcpy(&len, ring + off, first);
-        std::memcpy(reinterpret_cast<char*>(&len) + first, ring, kHeader - first);
+        const Span sp = spanAt(at, kHeader);
+        std::memcpy(&len, ring + sp.off, sp.first);
+        std::memcpy(reinterpret_cast<char*>(&len) + sp.first, ring, kHeader - sp.first);
         return len;
     }
     void copyOut(std::uint64_t at, std::size_t n) {
-        std::size_t off = static_cast<std::size_t>(at % kRingBytes);
-        std::size_t first = std::min<std::size_t>(n, kRingBytes - off);
-        batch.append(ring + off, first);
-        batch.append(ring, n - first);
+        const Span sp = spanAt(at, n);
+        batch.append(ring + sp.off, sp.first);
+        batch.append(ring, n - sp.first);
     }
 
     // Writes everything published so far; false once the handler owns the file.
@@ -315,9 +322,8 @@ void onFatalSignal(int sig, siginfo_t* info, void*) {
         while (fd >= 0 && t < h && h - t <= kRingBytes) {
             std::uint32_t len = s->lengthAt(t);
             if (len > kLineMax + 1) break;
-            std::size_t off = static_cast<std::size_t>((t + kHeader) % kRingBytes);
-            std::size_t first = std::min<std::size_t>(len, kRingBytes - off);
-            if (!writeAll(fd, s->ring + off, first) || !writeAll(fd, s->ring, len - first)) break;
+            const Span sp = spanAt(t + kHeader, len);
+            if (!writeAll(fd, s->ring + sp.off, sp.first) || !writeAll(fd, s->ring, len - sp.first)) break;
             t += kHeader + len;
         }
         s->tail.store(t);

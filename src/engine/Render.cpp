@@ -632,18 +632,25 @@ struct Renderer::Impl {
     bool keepWindowFrames = false;  // tests compare the window's picture with a screenshot
     Image lastWindowFrame;
 
-    static bool sameCmd(const Cmd& a, const std::vector<Vec2>& pa, const Cmd& b, const std::vector<Vec2>& pb) {
+    /// True when `a` and `b` draw the same thing, wherever each is drawn: the same texture part,
+    /// colour, shape kind and outline.
+    static bool sameLook(const Cmd& a, const std::vector<Vec2>& pa, const Cmd& b, const std::vector<Vec2>& pb) {
         if (a.page != b.page || a.texSerial != b.texSerial || a.plain != b.plain || a.polyCount != b.polyCount ||
             a.outlineCount != b.outlineCount || !(a.color == b.color) || !(a.sub0 == b.sub0) || !(a.sub1 == b.sub1))
             return false;
-        if (a.m.a != b.m.a || a.m.b != b.m.b || a.m.c != b.m.c || a.m.d != b.m.d || a.m.tx != b.m.tx || a.m.ty != b.m.ty)
-            return false;
-        if (a.tx != b.tx || a.ty != b.ty || a.tw != b.tw || a.th != b.th || a.texW != b.texW || a.texH != b.texH)
-            return false;
-        for (std::uint32_t k = 0; k < a.polyCount; ++k)
-            if (!(pa[a.poly + k] == pb[b.poly + k])) return false;
+        if (a.tx != b.tx || a.ty != b.ty || a.tw != b.tw || a.th != b.th) return false;
         for (std::uint32_t k = 0; k < a.outlineCount; ++k)
             if (!(pa[a.outline + k] == pb[b.outline + k])) return false;
+        return true;
+    }
+
+    static bool sameCmd(const Cmd& a, const std::vector<Vec2>& pa, const Cmd& b, const std::vector<Vec2>& pb) {
+        if (!sameLook(a, pa, b, pb)) return false;
+        if (a.m.a != b.m.a || a.m.b != b.m.b || a.m.c != b.m.c || a.m.d != b.m.d || a.m.tx != b.m.tx || a.m.ty != b.m.ty)
+            return false;
+        if (a.texW != b.texW || a.texH != b.texH) return false;
+        for (std::uint32_t k = 0; k < a.polyCount; ++k)
+            if (!(pa[a.poly + k] == pb[b.poly + k])) return false;
         return true;
     }
 
@@ -715,19 +722,12 @@ struct Renderer::Impl {
 
     /// True when `now` is `before` moved by less than `pixels` at every vertex, all else equal.
     bool movedLessThan(const Cmd& now, const Cmd& before, float pixels) const {
-        if (now.page != before.page || now.texSerial != before.texSerial || now.plain != before.plain ||
-            now.polyCount != before.polyCount || now.outlineCount != before.outlineCount ||
-            !(now.color == before.color) || !(now.sub0 == before.sub0) ||
-            !(now.sub1 == before.sub1) || now.vertexCount != before.vertexCount)
-            return false;
-        if (now.tx != before.tx || now.ty != before.ty || now.tw != before.tw || now.th != before.th) return false;
+        if (now.vertexCount != before.vertexCount || !sameLook(now, polyPts, before, prevPoly)) return false;
         for (std::uint32_t k = 0; k < now.vertexCount; ++k) {
             const Vertex& a = vertices[now.firstVertex + k];
             const Vertex& b = prevVertices[before.firstVertex + k];
             if (std::fabs(a.x - b.x) >= pixels || std::fabs(a.y - b.y) >= pixels) return false;
         }
-        for (std::uint32_t k = 0; k < now.outlineCount; ++k)
-            if (!(polyPts[now.outline + k] == prevPoly[before.outline + k])) return false;
         return true;
     }
 

@@ -406,8 +406,8 @@ Vec2 measureText(std::string_view text, const TextStyle& style) {
 
 namespace {
 
-std::shared_ptr<const Image> drawText(std::string_view text, const TextStyle& style) {
-    const TextStyle st = sanitized(style);
+// `st` is sanitized already (the cache's key is made from the same style).
+std::shared_ptr<const Image> drawText(std::string_view text, const TextStyle& st) {
     const int size = st.pixelSize, ol = st.outline;
     TTF_Font* f = openFont(st.bold, size, 0);
     if (!f) return nullptr;
@@ -520,12 +520,13 @@ std::shared_ptr<const Image> renderText(std::string_view text, const TextStyle& 
     own();
     probe::Scope at(probe::Text);
     TextCache& cache = textCache();
-    std::string key = TextCache::keyOf(text, sanitized(style));
+    const TextStyle st = sanitized(style);
+    std::string key = TextCache::keyOf(text, st);
     if (auto it = cache.entries.find(key); it != cache.entries.end()) {
         it->second.used = ++cache.clock;
         return it->second.image;
     }
-    std::shared_ptr<const Image> img = drawText(text, style);
+    std::shared_ptr<const Image> img = drawText(text, st);
     ++cache.drawn;
     if (img) cache.add(std::move(key), img);
     return img;

@@ -383,14 +383,15 @@ void unregister(T* c) {
     auto& all = registered<T>();
     all.erase(std::remove(all.begin(), all.end(), c), all.end());
 }
-// The active ones in the order findAll gives: by their objects' creation, then as added.
-template <class T>
-std::vector<T*> activeRegistered() {
+// The active ones that `keep` takes, in the order findAll gives: by their objects' creation,
+// then as added.
+template <class T, class Keep>
+std::vector<T*> activeRegistered(Keep keep) {
     std::vector<T*> out;
     for (T* c : registered<T>()) {
         if (c->destroyRequested()) continue;
         GameObject& o = c->gameObject();
-        if (life::alive(o.life()) && o.activeInHierarchy()) out.push_back(c);
+        if (life::alive(o.life()) && o.activeInHierarchy() && keep(*c)) out.push_back(c);
     }
     std::stable_sort(out.begin(), out.end(),
                      [](T* a, T* b) { return a->gameObject().serial() < b->gameObject().serial(); });
@@ -448,12 +449,8 @@ struct UISystem::Impl {
     std::vector<Entry> entries;
 
     std::vector<Canvas*> canvases() const {
-        std::vector<Canvas*> cs;
-        for (Canvas* c : activeRegistered<Canvas>())
-            if (c->isActiveAndEnabled() && !c->destroyRequested()) {
-                // A canvas nested in another is its own root; it is still listed here.
-                cs.push_back(c);
-            }
+        // A canvas nested in another is its own root; it is still listed here.
+        std::vector<Canvas*> cs = activeRegistered<Canvas>([](const Canvas& c) { return c.isActiveAndEnabled(); });
         std::stable_sort(cs.begin(), cs.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
         return cs;
     }
@@ -628,8 +625,7 @@ UISystem::~UISystem() {
 }
 
 void UISystem::applyLayouts() {
-    for (GridLayout* g : activeRegistered<GridLayout>())
-        if (g->enabled() && !g->destroyRequested()) g->apply();
+    for (GridLayout* g : activeRegistered<GridLayout>([](const GridLayout& g) { return g.enabled(); })) g->apply();
 }
 
 UIRect* UISystem::hitTest(Vec2 screen) const { return impl_->hit(screen); }
