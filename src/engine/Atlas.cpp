@@ -848,48 +848,49 @@ void ensureSprite(const Sprite* s) {
     }
 }
 
+namespace {
+
+/// Calls `f(entry, name)` for each of `names` that is registered; the others are skipped.
+template <class F>
+void forEachNamed(Registry& R, const std::vector<std::string>& names, F&& f) {
+    for (const std::string& n : names)
+        if (Entry* e = entryNamed(R, n)) f(*e, n);
+}
+
+}  // namespace
+
 void deferSprites(const std::vector<std::string>& names) {
-    Registry& R = reg();
-    for (const std::string& n : names) {
-        Entry* found = entryNamed(R, n);
-        if (!found) continue;
-        Entry& e = *found;
+    forEachNamed(reg(), names, [](Entry& e, const std::string& n) {
         if (e.packed || e.queued)
             releaseSprites({n});
         else
             e.deferred = true;
-    }
+    });
 }
 
 void wantSprites(const std::vector<std::string>& names) {
     Registry& R = reg();
-    for (const std::string& n : names) {
-        Entry* found = entryNamed(R, n);
-        if (!found) continue;
-        Entry& e = *found;
+    forEachNamed(R, names, [&R](Entry& e, const std::string& n) {
         std::erase(R.releaseAfterJob, n);
-        if (!e.deferred) continue;
+        if (!e.deferred) return;
         e.deferred = false;
         R.wantBackground = true;
-    }
+    });
 }
 
 void releaseSprites(const std::vector<std::string>& names) {
     Registry& R = reg();
-    for (const std::string& n : names) {
-        Entry* found = entryNamed(R, n);
-        if (!found) continue;
-        Entry& e = *found;
+    forEachNamed(R, names, [&R](Entry& e, const std::string& n) {
         if (e.queued) {
             // The background build holds it: let it go once that build is in.
             if (std::find(R.releaseAfterJob.begin(), R.releaseAfterJob.end(), n) == R.releaseAfterJob.end())
                 R.releaseAfterJob.push_back(n);
-            continue;
+            return;
         }
         unpack(R, e);
         e.image.reset();
         e.deferred = true;
-    }
+    });
 }
 
 const Image& atlasPagePixels(int index) {
