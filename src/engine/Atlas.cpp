@@ -396,9 +396,12 @@ Build plan(Registry& R, std::vector<std::size_t> todo, bool white, float scale) 
         return L;
     };
     Layout best = layOut(S);
+    auto consider = [&best](Layout&& L) {
+        if (L.use.size() <= best.use.size() && L.area < best.area) best = std::move(L);
+    };
     for (int width = S - 64; width >= 256; width -= 64) {
-        for (Layout L : {layOut(width), layOutSkyline(width)})
-            if (L.use.size() <= best.use.size() && L.area < best.area) best = std::move(L);
+        consider(layOut(width));  // taken as made: no copy of its blocks
+        consider(layOutSkyline(width));
     }
     std::vector<PageUse>& use = best.use;
     b.blocks = std::move(best.blocks);
