@@ -77,6 +77,7 @@ struct Build {
     bool loaded = false;                // from the disk cache
     bool stream = false;                // pages found in the disk cache are left there
     bool inFile = false;                // ... and were: a window reads each as it uploads it
+    std::vector<std::pair<int, int>> fileSizes;  // the pages' sizes, as that file lists them
 };
 
 struct Job {
@@ -444,9 +445,9 @@ void fill(Build& b, const std::filesystem::path& cacheFolder, int maxWorkers, bo
     if (b.key && b.stream) {
         // Checked here, read again a band at a time as a window uploads each page: the pixels
         // are never held twice (here and in the texture).
-        std::vector<std::pair<int, int>> sizes;
-        for (const AtlasPage& p : b.pages) sizes.emplace_back(p.pixels.width, p.pixels.height);
-        if (atlascache::verify(cacheFolder, b.key, sizes)) {
+        b.fileSizes.clear();
+        for (const AtlasPage& p : b.pages) b.fileSizes.emplace_back(p.pixels.width, p.pixels.height);
+        if (atlascache::verify(cacheFolder, b.key, b.fileSizes)) {
             b.loaded = b.inFile = true;
             return;
         }
@@ -526,8 +527,6 @@ void fill(Build& b, const std::filesystem::path& cacheFolder, int maxWorkers, bo
 /// Puts a filled build's pages in the atlas and its sprites on them (main thread).
 void publish(Registry& R, Build& b) {
     std::vector<int> global(b.pages.size(), -1);
-    std::vector<std::pair<int, int>> sizes;  // of the pages in the disk cache's file
-    for (const AtlasPage& bp : b.pages) sizes.emplace_back(bp.pixels.width, bp.pixels.height);
     for (std::size_t p = 0; p < b.pages.size(); ++p) {
         int slot = -1;
         if (!(b.white && p == 0))
@@ -553,7 +552,7 @@ void publish(Registry& R, Build& b) {
             Registry::InFile& f = R.pageFile[std::size_t(slot)];
             f.folder = R.cacheFolder;
             f.key = b.key;
-            f.sizes = sizes;
+            f.sizes = b.fileSizes;
             f.index = p;
         }
         global[p] = slot;
