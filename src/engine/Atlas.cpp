@@ -900,12 +900,11 @@ const Image& atlasPagePixels(int index) {
     AtlasPage& p = R.pages[std::size_t(index)];
     if (!R.pageReleased[std::size_t(index)]) return p.pixels;
     if (R.pageFile[std::size_t(index)].key != 0) {
-        const Registry::InFile& f = R.pageFile[std::size_t(index)];
         p.pixels.pixels.resize(std::size_t(p.pixels.width) * std::size_t(p.pixels.height));
-        const bool read = atlascache::readPage(f.folder, f.key, f.sizes, f.index, [&](int y, int rows, const std::uint32_t* px) {
+        const bool read = streamAtlasPage(index, [&](int y, int rows, const std::uint32_t* px) {
             std::copy_n(px, std::size_t(rows) * std::size_t(p.pixels.width), p.pixels.pixels.begin() + std::ptrdiff_t(y) * p.pixels.width);
         });
-        R.pageFile[std::size_t(index)] = {};
+        R.pageFile[std::size_t(index)] = {};  // held in memory from now on
         if (read) {
             R.pageReleased[std::size_t(index)] = false;
             return p.pixels;
