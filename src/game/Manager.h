@@ -179,6 +179,9 @@ public:
     void PrepareTheme();
     /// Theme 0..3 of internal level `n`.
     static int ThemeOf(int n);
+    /// "LEVEL 3": the title of internal level `n` (0-based) as the goal display and the panels show
+    /// it, and as their texts are drawn ahead.
+    static std::string LevelTitle(int n);
 
     // ---- Ammunition ----------------------------------------------------------------------------
     /// Redraws the ball icons from TotalBallsCurrent.

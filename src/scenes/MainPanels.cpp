@@ -43,7 +43,7 @@ public:
         if (!messageText) return;
         bool failed = title && title->text == TextManager::GetText("FAILED");
         messageText->text = failed ? TextManager::GetText("Out of balls!")
-                                   : TextManager::GetText("LEVEL") + " " + eng::formatInt(Manager::PlatformNo + 1);
+                                   : Manager::LevelTitle(Manager::PlatformNo);
     }
 };
 

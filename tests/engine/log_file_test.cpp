@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -29,6 +30,20 @@ namespace fs = std::filesystem;
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs `child` in a forked process (which ends with status 4 should `child` return) and returns
+// the child's wait status, or -1 when it could not be started or waited for.
+int statusOfChild(const std::function<void()>& child) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        child();
+        ::_exit(4);
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid ? status : -1;
 }
 
 class LogFileTest : public ::testing::Test {
@@ -156,10 +171,7 @@ TEST_F(LogFileTest, ACrashKeepsEveryLineLoggedBeforeIt) {
         for (bool held : {true, false}) {
             SCOPED_TRACE("signal " + std::to_string(c.sig) + (held ? " held" : " writing"));
             fs::remove(file);
-            std::fflush(nullptr);
-            pid_t pid = ::fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
+            const int status = statusOfChild([&] {
                 if (!eng::setLogFile(file)) ::_exit(3);
                 if (held) eng::holdLogFileWriter(true);
                 for (int i = 0; i < 300; ++i) eng::log("before the crash " + std::to_string(i));
@@ -176,10 +188,8 @@ TEST_F(LogFileTest, ACrashKeepsEveryLineLoggedBeforeIt) {
                     case RaiseFpe: ::raise(SIGFPE); break;
                     case RaiseIll: ::raise(SIGILL); break;
                 }
-                ::_exit(4);  // the signal did not end it
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            });  // status 4: the signal did not end it
+            ASSERT_NE(status, -1);
 #if defined(__SANITIZE_ADDRESS__)
             // The sanitizer's own handler (chained) reports a fault and exits.
             EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0 &&
@@ -197,10 +207,7 @@ TEST_F(LogFileTest, ACrashKeepsEveryLineLoggedBeforeIt) {
 // A handler installed before the file is opened still runs after ours has written the lines.
 TEST_F(LogFileTest, ACrashHandlerAlreadyThereIsChained) {
     const fs::path file = dir / "crash.log";
-    std::fflush(nullptr);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    const int status = statusOfChild([&] {
         struct sigaction sa {};
         sa.sa_handler = [](int) { ::_exit(42); };
         sigemptyset(&sa.sa_mask);
@@ -209,9 +216,8 @@ TEST_F(LogFileTest, ACrashHandlerAlreadyThereIsChained) {
         eng::holdLogFileWriter(true);
         eng::log("the last words");
         std::abort();
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    });
+    ASSERT_NE(status, -1);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 42) << "the earlier handler did not run";
     EXPECT_EQ(slurp(file), "the last words\n");
@@ -219,16 +225,12 @@ TEST_F(LogFileTest, ACrashHandlerAlreadyThereIsChained) {
 
 TEST_F(LogFileTest, AProcessThatExitsWritesEveryLineFirst) {
     const fs::path file = dir / "exit.log";
-    std::fflush(nullptr);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    const int status = statusOfChild([&] {
         if (!eng::setLogFile(file)) ::_exit(3);
         for (int i = 0; i < 2000; ++i) eng::log("line " + std::to_string(i));
         std::exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    });
+    ASSERT_NE(status, -1);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     auto lines = linesOf(slurp(file));
     ASSERT_EQ(lines.size(), 2000u);

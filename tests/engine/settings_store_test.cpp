@@ -381,9 +381,6 @@ TEST_F(SettingsStoreTest, FailedWriteKeepsOldFileAndMemory) {
     EXPECT_EQ(nowhere.getInt("a", 0), 1);
 }
 
-// A child process flushes ever larger values in a loop; it is killed at random moments. Each time
-// the file must hold exactly one complete flush: every key consistent with "n", and "n" never
-// going back.
 TEST_F(SettingsStoreTest, AKeyTheFileCannotHoldFailsTheFlushAtOnce) {
     // The file's text is made on the writer's thread; a key that is not UTF-8 is still refused
     // by flush() itself, logged, and the file on disk stays as it was.
@@ -403,6 +400,9 @@ TEST_F(SettingsStoreTest, AKeyTheFileCannotHoldFailsTheFlushAtOnce) {
     EXPECT_EQ(s.getInt("PanelNo", 0), 3) << "the values stay in memory";
 }
 
+// A child process flushes ever larger values in a loop; it is killed at random moments. Each time
+// the file must hold exactly one complete flush: every key consistent with "n", and "n" never
+// going back.
 TEST_F(SettingsStoreTest, KilledWhileFlushingLeavesOneCompleteFlush) {
     // Every key as written by the flush of `n`; "LevelK" keys of earlier flushes stay behind.
     auto consistent = [](const SettingsStore& s, int n) {

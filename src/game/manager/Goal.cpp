@@ -18,6 +18,8 @@ namespace {
 constexpr float kPopSeconds = 0.35f, kPopScale = 0.35f;
 }  // namespace
 
+std::string Manager::LevelTitle(int n) { return TextManager::GetText("LEVEL") + " " + eng::formatInt(n + 1); }
+
 void Manager::drawTextsAhead() {
     eng::UISystem& ui = eng::ui();
     if (GoalCountText) {
@@ -36,14 +38,14 @@ void Manager::drawTextsAhead() {
             ui.drawAhead(*l, {TextManager::GetText("PAUSE"), TextManager::GetText("FAILED")});
         for (eng::Label* l : RestartGO->getComponentsInChildren<eng::Label>(true))
             if (l->gameObject().name() == "MessageText")
-                ui.drawAhead(*l, {TextManager::GetText("LEVEL") + " " + eng::formatInt(PlatformNo + 1),
+                ui.drawAhead(*l, {LevelTitle(PlatformNo),
                                   TextManager::GetText("Out of balls!")});
     }
 }
 
 void Manager::drawNextGoalAhead() {
     eng::UISystem& ui = eng::ui();
-    if (GoalLevelText) ui.drawAhead(*GoalLevelText, {TextManager::GetText("LEVEL") + " " + eng::formatInt(PlatformNo + 2)});
+    if (GoalLevelText) ui.drawAhead(*GoalLevelText, {LevelTitle(PlatformNo + 1)});
     if (GoalCountText) {
         // The next level's goal is known once it is built; most levels ask for one to eight.
         std::vector<std::string> counts;
@@ -70,7 +72,7 @@ void Manager::DisplayGoal() {
         drawTextsAhead();
     }
     const int fallen = std::clamp(BottleScript::bottlesFall, 0, std::max(goalNeeded_, 0));
-    if (GoalLevelText) GoalLevelText->text = TextManager::GetText("LEVEL") + " " + eng::formatInt(PlatformNo + 1);
+    if (GoalLevelText) GoalLevelText->text = LevelTitle(PlatformNo);
     if (GoalCountText) GoalCountText->text = eng::formatInt(fallen) + "/" + eng::formatInt(goalNeeded_);
     if (goalShown_ >= 0 && fallen > goalShown_) goalPop_ = kPopSeconds;
     goalShown_ = fallen;
