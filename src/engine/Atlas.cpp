@@ -77,6 +77,7 @@ struct Build {
     bool loaded = false;                // from the disk cache
     bool stream = false;                // pages found in the disk cache are left there
     bool inFile = false;                // ... and were: a window reads each as it uploads it
+    std::vector<std::pair<int, int>> fileSizes;  // the pages' sizes, as that file lists them
 };
 
 struct Job {
@@ -396,9 +397,12 @@ Build plan(Registry& R, std::vector<std::size_t> todo, bool white, float scale) 
         return L;
     };
     Layout best = layOut(S);
+    auto consider = [&best](Layout&& L) {
+        if (L.use.size() <= best.use.size() && L.area < best.area) best = std::move(L);
+    };
     for (int width = S - 64; width >= 256; width -= 64) {
-        for (Layout L : {layOut(width), layOutSkyline(width)})
-            if (L.use.size() <= best.use.size() && L.area < best.area) best = std::move(L);
+        consider(layOut(width));  // taken as made: no copy of its blocks
+        consider(layOutSkyline(width));
     }
     std::vector<PageUse>& use = best.use;
     b.blocks = std::move(best.blocks);
@@ -441,9 +445,9 @@ void fill(Build& b, const std::filesystem::path& cacheFolder, int maxWorkers, bo
     if (b.key && b.stream) {
         // Checked here, read again a band at a time as a window uploads each page: the pixels
         // are never held twice (here and in the texture).
-        std::vector<std::pair<int, int>> sizes;
-        for (const AtlasPage& p : b.pages) sizes.emplace_back(p.pixels.width, p.pixels.height);
-        if (atlascache::verify(cacheFolder, b.key, sizes)) {
+        b.fileSizes.clear();
+        for (const AtlasPage& p : b.pages) b.fileSizes.emplace_back(p.pixels.width, p.pixels.height);
+        if (atlascache::verify(cacheFolder, b.key, b.fileSizes)) {
             b.loaded = b.inFile = true;
             return;
         }
@@ -523,8 +527,6 @@ void fill(Build& b, const std::filesystem::path& cacheFolder, int maxWorkers, bo
 /// Puts a filled build's pages in the atlas and its sprites on them (main thread).
 void publish(Registry& R, Build& b) {
     std::vector<int> global(b.pages.size(), -1);
-    std::vector<std::pair<int, int>> sizes;  // of the pages in the disk cache's file
-    for (const AtlasPage& bp : b.pages) sizes.emplace_back(bp.pixels.width, bp.pixels.height);
     for (std::size_t p = 0; p < b.pages.size(); ++p) {
         int slot = -1;
         if (!(b.white && p == 0))
@@ -550,7 +552,7 @@ void publish(Registry& R, Build& b) {
             Registry::InFile& f = R.pageFile[std::size_t(slot)];
             f.folder = R.cacheFolder;
             f.key = b.key;
-            f.sizes = sizes;
+            f.sizes = b.fileSizes;
             f.index = p;
         }
         global[p] = slot;
@@ -848,48 +850,49 @@ void ensureSprite(const Sprite* s) {
     }
 }
 
+namespace {
+
+/// Calls `f(entry, name)` for each of `names` that is registered; the others are skipped.
+template <class F>
+void forEachNamed(Registry& R, const std::vector<std::string>& names, F&& f) {
+    for (const std::string& n : names)
+        if (Entry* e = entryNamed(R, n)) f(*e, n);
+}
+
+}  // namespace
+
 void deferSprites(const std::vector<std::string>& names) {
-    Registry& R = reg();
-    for (const std::string& n : names) {
-        Entry* found = entryNamed(R, n);
-        if (!found) continue;
-        Entry& e = *found;
+    forEachNamed(reg(), names, [](Entry& e, const std::string& n) {
         if (e.packed || e.queued)
             releaseSprites({n});
         else
             e.deferred = true;
-    }
+    });
 }
 
 void wantSprites(const std::vector<std::string>& names) {
     Registry& R = reg();
-    for (const std::string& n : names) {
-        Entry* found = entryNamed(R, n);
-        if (!found) continue;
-        Entry& e = *found;
+    forEachNamed(R, names, [&R](Entry& e, const std::string& n) {
         std::erase(R.releaseAfterJob, n);
-        if (!e.deferred) continue;
+        if (!e.deferred) return;
         e.deferred = false;
         R.wantBackground = true;
-    }
+    });
 }
 
 void releaseSprites(const std::vector<std::string>& names) {
     Registry& R = reg();
-    for (const std::string& n : names) {
-        Entry* found = entryNamed(R, n);
-        if (!found) continue;
-        Entry& e = *found;
+    forEachNamed(R, names, [&R](Entry& e, const std::string& n) {
         if (e.queued) {
             // The background build holds it: let it go once that build is in.
             if (std::find(R.releaseAfterJob.begin(), R.releaseAfterJob.end(), n) == R.releaseAfterJob.end())
                 R.releaseAfterJob.push_back(n);
-            continue;
+            return;
         }
         unpack(R, e);
         e.image.reset();
         e.deferred = true;
-    }
+    });
 }
 
 const Image& atlasPagePixels(int index) {
@@ -897,12 +900,11 @@ const Image& atlasPagePixels(int index) {
     AtlasPage& p = R.pages[std::size_t(index)];
     if (!R.pageReleased[std::size_t(index)]) return p.pixels;
     if (R.pageFile[std::size_t(index)].key != 0) {
-        const Registry::InFile& f = R.pageFile[std::size_t(index)];
         p.pixels.pixels.resize(std::size_t(p.pixels.width) * std::size_t(p.pixels.height));
-        const bool read = atlascache::readPage(f.folder, f.key, f.sizes, f.index, [&](int y, int rows, const std::uint32_t* px) {
+        const bool read = streamAtlasPage(index, [&](int y, int rows, const std::uint32_t* px) {
             std::copy_n(px, std::size_t(rows) * std::size_t(p.pixels.width), p.pixels.pixels.begin() + std::ptrdiff_t(y) * p.pixels.width);
         });
-        R.pageFile[std::size_t(index)] = {};
+        R.pageFile[std::size_t(index)] = {};  // held in memory from now on
         if (read) {
             R.pageReleased[std::size_t(index)] = false;
             return p.pixels;

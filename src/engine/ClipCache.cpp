@@ -31,11 +31,12 @@ constexpr std::size_t kBlock = 1 << 15;  // samples hashed (and written) at a ti
 /// The checksum of the samples, going on block by block.
 struct Checksum {
     std::uint64_t h;
+    std::vector<std::uint32_t> w;  // the block as words, kept from block to block
     explicit Checksum(std::uint64_t key) : h(key ^ 0x5eed5a3b1e5ull) {}
     void add(const std::int16_t* s, std::size_t n) {
         const std::size_t words = n / 2;
         if (words) {
-            std::vector<std::uint32_t> w(words);
+            w.resize(words);
             std::memcpy(w.data(), s, words * 4);
             h = atlascache::hashWords(w.data(), words, h);
         }

@@ -124,6 +124,15 @@ const Table* get(Loader<Table>& L, const char* builtIn, std::string* why) {
     return L.table;
 }
 
+/// The next get() loads `name` (empty: the built-in one); the tables made so far stay.
+template <class Table>
+void setFileName(Loader<Table>& L, const std::string& name) {
+    std::lock_guard lock(L.m);
+    L.name = name;
+    L.tried = false;
+    L.table = nullptr;
+}
+
 }  // namespace
 
 const MixerLib* mixerLib(std::string* why) { return get(state().mixer, TOPPLE_MIXER_SONAME, why); }
@@ -142,17 +151,8 @@ void preloadMixerLib() {
 
 void setMediaLibNames(const std::string& mixer, const std::string& image) {
     if (!TOPPLE_LOAD_MEDIA_LATE) return;
-    State& s = state();
-    {
-        std::lock_guard lock(s.mixer.m);
-        s.mixer.name = mixer;
-        s.mixer.tried = false;
-        s.mixer.table = nullptr;
-    }
-    std::lock_guard lock(s.image.m);
-    s.image.name = image;
-    s.image.tried = false;
-    s.image.table = nullptr;
+    setFileName(state().mixer, mixer);
+    setFileName(state().image, image);
 }
 
 bool mediaLoadedLate() { return TOPPLE_LOAD_MEDIA_LATE; }
