@@ -31,9 +31,6 @@ struct Loader {
     std::string name;  // the file to load; empty: the built-in name
     bool tried = false;
     const Table* table = nullptr;
-    // Every table made, kept for the life of the process as its library stays loaded: callers
-    // keep pointers to a table even after a test names other files.
-    std::vector<std::unique_ptr<Table>> made;
     std::string why;
 };
 
@@ -86,8 +83,12 @@ const Table* load(Loader<Table>& L, const char* builtIn) {
         SDL_UnloadObject(lib);
         return nullptr;
     }
-    L.made.push_back(std::move(t));
-    return L.made.back().get();
+    // Every table made stays as long as its library, for the life of the process and past the
+    // statics' destruction: callers keep pointers to it (an audio system closing at exit, a test
+    // that names other files). Held by a pointer that is never freed, so it is not a leak.
+    static auto* made = new std::vector<std::unique_ptr<Table>>;
+    made->push_back(std::move(t));
+    return made->back().get();
 }
 
 #else
