@@ -75,6 +75,9 @@ public:
     /// keep being fired every `shotEvery` frames).
     bool step() {
         ++frame_;
+        // At the start screen nothing more is asked: the span measures the game, not a robot
+        // looking for a button every frame.
+        if (reached_ && goal_ == Goal::StartScreen) return true;
         auto& in = eng::input();
         if (pendingUp_) {
             in.pointerUp(upAt_);

@@ -196,13 +196,15 @@ World buildWorld() {
         g.addComponent<Spin>().degreesPerSecond = i % 2 ? -5.0f : 6.0f;
         // A window fills only the star of its rays and their round glow (about half the
         // picture; the gaps between the rays are empty and stay as they are). It draws
-        // the turn in steps of three pixels at the tips, where the rays have faded out, not
-        // every frame: four fifths of a degree on a 720-pixel screen, seven steps a second,
-        // a pixel or so where the rays are bright; a step changes most pixels by a level or two.
+        // the turn in steps of four pixels at the tips, where the rays have faded out, not
+        // every frame: about a degree on a 720-pixel screen, five or six steps a second, a
+        // pixel and a half where the rays are bright; a step changes most pixels by a level or
+        // two. Each step redraws the sun's corner of the screen, a third of the idle start
+        // screen's CPU at three pixels.
         auto* rays = g.getComponent<eng::SpriteRenderer>();
         rays->outline = raysOutline();
         rays->outlineTriangles = raysTriangles();
-        rays->holdPixels = 3.0f;
+        rays->holdPixels = 4.0f;
         g.setActive(i == 0);
         out.glow.push_back(&g);
     }
