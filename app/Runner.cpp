@@ -587,6 +587,7 @@ int runHeadless(const Options& opt, std::istream& in, std::ostream& out) {
 }
 
 int runWindowed(const Options& opt) {
+    eng::warmUpGlDriver();  // first: it sets the environment the GL driver reads
     eng::warmUpFontLookup();
     Session session(opt);
     eng::WindowOptions w;

@@ -17,6 +17,7 @@
 #include "engine/Audio.h"
 #include "engine/Render.h"
 #include "engine/Resources.h"
+#include "engine/Warmup.h"
 #include "engine/Window.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     }
     const bool play = std::string(argv[1]) == "play";
     const double span = std::atof(argv[2]);
+    eng::warmUpGlDriver();  // as the game starts
     eng::setLogEcho(false);
     eng::useHeadlessAudio(false);  // the mixer plays, as in the game's window (SDL_AUDIODRIVER picks the device)
     const auto dir = bench::scratchDataDir(bench::kHeavyLevel);

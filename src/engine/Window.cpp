@@ -184,13 +184,12 @@ std::optional<AppEvent> appEventOf(const SDL_Event& ev) {
 }
 
 int runDesktop(Engine& engine, const WindowOptions& options) {
-    // Mesa's software rasteriser (llvmpipe, the GL of machines without a GPU driver) wakes every
-    // one of its threads, one a core, for each frame presented: on a many-core machine that
-    // costs more CPU than the pixels a frame of ours changes (1.2 ms for a frame of 64 changed
-    // pixels with 15 cores, 0.2 ms with one thread). One thread still draws a whole 1280 × 720
-    // frame within a vsync, and a whole 1920 × 1080 copy in 12 ms against 9.5 ms with two.
-    // Set before the GL driver loads, unless the user set it; other drivers ignore it.
-    setenv("LP_NUM_THREADS", "1", 0);
+    // Before the GL driver loads (warmUpGlDriver may have loaded it already).
+    chooseRasteriserThreads();
+    // The warm-up's thread ends with the window at the latest, whatever way this returns.
+    struct WarmUpEnd {
+        ~WarmUpEnd() { finishGlDriverWarmUp(); }
+    } warmUpEnd;
     SdlVideo video;
     if (!video.ok) return 1;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -325,6 +324,9 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
         // Once the first frame shows: gamepads are looked for, and the sound library loads
         // beside the game, before it plays.
         if (r.framesPresented() > 0) {
+            if (glDriverWarmUpState() != GlDriverWarmUp::NotRun && releaseGlDriverWarmUp())
+                log(glDriverWarmUpState() == GlDriverWarmUp::Loaded ? "Window: its GL driver was loaded ahead of it"
+                                                                    : "Window: the GL driver could not be loaded ahead");
             video.startPads();
             media::preloadMixerLib();
         }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real window on a bare X server (Xvfb, no window manager): --fullscreen covers the display,
 # F11 goes back to the window's own size and place and again to fullscreen, and the store keeps
-# the windowed size with the fullscreen state. Skipped (77) without Xvfb, xwininfo or xdotool.
+# the windowed size with the fullscreen state, and the GL driver was loaded ahead of the window.
+# Skipped (77) without Xvfb, xwininfo or xdotool.
 #   fullscreen_test.sh TOPPLE_BINARY
 set -euo pipefail
 game=$1
@@ -53,4 +54,6 @@ keys = {k: v for k, v in json.load(open(sys.argv[1])).items() if k.startswith("W
 want = {"WindowFullscreen": 1, "WindowWidth": 640, "WindowHeight": 400, "WindowX": 192, "WindowY": 184}
 sys.exit(0 if keys == want else "FAIL: remembered " + str(keys))
 PY
+# The GL driver was loaded on the warm-up's thread before the window's renderer asked for it.
+grep -q "its GL driver was loaded ahead of it" "$tmp/data/topple.log" || { echo "FAIL: the GL driver was not loaded ahead" >&2; exit 1; }
 echo "fullscreen without a window manager: OK"
