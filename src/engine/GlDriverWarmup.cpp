@@ -39,7 +39,16 @@ struct WarmUp {
     std::mutex m;
     std::condition_variable cv;
     bool released = false;
-    ~WarmUp() { finish(); }
+    bool closeDisplay = true;
+    // At exit the GL library's own exit handlers may have run already: the connection is left
+    // for the process's end to close.
+    ~WarmUp() {
+        {
+            std::lock_guard lock(m);
+            closeDisplay = false;
+        }
+        finish();
+    }
     bool release() {
         {
             std::lock_guard lock(m);
@@ -60,14 +69,17 @@ WarmUp& warmUp() {
     return w;
 }
 
-bool envIs(const char* name, const char* wanted) {
+// The variable is unset, empty or `wanted`.
+bool unsetOr(const char* name, const char* wanted) {
     const char* v = std::getenv(name);
     return !v || !*v || std::strcmp(v, wanted) == 0;
 }
 
 bool applies() {
     const char* display = std::getenv("DISPLAY");
-    return display && *display && envIs("SDL_VIDEODRIVER", "x11") && envIs("SDL_RENDER_DRIVER", "opengl");
+    // SDL's own choices: another GL library, or EGL instead of GLX, would not use what is loaded.
+    return display && *display && unsetOr("SDL_VIDEODRIVER", "x11") && unsetOr("SDL_RENDER_DRIVER", "opengl") &&
+           unsetOr("SDL_VIDEO_GL_DRIVER", "") && unsetOr("SDL_VIDEO_X11_FORCE_EGL", "0");
 }
 
 #endif
@@ -109,8 +121,9 @@ void warmUpGlDriver() {
         // unloads the driver when nothing else uses it.
         std::unique_lock lock(w.m);
         w.cv.wait(lock, [&w] { return w.released; });
+        const bool closeIt = w.closeDisplay;
         lock.unlock();
-        close(d);
+        if (closeIt) close(d);
     });
 #endif
 }

@@ -26,9 +26,10 @@ void warmUpLabels(int widthPx, int heightPx);
 // renderer then finds the driver in memory. The thread's connection is closed once the window's
 // first frame is shown.
 //
-// Linux only, and only where SDL will draw through GLX: $DISPLAY set, SDL_VIDEODRIVER unset or
-// "x11", SDL_RENDER_DRIVER unset or "opengl". X11 and GL are looked up by their file names, so
-// a machine without them (or a headless run) loses nothing.
+// Linux only, and only where SDL will draw through the system's GLX: $DISPLAY set,
+// SDL_VIDEODRIVER unset or "x11", SDL_RENDER_DRIVER unset or "opengl", neither
+// SDL_VIDEO_GL_DRIVER nor SDL_VIDEO_X11_FORCE_EGL set. X11 and GL are looked up by their file
+// names, so a machine without them (or a headless run) loses nothing.
 
 /// The GL rasteriser's threads (Mesa's llvmpipe, the GL of machines without a GPU driver): one,
 /// unless the user set LP_NUM_THREADS. Before the GL driver loads and before any other thread
