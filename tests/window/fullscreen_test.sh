@@ -54,6 +54,9 @@ keys = {k: v for k, v in json.load(open(sys.argv[1])).items() if k.startswith("W
 want = {"WindowFullscreen": 1, "WindowWidth": 640, "WindowHeight": 400, "WindowX": 192, "WindowY": 184}
 sys.exit(0 if keys == want else "FAIL: remembered " + str(keys))
 PY
-# The GL driver was loaded on the warm-up's thread before the window's renderer asked for it.
-grep -q "its GL driver was loaded ahead of it" "$tmp/data/topple.log" || { echo "FAIL: the GL driver was not loaded ahead" >&2; exit 1; }
+# With an OpenGL renderer, its GL driver was loaded on a thread of its own before the renderer
+# asked for it.
+if grep -q "Window: renderer opengl" "$tmp/data/topple.log"; then
+    grep -q "its GL driver was loaded ahead of it" "$tmp/data/topple.log" || { echo "FAIL: the GL driver was not loaded ahead" >&2; exit 1; }
+fi
 echo "fullscreen without a window manager: OK"
