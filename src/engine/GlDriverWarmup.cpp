@@ -49,14 +49,12 @@ struct WarmUp {
         }
         finish();
     }
-    bool release() {
+    void release() {
         {
             std::lock_guard lock(m);
-            if (released) return false;
             released = true;
         }
         cv.notify_all();
-        return true;
     }
     void finish() {
         release();
@@ -128,11 +126,10 @@ void warmUpGlDriver() {
 #endif
 }
 
-bool releaseGlDriverWarmUp() {
+void releaseGlDriverWarmUp() {
 #if defined(__linux__) && !defined(__ANDROID__)
-    if (g_state != GlDriverWarmUp::NotRun) return warmUp().release();
+    if (g_state != GlDriverWarmUp::NotRun) warmUp().release();
 #endif
-    return false;
 }
 
 void finishGlDriverWarmUp() {

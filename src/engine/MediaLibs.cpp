@@ -53,21 +53,22 @@ State& state() {
 #if TOPPLE_LOAD_MEDIA_LATE
 
 // Each returns the name of the first function the library lacks, or null when it has them all.
+#define TOPPLE_RESOLVE(prefix, f) \
+    if (!(t.f = reinterpret_cast<decltype(t.f)>(SDL_LoadFunction(lib, prefix #f)))) return prefix #f;
 const char* resolve(MixerLib& t, void* lib) {
-#define TOPPLE_RESOLVE(f)                                                                   \
-    if (!(t.f = reinterpret_cast<decltype(t.f)>(SDL_LoadFunction(lib, "Mix_" #f)))) return "Mix_" #f;
-    TOPPLE_MIXER_FUNCTIONS(TOPPLE_RESOLVE)
-#undef TOPPLE_RESOLVE
+#define TOPPLE_RESOLVE_MIX(f) TOPPLE_RESOLVE("Mix_", f)
+    TOPPLE_MIXER_FUNCTIONS(TOPPLE_RESOLVE_MIX)
+#undef TOPPLE_RESOLVE_MIX
     return nullptr;
 }
 
 const char* resolve(ImageLib& t, void* lib) {
-#define TOPPLE_RESOLVE(f)                                                                   \
-    if (!(t.f = reinterpret_cast<decltype(t.f)>(SDL_LoadFunction(lib, "IMG_" #f)))) return "IMG_" #f;
-    TOPPLE_IMAGE_FUNCTIONS(TOPPLE_RESOLVE)
-#undef TOPPLE_RESOLVE
+#define TOPPLE_RESOLVE_IMG(f) TOPPLE_RESOLVE("IMG_", f)
+    TOPPLE_IMAGE_FUNCTIONS(TOPPLE_RESOLVE_IMG)
+#undef TOPPLE_RESOLVE_IMG
     return nullptr;
 }
+#undef TOPPLE_RESOLVE
 
 template <class Table>
 const Table* load(Loader<Table>& L, const char* builtIn) {
@@ -141,7 +142,7 @@ const MixerLib* mixerLib(std::string* why) { return get(state().mixer, TOPPLE_MI
 const ImageLib* imageLib(std::string* why) { return get(state().image, TOPPLE_IMAGE_SONAME, why); }
 
 void preloadMixerLib() {
-    static std::atomic<bool> started{false};  // a window calls this on every frame
+    static std::atomic<bool> started{false};  // later calls do nothing
     if (!TOPPLE_LOAD_MEDIA_LATE || started.load(std::memory_order_relaxed)) return;
     State& s = state();
     std::lock_guard lock(s.preloadMutex);

@@ -41,8 +41,7 @@ void chooseRasteriserThreads();
 void warmUpGlDriver();
 
 /// The window's first frame is shown: the warm-up's connection may close (on its own thread).
-/// True the first time it releases a warm-up that ran.
-bool releaseGlDriverWarmUp();
+void releaseGlDriverWarmUp();
 
 /// Waits for the warm-up thread to end (releasing it first); at the latest at exit.
 void finishGlDriverWarmUp();

@@ -265,6 +265,7 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
     bool running = true;
     bool background = false;  // between the background and foreground events: no frame, no GL
     int frames = 0;
+    bool shown = false;  // the first frame was presented
     while (running) {
         SDL_Event ev;
         bool minimised = (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
@@ -323,10 +324,13 @@ int runDesktop(Engine& engine, const WindowOptions& options) {
         engine.tick(dt);  // the render pass draws and presents, unless nothing changed
         // Once the first frame shows: gamepads are looked for, and the sound library loads
         // beside the game, before it plays.
-        if (r.framesPresented() > 0) {
-            if (glDriverWarmUpState() != GlDriverWarmUp::NotRun && releaseGlDriverWarmUp())
+        if (!shown && r.framesPresented() > 0) {
+            shown = true;
+            if (glDriverWarmUpState() != GlDriverWarmUp::NotRun) {
+                releaseGlDriverWarmUp();
                 log(glDriverWarmUpState() == GlDriverWarmUp::Loaded ? "Window: its GL driver was loaded ahead of it"
                                                                     : "Window: the GL driver could not be loaded ahead");
+            }
             video.startPads();
             media::preloadMixerLib();
         }
